@@ -1,0 +1,484 @@
+#include "server/core/uDMServer.h"
+
+#include "Quorva_Data_Service_Intf.h"
+#include "dataaccess/TDAConnectionManager.h"
+#include "dataaccess/TDAConnectionStringParser.h"
+#include "foundation/FileResolver.h"
+#include "foundation/QuorvaLogFile.h"
+#include "remoting/RODiscovery.h"
+#include "remoting/ROEventRepository.h"
+#include "remoting/ROServer.h"
+#include "remoting/ROSessionManager.h"
+#include "server/database/uDMServerDatabase.h"
+#include "updating/WebServiceSettings.h"
+#include "updating/uLogService.h"
+#include "updating/uSystemPathsAndFolders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QThread>
+#include <QTimer>
+
+#include <stdexcept>
+
+TDMServer *DMServer = nullptr;
+
+namespace {
+
+const QString kSender = QStringLiteral("DMServer");
+constexpr int kWebCheckInterval = 900000;
+constexpr int kConnectAttempts = 3;
+const QString kBackupFile = QStringLiteral("mssqlbackup.BAK");
+
+QString withSeparator(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+bool isTrue(const QString &text)
+{
+    return text.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+// The key of one "Key=Value" item, as written.
+QString itemKey(const QString &item)
+{
+    const qsizetype eq = item.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : item.left(eq);
+}
+
+} // namespace
+
+TDMServer::TDMServer(const QString &programFolder, QObject *owner)
+    : QObject(owner)
+    , m_connectionManager(std::make_unique<TDAConnectionManager>())
+    , m_sessionManager(std::make_unique<TROInMemorySessionManager>())
+{
+    m_programFolder = withSeparator(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
+    m_eventRepository = std::make_unique<TROInMemoryEventRepository>(*m_sessionManager);
+    m_webCheck = new QTimer(this);
+    m_network = new QNetworkAccessManager(this);
+    m_patchLadder = [this](IDAConnection &connection) {
+        return TDMServerDatabase(connection, m_dataType, m_programFolder).PreformDatabaseUpdate();
+    };
+    try {
+        ServerVersion = TvoSysInfo::BuildVersion();
+        FAutoScheduleRunning = false;
+        FStopAutoSchedule = false;
+        m_webCheck->setInterval(kWebCheckInterval);
+        connect(m_webCheck, &QTimer::timeout, this, &TDMServer::tmrWebCheckTimer);
+    } catch (const std::exception &e) {
+        AddToLog(llSevere, kSender, QStringLiteral("Create"), QString::fromUtf8(e.what()));
+    }
+    DMServer = this;
+}
+
+TDMServer::~TDMServer()
+{
+    m_webCheck->stop();
+    if (m_connection) {
+        m_connection->Close();
+        m_connection.reset();
+    }
+    if (m_httpServer)
+        m_httpServer->SetActive(false);
+    if (m_discovery)
+        m_discovery->SetActive(false);
+    if (DMServer == this)
+        DMServer = nullptr;
+}
+
+QString TDMServer::SettingsPath() const
+{
+    return FileResolver::resolve(m_programFolder, QStringLiteral("Settings.ini"));
+}
+
+void TDMServer::LoadConfiguration()
+{
+    m_configFile = std::make_unique<TvoLocalConfigFile>(SettingsPath());
+    if (m_configFile->FileName().isEmpty())
+        throw std::runtime_error("Unable to locate configuration file,please fix this before continuing");
+
+    QString languagePack = m_configFile->ReadString(QStringLiteral("System settings"), QStringLiteral("LanguagePack"), QString());
+    if (languagePack.isEmpty())
+        languagePack = FileResolver::resolve(m_programFolder, QStringLiteral("server.lng"));
+    AddToLog(llInformation, kSender, QStringLiteral("languagepack : "), languagePack);
+    if (!QFileInfo::exists(languagePack))
+        throw std::runtime_error("Unable to locate languagepack");
+    m_languageTexts = std::make_unique<TVOResourceHandler>();
+    m_languageTexts->LoadResourceFile(languagePack);
+
+    QString reportPath = m_configFile->ReadString(QStringLiteral("System settings"), QStringLiteral("Report path"), QString());
+    if (reportPath.isEmpty())
+        reportPath = FileResolver::resolve(m_programFolder, QStringLiteral("Reports"));
+    if (!QFileInfo(reportPath).isDir())
+        throw std::runtime_error("Unable to locate Report path");
+    m_reportPath = withSeparator(reportPath);
+}
+
+bool TDMServer::InitializeServer()
+{
+    try {
+        const TvoLocalConfigFile &config = *m_configFile;
+        m_webCheck->stop();
+        const QString updateServer = config.ReadString(QStringLiteral("Updater"), QStringLiteral("Update Server"), QString());
+        if (!updateServer.isEmpty())
+            m_webCheck->start();
+        if (isTrue(config.ReadString(QStringLiteral("Updater"), QStringLiteral("Use Web check"), QStringLiteral("True"))))
+            m_webCheck->start();
+        else
+            m_webCheck->stop();
+
+        QCoreApplication::setApplicationName(GetText(100));
+
+        m_dataType = config.ReadString(QStringLiteral("Data Access"), QStringLiteral("Datatype"), QString());
+        AddToLog(llInformation, kSender, QStringLiteral("Data Access : "), m_dataType);
+        QString connectionString;
+        if (m_dataType.isEmpty())
+            throw std::runtime_error("No Data Access Type defined in the settings.ini file");
+        if (m_dataType.compare(QLatin1String("Access"), Qt::CaseInsensitive) == 0)
+            throw std::runtime_error("Microsoft Access in not longer supported!");
+        // The definition keeps the name "MSSQL" that stored settings and code compare; the
+        // engine behind it is PostgreSQL.
+        if (m_dataType.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0) {
+            connectionString = config.ReadString(QStringLiteral("Data Access"), QStringLiteral("DataSource"), QString());
+            if (connectionString.startsWith(QLatin1String("SDAC?"))) {
+                AddToLog(llInformation, kSender, QStringLiteral("Data Access : "), QStringLiteral("parsing driver"));
+                connectionString = QStringLiteral("ADO?AuxDriver=SQLOLEDB.1;") + connectionString.mid(5);
+            }
+            connectionString = NormalizeConnectionString(connectionString);
+            m_connectionManager->AddConnection(m_dataType, connectionString, true);
+        }
+
+        try {
+            m_connection = m_connectionManager->NewConnection(m_dataType, false);
+        } catch (const std::exception &e) {
+            AddToLog(llInformation, kSender, QStringLiteral("Verify Server"), QString::fromUtf8(e.what()));
+        }
+        if (m_dataType.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0)
+            config.WriteString(QStringLiteral("Data Access"), QStringLiteral("DataSource"), connectionString);
+
+        for (int attempt = 1; m_connection && attempt <= kConnectAttempts; ++attempt) {
+            try {
+                m_connection->Open();
+                break;
+            } catch (const std::exception &e) {
+                AddToLog(llSevere, kSender, QStringLiteral("Unable to connect to database"),
+                         QString::fromUtf8(e.what()) + QLatin1Char('\r') + MaskPassword(m_connection->GetConnectionString()));
+                QThread::msleep(1000);
+            }
+        }
+        if (!m_connection || !m_connection->GetConnected())
+            throw std::runtime_error("Could not connect to db after 3 attempts");
+
+        if (m_dataType.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0)
+            AutoBackup();
+
+        m_connection->BeginTransaction();
+        bool patched = false;
+        try {
+            patched = m_patchLadder(*m_connection);
+        } catch (...) {
+            m_connection->RollbackTransaction();
+            throw;
+        }
+        if (patched)
+            m_connection->CommitTransaction();
+        else
+            m_connection->RollbackTransaction();
+
+        const int httpPort = config.ReadString(QStringLiteral("Server"), QStringLiteral("Port"), QStringLiteral("8081")).toInt();
+        m_discovery = new TRODiscoveryServer(this);
+        m_discovery->SetServiceNames({QStringLiteral("Kestrova")});
+        m_discovery->SetPort(quint16(config.ReadString(QStringLiteral("Discovery Service"), QStringLiteral("Port"), QStringLiteral("8098")).toInt()));
+        TVODiscoveryResultOptions answer;
+        answer.Port = httpPort;
+        answer.Version = ServerVersion;
+        m_discovery->SetAnswer(answer);
+        if (isTrue(config.ReadString(QStringLiteral("Discovery Service"), QStringLiteral("Use discovery"), QStringLiteral("True"))))
+            m_discovery->SetActive(true);
+
+        m_httpServer = std::make_unique<TROHTTPServer>();
+        m_httpServer->SetPort(httpPort);
+        m_httpServer->AddDispatcher(QStringLiteral("Bin"));
+        m_httpServer->SetSessionManager(m_sessionManager.get());
+        m_httpServer->SetEventRepository(m_eventRepository.get());
+        m_httpServer->SetActive(true);
+
+        CheckUpdateServer();
+        return false;
+    } catch (const std::exception &e) {
+        AddToLog(llSevere, kSender, QStringLiteral("VerifyServer"), QString::fromUtf8(e.what()));
+        return true;
+    }
+}
+
+int TDMServer::HttpPort() const
+{
+    return m_httpServer ? m_httpServer->Port() : 0;
+}
+
+int TDMServer::DiscoveryPort() const
+{
+    return m_discovery ? m_discovery->Port() : 0;
+}
+
+bool TDMServer::WebCheckActive() const
+{
+    return m_webCheck->isActive();
+}
+
+QString TDMServer::GetText(int number) const
+{
+    if (!m_languageTexts || !m_languageTexts->IsOpen())
+        return QStringLiteral("Invalid # %1").arg(number);
+    return m_languageTexts->GetString(number);
+}
+
+QString TDMServer::NormalizeConnectionString(const QString &connectionString)
+{
+    QStringList items = connectionString.split(QLatin1Char(';'));
+    const QList<std::pair<QString, QString>> renames = {{QStringLiteral("Database"), QStringLiteral("Initial Catalog")},
+                                                        {QStringLiteral("Server"), QStringLiteral("Data Source")},
+                                                        {QStringLiteral("UserID"), QStringLiteral("User ID")}};
+    for (const auto &[from, to] : renames) {
+        for (QString &item : items) {
+            if (itemKey(item) == from) {
+                item = to + item.mid(from.size());
+                break;
+            }
+        }
+    }
+    return items.join(QLatin1Char(';'));
+}
+
+QString TDMServer::MaskPassword(const QString &connectionString)
+{
+    QStringList items = connectionString.split(QLatin1Char(';'));
+    for (QString &item : items) {
+        const QString key = itemKey(item).trimmed();
+        if (key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0
+            || key.compare(QLatin1String("Pwd"), Qt::CaseInsensitive) == 0)
+            item = itemKey(item) + QStringLiteral("=*****");
+    }
+    return items.join(QLatin1Char(';'));
+}
+
+void TDMServer::AutoBackup()
+{
+    try {
+        const QString use = m_configFile->ReadString(QStringLiteral("Backup"), QStringLiteral("Use Autobackup"), QStringLiteral("FALSE"));
+        if (use.toUpper() == QLatin1String("FALSE"))
+            return;
+        const QString folder = FileResolver::resolve(m_programFolder, QStringLiteral("Backup"));
+        if (!QDir().mkpath(folder))
+            throw std::runtime_error("cannot create the backup folder " + folder.toStdString());
+        const QString target = QDir(folder).filePath(kBackupFile);
+
+        const TDAConnectionStringParser parser(m_connection->GetConnectionString());
+        const auto item = [&parser](const QString &framework, const QString &provider) {
+            return parser.HasAuxParam(provider) ? parser.AuxParam(provider)
+                                                : (framework == QLatin1String("Server") ? parser.Server()
+                                                   : framework == QLatin1String("Database") ? parser.Database()
+                                                                                           : parser.UserID());
+        };
+        QString host = item(QStringLiteral("Server"), QStringLiteral("Data Source"));
+        QString port;
+        if (const qsizetype comma = host.indexOf(QLatin1Char(',')); comma >= 0) {
+            port = host.mid(comma + 1).trimmed();
+            host = host.left(comma).trimmed();
+        }
+        const QString database = item(QStringLiteral("Database"), QStringLiteral("Initial Catalog"));
+        const QString user = item(QStringLiteral("UserID"), QStringLiteral("User ID"));
+
+        // The password goes to pg_dump in a file of its own, never on its command line.
+        QTemporaryFile passFile(QDir::temp().filePath(QStringLiteral("kestrova-pgpass-XXXXXX")));
+        if (!passFile.open())
+            throw std::runtime_error("cannot write the password file for the backup");
+        const auto escape = [](QString v) { return v.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char(':'), QLatin1String("\\:")); };
+        passFile.write((QStringLiteral("*:*:*:*:") + escape(parser.Password()) + QLatin1Char('\n')).toUtf8());
+        passFile.close();
+
+        // A new backup replaces the previous one only once it is complete.
+        const QString partial = target + QStringLiteral(".partial");
+        QStringList args = {QStringLiteral("-Fc"), QStringLiteral("-f"), partial, QStringLiteral("-d"), database};
+        if (!host.isEmpty())
+            args << QStringLiteral("-h") << host;
+        if (!port.isEmpty())
+            args << QStringLiteral("-p") << port;
+        if (!user.isEmpty())
+            args << QStringLiteral("-U") << user;
+        args << QStringLiteral("-w");
+        QString pgDump = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
+        if (pgDump.isEmpty())
+            pgDump = QStringLiteral("/usr/lib/postgresql/15/bin/pg_dump");
+        QProcess dump;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGPASSFILE"), passFile.fileName());
+        dump.setProcessEnvironment(env);
+        dump.start(pgDump, args);
+        if (!dump.waitForFinished(-1) || dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0) {
+            QFile::remove(partial);
+            throw std::runtime_error("pg_dump failed: " + QString::fromLocal8Bit(dump.readAllStandardError()).trimmed().toStdString()
+                                     + dump.errorString().toStdString());
+        }
+        QFile::remove(target);
+        if (!QFile::rename(partial, target))
+            throw std::runtime_error("cannot move the backup into place at " + target.toStdString());
+    } catch (const std::exception &e) {
+        AddToLog(llSevere, kSender, QStringLiteral("MSSQLBackup"), QString::fromUtf8(e.what()));
+    }
+}
+
+void TDMServer::CreateBackup()
+{
+    try {
+        const QString dataType = m_configFile->ReadString(QStringLiteral("Data Access"), QStringLiteral("DataType"), QStringLiteral("Access"));
+        if (dataType != QLatin1String("Access"))
+            return;
+        const QString source = m_configFile->ReadString(QStringLiteral("Data Access"), QStringLiteral("DataSource"), QString());
+        const QFileInfo info(source);
+        const QString copy = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".bck");
+        QFile::remove(copy);
+        if (!QFile::copy(source, copy))
+            throw std::runtime_error("cannot copy " + source.toStdString());
+    } catch (const std::exception &e) {
+        AddToLog(llSevere, kSender, QStringLiteral("CreateBackup"), QString::fromUtf8(e.what()));
+    }
+}
+
+void TDMServer::tmrWebCheckTimer()
+{
+    try {
+        const TvoLocalConfigFile &config = *m_configFile;
+        if (config.ReadString(QStringLiteral("Updater"), QStringLiteral("Use Web check"), QStringLiteral("FALSE")).toUpper()
+            != QLatin1String("TRUE"))
+            return;
+        QDateTime lastCheck = QLocale::system().toDateTime(
+            config.ReadString(QStringLiteral("Updater"), QStringLiteral("Last check"),
+                              QLocale::system().toString(QDate(1899, 12, 30), QLocale::ShortFormat)),
+            QLocale::ShortFormat);
+        if (!lastCheck.isValid())
+            lastCheck = QDateTime(QDate::fromString(config.ReadString(QStringLiteral("Updater"), QStringLiteral("Last check"), QString()), Qt::ISODate), QTime());
+        bool ok = false;
+        int interval = config.ReadString(QStringLiteral("Updater"), QStringLiteral("Check interval"), QStringLiteral("30")).toInt(&ok);
+        if (!lastCheck.isValid() || !ok) {
+            lastCheck = QDateTime::currentDateTime();
+            interval = 0;
+        }
+        const qint64 days = lastCheck.daysTo(QDateTime::currentDateTime());
+        if (interval <= days)
+            CheckUpdateServer();
+    } catch (const std::exception &e) {
+        AddToLog(llSevere, kSender, QStringLiteral("tmrWebCheck"), QString::fromUtf8(e.what()));
+        m_webCheck->stop();
+    }
+}
+
+void TDMServer::CheckUpdateServer()
+{
+    const TLogService service(WebServiceSettings::Host(m_programFolder, WebServiceSettings::LogServiceKey));
+    if (!service.Configured()) {
+        AddToLog(llInformation, kSender, QStringLiteral("CheckUpdateServer"),
+                 QStringLiteral("no usage-log service configured; report skipped"));
+        return;
+    }
+    // Asynchronous: the main thread never waits for the maker's service.
+    service.AddSimpleLogAsync(m_network, TUsageReport::Make(QStringLiteral("Brennic"), ServerVersion),
+                              [](bool, const QString &error) {
+                                  if (!error.isEmpty())
+                                      AddToLog(llSevere, kSender, QStringLiteral("CheckUpdateServer"), error);
+                              });
+}
+
+void TDMServer::StartConfigurator()
+{
+    const QString editor = FileResolver::resolve(m_programFolder, QStringLiteral("Morvane"));
+    if (QFileInfo(editor).isExecutable())
+        RunProgram(editor, {});
+    else
+        AddToLog(llSevere, kSender, QStringLiteral("Server startup"), QStringLiteral("Unable to locate orvane.exe"));
+}
+
+bool TDMServer::CheckClientUpdate(const QString &, const QString &clientVersion, QString &newVersion) const
+{
+    newVersion.clear();
+    QString client;
+    if (!TQorVerCompare::NormalizeVersion(clientVersion, client))
+        return false;
+    const QString updates = FileResolver::resolve(m_programFolder, QStringLiteral("Updates"));
+    // The highest version above the client's wins, whatever order the folder lists them in.
+    QString best;
+    for (const QString &entry : QDir(updates).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        QString candidate;
+        if (!TQorVerCompare::NormalizeVersion(entry, candidate))
+            continue;
+        if (TQorVerCompare::Compare(client, candidate) > 0 && (best.isEmpty() || TQorVerCompare::Compare(best, candidate) > 0))
+            best = candidate;
+    }
+    newVersion = best;
+    return !best.isEmpty();
+}
+
+std::unique_ptr<UpdateFiles> TDMServer::GetUpdateFiles(const QString &version) const
+{
+    QString normalized;
+    if (!FileResolver::isPlainFileName(version) || !TQorVerCompare::NormalizeVersion(version, normalized))
+        return nullptr;
+    const QString updates = FileResolver::resolve(m_programFolder, QStringLiteral("Updates"));
+    const QString folder = FileResolver::resolve(updates, version);
+    if (!QFileInfo(folder).isDir())
+        return nullptr;
+    auto files = std::make_unique<UpdateFiles>();
+    const QDir root(folder);
+    // Files of a folder before its sub-folders, as the clients expect.
+    std::function<void(const QString &)> addFolder = [&](const QString &path) {
+        const QDir dir(path);
+        for (const QFileInfo &file : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+            QFile in(file.absoluteFilePath());
+            if (!in.open(QIODevice::ReadOnly))
+                throw std::runtime_error("cannot read the update file " + file.absoluteFilePath().toStdString());
+            UpdateFile &entry = files->Add();
+            QString relative = root.relativeFilePath(file.absoluteFilePath());
+            entry.FileName = QLatin1Char('\\') + relative.replace(QLatin1Char('/'), QLatin1Char('\\'));
+            entry.Filedata().SetBytes(in.readAll());
+        }
+        for (const QFileInfo &sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+            addFolder(sub.absoluteFilePath());
+    };
+    addFolder(folder);
+    return files;
+}
+
+QString TDMServer::GetLocalIPAddress() const
+{
+    return TvoSysInfo::GetLocalIP();
+}
+
+QString TDMServer::FormatSQLDate(const QDate &date)
+{
+    QString separator = QStringLiteral("/");
+    const QString shortFormat = QLocale::system().dateFormat(QLocale::ShortFormat);
+    for (const QChar c : shortFormat)
+        if (!c.isLetter()) {
+            separator = c;
+            break;
+        }
+    return QStringLiteral("%1%4%2%4%3")
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'))
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(separator);
+}
+
+QString TDMServer::QuoteSQLText(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('\''), QLatin1String("''"));
+}
