@@ -77,8 +77,9 @@ struct TAutoScheduleServiceWrite
         // still holds that member and is unlocked, so a planner's change during the run stands.
         QString ReadMemberID;
     };
-    // A row of another liturgy of the weekend and the member the run holds it has: the weekend's
-    // one-liturgy rule was judged on it, so a planner's change there refuses the write as well.
+    // A row the run does not write but judged the write on, and the member the run holds it has:
+    // a kept row of the liturgy itself (the rules, the colour and the flag count its member) or a
+    // row of another liturgy of the weekend (the one-liturgy-per-weekend rule).
     struct Watched
     {
         QString ScheduledMemberID;
@@ -87,7 +88,10 @@ struct TAutoScheduleServiceWrite
     QString LiturgyID;
     QString EventID;
     QList<Assignment> Assignments;
+    // Every row of the watched liturgies the run does not write. A row of them missing here that
+    // holds a member was added by someone else; a watched row outside them counts as gone.
     QList<Watched> WatchedRows;
+    QStringList WatchedLiturgies;
     QString EventColorID;
     int EventCode = 0;
 };
@@ -101,6 +105,9 @@ struct TAutoScheduleChangedRow
     QString MemberTypeID;
     bool FlagMinister = false;
     bool MemberLocked = false;
+    // Where the row is now: how the run takes in a row someone added to a liturgy meanwhile.
+    QString LiturgyID;
+    QString FunctionID;
 };
 
 class SCHEDULER_EXPORT IAutoScheduleRepository
@@ -131,7 +138,9 @@ public:
     // Ranked best first; sees every service written before by SaveService.
     virtual QList<TAutoScheduleCandidateRow> ReadCandidates(const TAutoScheduleCandidateQuery &query) = 0;
     // All or nothing: a failure leaves the service as it was. When a row of the write has changed
-    // since the run read it, or a watched row holds another member, nothing is written and the
-    // changed rows are answered as they are now.
+    // since the run read it, a watched row holds another member or is gone, or a watched liturgy
+    // has a row with a member the write does not know, nothing is written and those rows are
+    // answered as they are now. Every change committed before the write is seen: the rows are
+    // read under their locks, the written ones first.
     virtual QList<TAutoScheduleChangedRow> SaveService(const TAutoScheduleServiceWrite &write) = 0;
 };

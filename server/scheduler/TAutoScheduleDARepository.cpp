@@ -7,10 +7,9 @@
 #include "foundation/QuorvaLogFile.h"
 #include "server/scheduler/TAutoScheduleRanking.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "dataaccess/DAException.h"
 
+#include <limits>
 #include <type_traits>
 
 namespace {
@@ -65,40 +64,62 @@ const QString kRankingRowsSQL = QStringLiteral(
     "WHERE e.StartDateTime BETWEEN :historyStartDate AND :endDate "
     "ORDER BY e.StartDateTime, s.PK_ScheduledMemberID DESC");
 
-// A service's write in one statement, so it is all or nothing without a transaction. Each row
-// the run writes carries the member the run read there ('r'); a row that is locked now, holds
-// another member or is gone was changed by someone else during the run: then nothing is written
-// and those rows are answered as they are (locked first, so a change committed meanwhile is
-// seen). Otherwise the rows get their new members (the last one given for a row wins; none
-// clears it) and the event its colour and flag. One UPDATE per table, as a statement may change
-// a row only once.
+// A service's write in one statement, so it is all or nothing without a transaction. The rows
+// travel as arrays, one element per row: every row the run knows of the watched liturgies, each
+// with the member the run holds there ('e'), whether it writes it ('w') and, if so, the new
+// member, type and flag. The written rows are locked first, then every row of the watched
+// liturgies: under READ COMMITTED a locked row is read as last committed, so a change committed
+// while the statement waited for a lock is seen. A row added meanwhile is not locked and shows
+// only in a later snapshot: a statement that took longer than :heldLimit milliseconds to get its
+// locks (it waited) writes nothing and answers one row without a key, to be sent again. A
+// written row locked now, a row holding another member or gone, and a row someone added with a
+// member refuse the write: nothing is written and those rows are answered as they are.
+// Otherwise the rows get their new members and the event its colour and flag. One UPDATE per
+// table, as a statement may change a row only once.
 const QString kSaveServiceSQL = QStringLiteral(
-    "WITH n AS ("
-    " SELECT DISTINCT ON (a->>'m') a->>'m' AS m, a->>'r' AS r, a->>'c' AS c, a->>'t' AS t, CAST(a->>'f' AS smallint) AS f"
-    " FROM jsonb_array_elements(CAST(:assignments AS jsonb)) WITH ORDINALITY AS x(a, k) ORDER BY a->>'m', k DESC"
-    "), cur AS ("
+    "WITH x AS ("
+    " SELECT * FROM unnest(CAST(:rows AS text[]), CAST(:expected AS text[]), CAST(:written AS smallint[]),"
+    " CAST(:members AS text[]), CAST(:types AS text[]), CAST(:flags AS smallint[])) AS x(m, e, w, c, t, f)"
+    "), own AS ("
     " SELECT s.PK_ScheduledMemberID AS m, s.F_MinistryMemberID AS c, s.F_MinistryMemberTypeID AS t, s.FlagMinister AS f,"
-    " s.MemberLocked AS l FROM tblScheduledMinistryFunctions s WHERE s.PK_ScheduledMemberID IN (SELECT m FROM n) FOR UPDATE OF s"
-    "), w AS ("
-    " SELECT a->>'m' AS m, a->>'c' AS c FROM jsonb_array_elements(CAST(:watched AS jsonb)) AS x(a)"
-    "), wcur AS ("
+    " s.MemberLocked AS l, s.F_ScheduledLiturgyID AS g, s.F_MinistryFunctionID AS u FROM tblScheduledMinistryFunctions s"
+    " WHERE s.PK_ScheduledMemberID = ANY (CAST(:writtenRows AS text[])) FOR UPDATE"
+    "), watched AS ("
     " SELECT s.PK_ScheduledMemberID AS m, s.F_MinistryMemberID AS c, s.F_MinistryMemberTypeID AS t, s.FlagMinister AS f,"
-    " s.MemberLocked AS l FROM tblScheduledMinistryFunctions s WHERE s.PK_ScheduledMemberID IN (SELECT m FROM w)"
+    " s.MemberLocked AS l, s.F_ScheduledLiturgyID AS g, s.F_MinistryFunctionID AS u FROM tblScheduledMinistryFunctions s"
+    " WHERE s.F_ScheduledLiturgyID = ANY (CAST(:liturgies AS text[])) FOR SHARE"
     "), changed AS ("
-    " SELECT n.m, cur.m IS NOT NULL AS present, cur.c, cur.t, cur.f, cur.l FROM n LEFT JOIN cur ON cur.m = n.m"
-    " WHERE cur.m IS NULL OR cur.l <> 0 OR COALESCE(cur.c, '') <> COALESCE(n.r, '')"
+    " SELECT x.m, own.m IS NOT NULL AS present, own.c, own.t, own.f, own.l, own.g, own.u FROM x LEFT JOIN own ON own.m = x.m"
+    " WHERE x.w = 1 AND (own.m IS NULL OR own.l <> 0 OR COALESCE(own.c, '') <> COALESCE(x.e, ''))"
     " UNION ALL"
-    " SELECT w.m, wcur.m IS NOT NULL, wcur.c, wcur.t, wcur.f, wcur.l FROM w LEFT JOIN wcur ON wcur.m = w.m"
-    " WHERE wcur.m IS NULL OR COALESCE(wcur.c, '') <> COALESCE(w.c, '')"
+    " SELECT COALESCE(x.m, watched.m), watched.m IS NOT NULL, watched.c, watched.t, watched.f, watched.l, watched.g, watched.u"
+    " FROM watched FULL JOIN x ON x.m = watched.m"
+    " WHERE (watched.m IS NULL AND x.w = 0) OR (x.m IS NULL AND watched.c IS NOT NULL)"
+    " OR (x.w = 0 AND COALESCE(watched.c, '') <> COALESCE(x.e, ''))"
+    "), held AS ("
+    " SELECT clock_timestamp() - statement_timestamp() > CAST(:heldLimit AS integer) * interval '1 millisecond' AS late"
+    " FROM (SELECT count(*) FROM own) o, (SELECT count(*) FROM watched) w"
     "), members AS ("
-    " UPDATE tblScheduledMinistryFunctions s SET F_MinistryMemberID = n.c, F_MinistryMemberTypeID = n.t,"
-    " FlagMinister = COALESCE(n.f, 0), MemberNotAttended = 0"
-    " FROM n WHERE s.PK_ScheduledMemberID = n.m AND NOT EXISTS (SELECT 1 FROM changed) RETURNING 1"
+    " UPDATE tblScheduledMinistryFunctions s SET F_MinistryMemberID = x.c, F_MinistryMemberTypeID = x.t,"
+    " FlagMinister = x.f, MemberNotAttended = 0 FROM x WHERE x.w = 1 AND s.PK_ScheduledMemberID = x.m"
+    " AND NOT EXISTS (SELECT 1 FROM changed) AND NOT (SELECT late FROM held)"
     "), event AS ("
     " UPDATE tblEvents SET EventLabelColorID = :eventColorID, FlagEvent = :eventCode"
-    " WHERE PK_EventID = :eventID AND NOT EXISTS (SELECT 1 FROM changed) RETURNING 1"
+    " WHERE PK_EventID = :eventID AND NOT EXISTS (SELECT 1 FROM changed) AND NOT (SELECT late FROM held)"
     ") SELECT m AS PK_ScheduledMemberID, CASE WHEN present THEN 1 ELSE 0 END AS Present, c AS F_MinistryMemberID,"
-    " t AS F_MinistryMemberTypeID, f AS FlagMinister, l AS MemberLocked FROM changed ORDER BY m");
+    " t AS F_MinistryMemberTypeID, f AS FlagMinister, l AS MemberLocked, g AS F_ScheduledLiturgyID,"
+    " u AS F_MinistryFunctionID FROM changed"
+    " UNION ALL SELECT '', 0, NULL, NULL, NULL, NULL, NULL, NULL FROM held WHERE late AND NOT EXISTS (SELECT 1 FROM changed)"
+    " ORDER BY 1");
+
+// The database's answer when two transactions wait for each other's rows: it took one back.
+const QString kDeadlockDetected = QStringLiteral("40P01");
+// A write the database took back for a deadlock, or that waited for its locks, changed nothing
+// and goes again, as often; the last time it writes whatever it waited for.
+constexpr int kSaveAttempts = 3;
+// Longer than a statement takes to lock a liturgy's rows unless it waits for another user.
+constexpr int kHeldLimitMs = 20;
+constexpr int kNoHeldLimitMs = std::numeric_limits<int>::max();
 
 QString Text(const TDAEDataset &ds, const char *field)
 {
@@ -128,10 +149,40 @@ std::optional<T> Optional(const TDAEDataset &ds, const char *field)
         return v.toInt();
 }
 
-QJsonValue JsonText(const QString &value)
+// A text[] or smallint[] literal; an empty text is NULL. Elements are quoted, so any text passes.
+class ArrayText
 {
-    return value.isEmpty() ? QJsonValue() : QJsonValue(value);
-}
+public:
+    void Add(const QString &value)
+    {
+        Separate();
+        if (value.isEmpty()) {
+            m_text += QLatin1String("NULL");
+            return;
+        }
+        m_text += QLatin1Char('"');
+        for (const QChar c : value) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+                m_text += QLatin1Char('\\');
+            m_text += c;
+        }
+        m_text += QLatin1Char('"');
+    }
+    void Add(int value)
+    {
+        Separate();
+        m_text += QString::number(value);
+    }
+    QString Text() const { return m_text + QLatin1Char('}'); }
+
+private:
+    void Separate()
+    {
+        if (m_text.size() > 1)
+            m_text += QLatin1Char(',');
+    }
+    QString m_text = QStringLiteral("{");
+};
 
 } // namespace
 
@@ -342,28 +393,74 @@ QList<TAutoScheduleCandidateRow> TAutoScheduleDARepository::ReadCandidates(const
 
 QList<TAutoScheduleChangedRow> TAutoScheduleDARepository::SaveService(const TAutoScheduleServiceWrite &write)
 {
-    QJsonArray assignments;
-    for (const TAutoScheduleServiceWrite::Assignment &a : write.Assignments)
-        assignments.append(QJsonObject{{QStringLiteral("m"), a.ScheduledMemberID},
-                                       {QStringLiteral("r"), a.ReadMemberID},
-                                       {QStringLiteral("c"), JsonText(a.ContactID)},
-                                       {QStringLiteral("t"), JsonText(a.MemberTypeID)},
-                                       {QStringLiteral("f"), a.FlagMinister ? 1 : 0}});
-    QJsonArray watched;
-    for (const TAutoScheduleServiceWrite::Watched &row : write.WatchedRows)
-        watched.append(QJsonObject{{QStringLiteral("m"), row.ScheduledMemberID}, {QStringLiteral("c"), JsonText(row.MemberID)}});
-    auto ds = Writer().NewDataset(kSaveServiceSQL);
-    ds->ParamByName(QStringLiteral("assignments")).Value =
-        QString::fromUtf8(QJsonDocument(assignments).toJson(QJsonDocument::Compact));
-    ds->ParamByName(QStringLiteral("watched")).Value = QString::fromUtf8(QJsonDocument(watched).toJson(QJsonDocument::Compact));
-    ds->ParamByName(QStringLiteral("eventColorID")).Value = TextOrNull(write.EventColorID);
-    ds->ParamByName(QStringLiteral("eventCode")).Value = write.EventCode;
-    ds->ParamByName(QStringLiteral("eventID")).Value = write.EventID;
-    Open(*ds);
+    // The last member given for a row wins; a row is carried once.
+    QList<const TAutoScheduleServiceWrite::Assignment *> assignments;
+    QHash<QString, qsizetype> position;
+    for (const TAutoScheduleServiceWrite::Assignment &a : write.Assignments) {
+        const auto it = position.constFind(a.ScheduledMemberID);
+        if (it != position.constEnd()) {
+            assignments[*it] = &a;
+            continue;
+        }
+        position.insert(a.ScheduledMemberID, assignments.size());
+        assignments.append(&a);
+    }
+    ArrayText rows, expected, written, members, types, flags, writtenRows, liturgies;
+    for (const TAutoScheduleServiceWrite::Assignment *a : std::as_const(assignments)) {
+        rows.Add(a->ScheduledMemberID);
+        expected.Add(a->ReadMemberID);
+        written.Add(1);
+        members.Add(a->ContactID);
+        types.Add(a->MemberTypeID);
+        flags.Add(a->FlagMinister ? 1 : 0);
+        writtenRows.Add(a->ScheduledMemberID);
+    }
+    for (const TAutoScheduleServiceWrite::Watched &w : write.WatchedRows) {
+        if (position.contains(w.ScheduledMemberID))
+            continue;
+        position.insert(w.ScheduledMemberID, -1);
+        rows.Add(w.ScheduledMemberID);
+        expected.Add(w.MemberID);
+        written.Add(0);
+        members.Add(QString());
+        types.Add(QString());
+        flags.Add(0);
+    }
+    for (const QString &liturgy : write.WatchedLiturgies)
+        liturgies.Add(liturgy);
+
     QList<TAutoScheduleChangedRow> changed;
-    for (; !ds->Eof(); ds->Next())
-        changed.append({Text(*ds, "PK_ScheduledMemberID"), Flag(*ds, "Present"), Text(*ds, "F_MinistryMemberID"),
-                        Text(*ds, "F_MinistryMemberTypeID"), Flag(*ds, "FlagMinister"), Flag(*ds, "MemberLocked")});
+    for (int attempt = 1;; ++attempt) {
+        auto ds = Writer().NewDataset(kSaveServiceSQL);
+        ds->ParamByName(QStringLiteral("rows")).Value = rows.Text();
+        ds->ParamByName(QStringLiteral("expected")).Value = expected.Text();
+        ds->ParamByName(QStringLiteral("written")).Value = written.Text();
+        ds->ParamByName(QStringLiteral("members")).Value = members.Text();
+        ds->ParamByName(QStringLiteral("types")).Value = types.Text();
+        ds->ParamByName(QStringLiteral("flags")).Value = flags.Text();
+        ds->ParamByName(QStringLiteral("writtenRows")).Value = writtenRows.Text();
+        ds->ParamByName(QStringLiteral("liturgies")).Value = liturgies.Text();
+        ds->ParamByName(QStringLiteral("eventColorID")).Value = TextOrNull(write.EventColorID);
+        ds->ParamByName(QStringLiteral("eventCode")).Value = write.EventCode;
+        ds->ParamByName(QStringLiteral("eventID")).Value = write.EventID;
+        ds->ParamByName(QStringLiteral("heldLimit")).Value = attempt < kSaveAttempts ? kHeldLimitMs : kNoHeldLimitMs;
+        try {
+            Open(*ds);
+        } catch (const EDAException &e) {
+            if (e.SqlState() != kDeadlockDetected || attempt == kSaveAttempts)
+                throw;
+            AddToLog(llWarning, QStringLiteral("Autoschedule"), QStringLiteral("SaveService"),
+                     QStringLiteral("The write of liturgy %1 met another user's save; it goes again").arg(write.LiturgyID));
+            continue;
+        }
+        if (!ds->Eof() && Text(*ds, "PK_ScheduledMemberID").isEmpty())
+            continue; // it waited for a lock: again, in a snapshot that sees what was added meanwhile
+        for (; !ds->Eof(); ds->Next())
+            changed.append({Text(*ds, "PK_ScheduledMemberID"), Flag(*ds, "Present"), Text(*ds, "F_MinistryMemberID"),
+                            Text(*ds, "F_MinistryMemberTypeID"), Flag(*ds, "FlagMinister"), Flag(*ds, "MemberLocked"),
+                            Text(*ds, "F_ScheduledLiturgyID"), Text(*ds, "F_MinistryFunctionID")});
+        break;
+    }
     if (m_ranking) {
         if (changed.isEmpty()) {
             m_ranking->Apply(write);

@@ -251,12 +251,20 @@ TvoAssignementRef TvoService::KeptAssignment(const TvoServiceFunction &function,
 
 bool TvoService::Keep(const TAutoScheduleChangedRow &row)
 {
-    const auto it = std::find_if(Functions.begin(), Functions.end(), [&](const std::unique_ptr<TvoServiceFunction> &f) {
+    auto it = std::find_if(Functions.begin(), Functions.end(), [&](const std::unique_ptr<TvoServiceFunction> &f) {
         return f->ScheduledMemberID == row.ScheduledMemberID;
     });
-    if (it == Functions.end())
-        return false;
-    if (!row.Exists) {
+    if (it == Functions.end()) {
+        // A row someone added to this liturgy during the run: its member serves here.
+        if (!row.Exists || row.LiturgyID != LiturgyID)
+            return false;
+        auto added = std::make_unique<TvoServiceFunction>();
+        added->FunctionID = row.FunctionID;
+        added->ScheduledMemberID = row.ScheduledMemberID;
+        added->LiturgyID = LiturgyID;
+        Functions.push_back(std::move(added));
+        it = std::prev(Functions.end());
+    } else if (!row.Exists) {
         Functions.erase(it);
         return true;
     }
@@ -271,11 +279,10 @@ bool TvoService::Keep(const TAutoScheduleChangedRow &row)
 bool TvoService::Adopt(const TAutoScheduleChangedRow &row)
 {
     const TvoServiceFunction *f = FunctionByMemberRow(row.ScheduledMemberID);
-    if (!f)
-        return false;
-    if (f->Assignment && f->Assignment->HasMember() && f->Assignment->MemberTypeID == EmptyGUID)
+    if (f && f->Assignment && f->Assignment->HasMember() && f->Assignment->MemberTypeID == EmptyGUID)
         DecUseCount(f->Assignment->ContactID);
-    Keep(row);
+    if (!Keep(row))
+        return false;
     f = FunctionByMemberRow(row.ScheduledMemberID); // gone with a deleted row
     if (f && f->Assignment->HasMember() && f->Assignment->MemberTypeID == EmptyGUID)
         IncUseCount(f->Assignment->ContactID);
@@ -284,11 +291,12 @@ bool TvoService::Adopt(const TAutoScheduleChangedRow &row)
     return true;
 }
 
-void TvoService::TakeOver(const QList<TAutoScheduleChangedRow> &rows)
+int TvoService::TakeOver(const QList<TAutoScheduleChangedRow> &rows)
 {
     ReleaseCandidates();
+    int kept = 0;
     for (const TAutoScheduleChangedRow &row : rows)
-        Keep(row);
+        kept += Keep(row) ? 1 : 0;
     HasFlagged = false;
     for (const auto &f : Functions) {
         f->Placed = false;
@@ -302,6 +310,7 @@ void TvoService::TakeOver(const QList<TAutoScheduleChangedRow> &rows)
         if (f->Assignment->FlagMinister)
             HasFlagged = true;
     }
+    return kept;
 }
 
 bool TvoService::TryAssign(TvoPerson &candidate, TvoServiceFunction &function)
@@ -356,8 +365,8 @@ bool TvoService::CheckRules(TvoPerson &candidate, TvoServiceFunction &function)
         // A person serves at one liturgy per weekend.
         QDateTime from, to;
         WeekendWindow(from, to);
-        const TvoAssignementRef a = m_findInPeriod(id, from, to);
-        if (a && a->LiturgyID != function.LiturgyID)
+        // Another liturgy's only: a partner being placed here is found here first.
+        if (m_findInPeriod(id, from, to, function.LiturgyID))
             return false;
     }
     if (!ApplyRules)
@@ -462,21 +471,14 @@ bool TvoService::CheckDontApart(TvoPerson &candidate, TvoServiceFunction &functi
             continue;
         QList<TvoServiceFunction *> list;
         TvoServiceFunction *open = FindOpenFunction(partner->ContactID, function, list);
-        TvoAssignementRef a;
         const int day = StartDateTime.date().dayOfWeek();
         if (day == kSaturday || day == kSunday) {
+            // The partner serving at another liturgy of the weekend keeps the candidate out.
             QDateTime from, to;
             WeekendWindow(from, to);
-            a = m_findInPeriod(partner->ContactID, from, to);
+            if (m_findInPeriod(partner->ContactID, from, to, function.LiturgyID))
+                return false;
         }
-        if (!a)
-            for (const auto &e : std::as_const(Tentative))
-                if (e->ContactID == partner->ContactID) {
-                    a = e;
-                    break;
-                }
-        if (a && a->LiturgyID != function.LiturgyID)
-            return false;
         if (open)
             PlacePartner(*partner, list); // failing to place the partner does not refuse the candidate
     }
@@ -526,10 +528,10 @@ TvoPerson *TvoAutoScheduler::FindPerson(const QString &contactId) const
 }
 
 TvoAssignementRef TvoAutoScheduler::FindAssignmentInPeriod(const QString &contactId, const QDateTime &from,
-                                                           const QDateTime &to) const
+                                                           const QDateTime &to, const QString &otherThan) const
 {
     for (const auto &s : m_services) {
-        if (s->StartDateTime < from || s->StartDateTime > to)
+        if (s->StartDateTime < from || s->StartDateTime > to || (!otherThan.isEmpty() && s->LiturgyID == otherThan))
             continue;
         if (auto a = s->FindAssignment(contactId))
             return a;
@@ -619,8 +621,8 @@ TvoAutoScheduler::TOutcome TvoAutoScheduler::Run()
     m_trace << QStringLiteral("Services : ") + QString::number(m_serviceCount);
 
     auto findPerson = [this](const QString &id) { return FindPerson(id); };
-    auto findInPeriod = [this](const QString &id, const QDateTime &from, const QDateTime &to) {
-        return FindAssignmentInPeriod(id, from, to);
+    auto findInPeriod = [this](const QString &id, const QDateTime &from, const QDateTime &to, const QString &otherThan) {
+        return FindAssignmentInPeriod(id, from, to, otherThan);
     };
     const QDateTime periodEnd = m_toDate.addDays(1);
     int k = 0;
@@ -792,11 +794,19 @@ void TvoAutoScheduler::ScheduleAndSave(TvoService &service)
         m_trace << QStringLiteral("Changed meanwhile: ") + QString::number(changed.size());
         // A change on another liturgy of the weekend: that service keeps it, and this one is
         // scheduled again knowing who serves there now.
+        int taken = 0;
         for (const TAutoScheduleChangedRow &row : changed)
             for (const auto &other : m_services)
-                if (other.get() != &service && other->Adopt(row))
+                if (other.get() != &service && other->Adopt(row)) {
+                    ++taken;
                     break;
-        service.TakeOver(changed);
+                }
+        taken += service.TakeOver(changed);
+        // A refusal whose rows no liturgy takes in would come again at every write.
+        if (taken == 0)
+            throw std::runtime_error(QStringLiteral("The write of liturgy %1 was refused for rows the run does not know")
+                                         .arg(service.LiturgyID)
+                                         .toStdString());
         LoadCandidates(service);
         service.ScheduleService();
     }
@@ -831,13 +841,21 @@ QList<TAutoScheduleChangedRow> TvoAutoScheduler::SaveAssignments(const TvoServic
     if (service.HasFlagged)
         code += 1;
     write.EventCode = code;
+    // The rows the write was judged on: its own kept ones (the rules, the colour and the flag
+    // count their members) and, on a weekend, every row of the weekend's other liturgies.
+    write.WatchedLiturgies << service.LiturgyID;
+    for (const auto &f : service.Functions)
+        if (!Written(*f))
+            write.WatchedRows.append({f->ScheduledMemberID, f->ReadMemberID});
     if (service.IsWeekend) {
         QDateTime from, to;
         service.WeekendWindow(from, to);
         for (const auto &other : m_services)
-            if (other.get() != &service && other->StartDateTime >= from && other->StartDateTime <= to)
+            if (other.get() != &service && other->StartDateTime >= from && other->StartDateTime <= to) {
+                write.WatchedLiturgies << other->LiturgyID;
                 for (const auto &f : other->Functions)
                     write.WatchedRows.append({f->ScheduledMemberID, f->ReadMemberID});
+            }
     }
     return m_repository.SaveService(write);
 }

@@ -125,7 +125,9 @@ class SCHEDULER_EXPORT TvoService
 {
 public:
     using FindPersonFn = std::function<TvoPerson *(const QString &)>;
-    using FindInPeriodFn = std::function<TvoAssignementRef(const QString &, const QDateTime &, const QDateTime &)>;
+    // (contact, from, to, a liturgy to leave out): an assignment of the contact in that time.
+    using FindInPeriodFn =
+        std::function<TvoAssignementRef(const QString &, const QDateTime &, const QDateTime &, const QString &)>;
 
     TvoService(const TAutoScheduleServiceRow &row, bool applyRules, FindPersonFn findPerson,
                FindInPeriodFn findInPeriod);
@@ -159,12 +161,13 @@ public:
     // Frees the candidates and use counts of a scheduled service: nothing reads them again,
     // and a year's run would hold a few hundred thousand of them.
     void ReleaseCandidates();
-    // Rows someone else changed since the run read them become kept as they are now, like
-    // locked ones, and the run's own choices for the service are dropped, to be made again.
-    void TakeOver(const QList<TAutoScheduleChangedRow> &rows);
-    // A row of this service someone else changed, found while another service of its weekend was
-    // written: kept as it is now, the service's other choices left standing. False when the row
-    // is not this service's.
+    // Rows someone else changed (or added) since the run read them become kept as they are now,
+    // like locked ones, and the run's own choices for the service are dropped, to be made again.
+    // Answers how many of the rows were this service's.
+    int TakeOver(const QList<TAutoScheduleChangedRow> &rows);
+    // A row of this service someone else changed or added, found while another service of its
+    // weekend was written: kept as it is now, the service's other choices left standing. False
+    // when the row is not this service's.
     bool Adopt(const TAutoScheduleChangedRow &row);
     // Saturday evening to Sunday night of the weekend the service falls in.
     void WeekendWindow(QDateTime &from, QDateTime &to) const;
@@ -184,7 +187,8 @@ private:
     void UndoTentativeFrom(int size);
     TvoServiceFunction *FunctionByMemberRow(const QString &scheduledMemberId) const;
     bool HasBindingRules(const TvoAssignementRef &assignment) const;
-    // Keeps a changed row as a lock keeps it, or drops a deleted one; false when not this service's.
+    // Keeps a changed or added row as a lock keeps it, or drops a deleted one; false when not
+    // this service's.
     bool Keep(const TAutoScheduleChangedRow &row);
 
     TIntegerHash m_useCounts;
@@ -233,8 +237,10 @@ public:
     bool Execute();
 
     TvoPerson *FindPerson(const QString &contactId) const;
-    TvoAssignementRef FindAssignmentInPeriod(const QString &contactId, const QDateTime &from,
-                                             const QDateTime &to) const;
+    // The first service starting from `from` to `to` (both included), other than the liturgy
+    // `otherThan` when one is named, in which the contact holds a function (or a tentative one).
+    TvoAssignementRef FindAssignmentInPeriod(const QString &contactId, const QDateTime &from, const QDateTime &to,
+                                             const QString &otherThan = {}) const;
 
     const std::vector<std::unique_ptr<TvoService>> &Services() const { return m_services; }
     int ServiceCount() const { return m_serviceCount; }

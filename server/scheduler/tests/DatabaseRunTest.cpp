@@ -13,8 +13,10 @@
 #include "server/scheduler/TAutoScheduleDARepository.h"
 #include "testsupport/CurrentSchema.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/QtPrinters.h"
 
 #include <functional>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -482,6 +484,99 @@ TEST_F(DatabaseRun, APlannersChangeOnTheWeekendsOtherLiturgyIsSeenBeforeTheRunWr
         EXPECT_EQ(Members(other).at(index), QLatin1String(c.who)) << "the planner's row";
         EXPECT_FALSE(Members(written).contains(QLatin1String(c.who))) << Members(written).join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(leftFunctions, 1);
+    }
+}
+
+
+// Who holds more than one row of those liturgies, with the rows.
+QStringList ServingTwice(const kestrova::test::TestDatabase &db, const QStringList &liturgies)
+{
+    QStringList result;
+    for (const QStringList &row : db.rows(QStringLiteral(
+             "SELECT F_MinistryMemberID, string_agg(PK_ScheduledMemberID, ' ' ORDER BY PK_ScheduledMemberID) "
+             "FROM dbo.tblScheduledMinistryFunctions WHERE F_ScheduledLiturgyID IN ('%1') AND F_MinistryMemberID IS NOT NULL "
+             "GROUP BY 1 HAVING count(*) > 1 ORDER BY 1").arg(liturgies.join(QStringLiteral("', '")))))
+        result << row.join(QLatin1Char(' '));
+    return result;
+}
+
+// The run's write of Saturday evening waits for a row lock another connection holds on one of its
+// own rows; meanwhile a planner's save of a row the write was judged on commits, then the lock
+// goes. Whatever the row (the weekend's other liturgy, one added to it, a kept row of Saturday
+// itself, one of Saturday's written rows, one added to Saturday), the write sees the save: the
+// planner's rows stand, counted in the run's note, and nobody serves twice that weekend.
+TEST_F(DatabaseRun, AWriteHeldByARowLockSeesEveryRowAPlannerSavedMeanwhile)
+{
+    struct Case
+    {
+        const char *name;
+        QString before;  // made before the run
+        QString planner; // committed while the write waits
+        QStringList rows; // the planner's rows and who holds them after the run
+        QStringList who;
+    };
+    const QString assign = QStringLiteral("UPDATE tblScheduledMinistryFunctions SET F_MinistryMemberID = '%1', F_MinistryMemberTypeID = '%2' "
+                                          "WHERE PK_ScheduledMemberID = '%3';");
+    const QString add = QStringLiteral("INSERT INTO tblScheduledMinistryFunctions (PK_ScheduledMemberID, F_ScheduledLiturgyID, F_MinistryFunctionID, "
+                                       "F_MinistryMemberID, F_MinistryMemberTypeID) VALUES ('%3', '%4', '%5', '%1', '%2');");
+    const QString none = EmptyGUIDText();
+    // Unscheduled, Saturday gets R1, A, B, C: the planner gives them rows the write relies on.
+    const Case cases[] = {
+        {"three rows of the weekend's Sunday", {},
+         assign.arg(Id("R1"), none, "S2-1") + assign.arg(Id("C"), none, "S2-2") + assign.arg(Id("A"), none, "S2-3"),
+         {"S2-1", "S2-2", "S2-3"}, {"R1", "C", "A"}},
+        {"a row added to Sunday", {}, add.arg(Id("C"), none, "S2-4", "S2", kServer), {"S2-4"}, {"C"}},
+        {"a kept row of Saturday", QStringLiteral("UPDATE tblScheduledMinistryFunctions SET MemberLocked = 1 WHERE PK_ScheduledMemberID = 'S1-4';"),
+         assign.arg(Id("A"), none, "S1-4"), {"S1-4"}, {"A"}},
+        {"a row Saturday writes", {}, assign.arg(Id("E"), none, "S1-3"), {"S1-3"}, {"E"}},
+        {"a row added to Saturday", {}, add.arg(Id("C"), none, "S1-5", "S1", kServer), {"S1-5"}, {"C"}},
+    };
+    Parish();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        // What Parish() made, before this case's own change.
+        Sql(QStringLiteral("DELETE FROM tblScheduledMinistryFunctions WHERE PK_ScheduledMemberID IN ('S1-5', 'S2-4');"
+                           "UPDATE tblScheduledMinistryFunctions SET MemberLocked = 0, F_MinistryMemberID = NULL WHERE PK_ScheduledMemberID = 'S1-4';"
+                           "UPDATE tblScheduledMinistryFunctions SET F_MinistryMemberID = '%1' WHERE PK_ScheduledMemberID = 'S2-2';")
+                .arg(Id("G")) +
+            c.before);
+        std::unique_ptr<IDAConnection> holder = manager.NewConnection(QStringLiteral("MSSQL"));
+        std::thread planner;
+        bool saved = false;
+        auto hold = [&](const TAutoScheduleServiceWrite &write) {
+            if (write.LiturgyID != QLatin1String("S1") || planner.joinable())
+                return;
+            holder->BeginTransaction();
+            holder->NewCommand(QStringLiteral("SELECT 1 FROM tblScheduledMinistryFunctions WHERE PK_ScheduledMemberID = 'S1-2' FOR UPDATE"))
+                ->Execute();
+            planner = std::thread([&] {
+                // Once the write waits for the lock, the planner's save commits; then the lock goes.
+                const QString waiting = QStringLiteral("SELECT count(*) FROM pg_stat_activity "
+                                                       "WHERE wait_event_type = 'Lock' AND datname = current_database()");
+                for (int i = 0; i < 2000 && db.scalar(waiting) == QLatin1String("0"); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                saved = db.scalar(waiting) != QLatin1String("0");
+                Sql(c.planner);
+                // The write keeps waiting a little after the save, as it would behind a slow one.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                holder->RollbackTransaction();
+            });
+        };
+        kestrova::test::LogCapture log;
+        ASSERT_TRUE(RunDatabase(QDate(2026, 11, 7), QDate(2026, 11, 16), TAutoScheduleRankingSource::InMemory, nullptr, hold));
+        ASSERT_TRUE(planner.joinable());
+        planner.join();
+        EXPECT_TRUE(saved) << "the write waited for the lock while the planner saved";
+        for (qsizetype i = 0; i < c.rows.size(); ++i)
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT F_MinistryMemberID FROM dbo.tblScheduledMinistryFunctions WHERE PK_ScheduledMemberID = '%1'")
+                                    .arg(c.rows.at(i))),
+                      Id(c.who.at(i).toLatin1().constData()))
+                << "the planner's " << c.rows.at(i).toStdString();
+        EXPECT_EQ(ServingTwice(db, {"S1", "S2"}), QStringList());
+        EXPECT_EQ(leftFunctions, c.rows.size());
+        EXPECT_EQ(log.texts(QStringLiteral("Warning"), QStringLiteral("Autoschedule"), QStringLiteral("RunAutoSchedule")),
+                  QStringList({QStringLiteral("%1 functions were changed by another user during the run and left as they are").arg(c.rows.size())}));
     }
 }
 

@@ -185,22 +185,34 @@ QList<TAutoScheduleChangedRow> TMemoryRepository::SaveService(const TAutoSchedul
     if (write.LiturgyID == FailSaveOfLiturgy)
         throw std::runtime_error("disk full");
     QList<TAutoScheduleChangedRow> changed;
+    const auto asNow = [](const Row &r) {
+        return TAutoScheduleChangedRow{r.Function.ScheduledMemberID, true, r.Function.MemberID, r.Function.MemberTypeID,
+                                       r.Function.FlagMinister, r.Function.MemberLocked, r.LiturgyID, r.Function.FunctionID};
+    };
+    const auto find = [&](const QString &id) {
+        return std::find_if(Rows.cbegin(), Rows.cend(), [&](const Row &r) { return r.Function.ScheduledMemberID == id; });
+    };
+    QSet<QString> known;
     for (const auto &a : write.Assignments) {
-        const auto it = std::find_if(Rows.cbegin(), Rows.cend(), [&](const Row &r) { return r.Function.ScheduledMemberID == a.ScheduledMemberID; });
+        known.insert(a.ScheduledMemberID);
+        const auto it = find(a.ScheduledMemberID);
         if (it == Rows.cend())
-            changed.append({a.ScheduledMemberID, false, {}, {}, false, false});
+            changed.append({a.ScheduledMemberID, false, {}, {}, false, false, {}, {}});
         else if (it->Function.MemberLocked || it->Function.MemberID != a.ReadMemberID)
-            changed.append({a.ScheduledMemberID, true, it->Function.MemberID, it->Function.MemberTypeID, it->Function.FlagMinister,
-                            it->Function.MemberLocked});
+            changed.append(asNow(*it));
     }
     for (const auto &w : write.WatchedRows) {
-        const auto it = std::find_if(Rows.cbegin(), Rows.cend(), [&](const Row &r) { return r.Function.ScheduledMemberID == w.ScheduledMemberID; });
-        if (it == Rows.cend())
-            changed.append({w.ScheduledMemberID, false, {}, {}, false, false});
+        known.insert(w.ScheduledMemberID);
+        const auto it = find(w.ScheduledMemberID);
+        if (it == Rows.cend() || !write.WatchedLiturgies.contains(it->LiturgyID))
+            changed.append({w.ScheduledMemberID, false, {}, {}, false, false, {}, {}});
         else if (it->Function.MemberID != w.MemberID)
-            changed.append({w.ScheduledMemberID, true, it->Function.MemberID, it->Function.MemberTypeID, it->Function.FlagMinister,
-                            it->Function.MemberLocked});
+            changed.append(asNow(*it));
     }
+    // Rows added to a watched liturgy, with a member.
+    for (const Row &r : std::as_const(Rows))
+        if (write.WatchedLiturgies.contains(r.LiturgyID) && !known.contains(r.Function.ScheduledMemberID) && !r.Function.MemberID.isEmpty())
+            changed.append(asNow(r));
     if (!changed.isEmpty())
         return changed;
     for (const auto &a : write.Assignments)

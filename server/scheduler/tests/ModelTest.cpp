@@ -12,7 +12,7 @@ TvoService MakeService(const QDateTime &start, TvoFirstSelectionList *persons = 
 {
     return TvoService({QStringLiteral("L"), start, QStringLiteral("T"), QStringLiteral("E")}, true,
                       [persons](const QString &id) { return persons ? persons->Find(id) : nullptr; },
-                      [](const QString &, const QDateTime &, const QDateTime &) { return TvoAssignementRef(); });
+                      [](const QString &, const QDateTime &, const QDateTime &, const QString &) { return TvoAssignementRef(); });
 }
 
 TEST(PersonModel, ACandidateCopySharesTheRuleListsOfItsPerson)

@@ -116,6 +116,41 @@ TEST_F(Weekend, TheCandidateQueryOfAWeekendServiceCarriesItsWeekOfMonth)
     EXPECT_EQ(repo.CountCalls("ReadCandidates L2 F1 -1"), 1);
 }
 
+// A rule partner who serves at the weekend's other liturgy (here locked on Sunday) is not brought
+// into Saturday's: the one-liturgy rule holds for a partner as for the candidate, whichever of the
+// two liturgies comes first.
+struct WeekendPartnerCase
+{
+    const char *rule;
+    QString type;
+    const char *first;
+};
+
+class WeekendPartners : public SchedulerHarness, public ::testing::WithParamInterface<WeekendPartnerCase> {};
+
+TEST_P(WeekendPartners, ARulePartnerServingAtTheOtherLiturgyIsNotBroughtIn)
+{
+    const WeekendPartnerCase &c = GetParam();
+    People({"A", "B", "P", "Q"});
+    repo.AddRule("A", "P", c.type);
+    repo.AddLiturgy("L1", At(2026, 11, 7, 17));
+    repo.AddLiturgy("L2", At(2026, 11, 8, 10));
+    const QString f1 = repo.AddRow("L1", "F1");
+    const QString f2 = repo.AddRow("L1", "F2");
+    repo.AddRow("L2", "F2", false, "P");
+    Eligible("F1", {"A", "B"});
+    Eligible("F2", {"P", "Q"});
+    ASSERT_TRUE(Run(QDate(2026, 11, 7), QDate(2026, 11, 9))) << c.rule;
+    EXPECT_EQ(repo.MemberOf(f1), c.first) << c.rule;
+    EXPECT_EQ(repo.MemberOf(f2), "Q") << c.rule;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, WeekendPartners,
+    ::testing::Values(WeekendPartnerCase{"always: the candidate is refused", kRuleAlways, "B"},
+                      WeekendPartnerCase{"don't apart: the candidate is refused", kRuleDontApart, "B"},
+                      WeekendPartnerCase{"prefer: the candidate serves alone", kRulePrefer, "A"}));
+
 class DontApart : public SchedulerHarness {};
 
 TEST_F(DontApart, APersonIsRefusedOnSundayWhenThePartnerServesOnSaturdayEvening)
