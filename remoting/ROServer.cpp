@@ -2,6 +2,7 @@
 
 #include "remoting/ROErrors.h"
 #include "remoting/ROEventRepository.h"
+#include "remoting/ROHTTPChannel.h"
 #include "remoting/ROHTTPListener.h"
 #include "remoting/ROMessage.h"
 #include "remoting/RORegistry.h"
@@ -56,14 +57,19 @@ TROMessageDispatcher::Reply TROMessageDispatcher::Process(const QByteArray &requ
         const QString operation = message.MessageName();
 
         if (operation == TROInMemoryEventRepository::PollOperation) {
-            // A poll keeps its session alive but makes none: only a served request does. A
-            // session the server lost (its restart) is refused as any call is, so that a client
-            // that only polls learns it and logs on again instead of waiting for nothing.
+            // A poll keeps its session alive but makes none: only a served request does. Where
+            // sessions are checked, one the server does not know (it was restarted, or the session
+            // expired) could never be given an event: it is refused as a lost session whatever
+            // service the poll names, so that a client that only polls learns it and logs on
+            // again instead of waiting for nothing; a known one passes the check as a call does.
             std::vector<ROValue> events;
             const std::shared_ptr<TROSession> known = ownSession ? nullptr : m_sessions->TouchKnown(message.ClientID());
             if (m_sessionCheck && !ownSession) {
-                const TROSession unknown(message.ClientID());
-                m_sessionCheck(message.InterfaceName(), known ? *known : unknown);
+                if (!known)
+                    throw EROException(TROHTTPChannel::SessionNotLoggedOn,
+                                       QStringLiteral("The server does not know this session (it was restarted or the session "
+                                                      "expired): log on again"));
+                m_sessionCheck(message.InterfaceName(), operation, *known);
             }
             if (known && m_repository)
                 for (const QByteArray &event : m_repository->GetEventData(message.ClientID()))
@@ -91,7 +97,7 @@ TROMessageDispatcher::Reply TROMessageDispatcher::Process(const QByteArray &requ
         const unsigned long long loggedBefore = ErrorEntriesOfThisThread();
         try {
             if (m_sessionCheck)
-                m_sessionCheck(service, *session);
+                m_sessionCheck(service, operation, *session);
             // The request is served: now a new client gets its session.
             if (newSession)
                 session = m_sessions->Touch(message.ClientID());

@@ -22,9 +22,10 @@ class TROInMemoryEventRepository;
 class TROMessageWriter;
 class TROSession;
 
-// Asked before a service object is made, with the service's name and the calling session; it
-// refuses the call by throwing (an EROException reaches the client with its class and text).
-using ROSessionCheck = std::function<void(const QString &service, const TROSession &session)>;
+// Asked before a service object is made, and before a poll is answered, with the service's name,
+// the operation (the poll's own name for a poll) and the calling session; it refuses the call by
+// throwing (an EROException reaches the client with its class and text).
+using ROSessionCheck = std::function<void(const QString &service, const QString &operation, const TROSession &session)>;
 
 // Told of an error that escaped the session check or an operation (other than the framework's
 // own EROException): it writes what the log is to have (alreadyLogged: the work wrote a Warning

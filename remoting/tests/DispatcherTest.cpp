@@ -265,7 +265,7 @@ TEST_F(SessionMaking, OnlyAServedRequestToAKnownServiceMakesASession)
     TROMessage garbage;
     garbage.SetClientID(id);
     dispatcher.Process(garbage.SaveToBytes().left(30));
-    dispatcher.SetSessionCheck([](const QString &, const TROSession &) {
+    dispatcher.SetSessionCheck([](const QString &, const QString &, const TROSession &) {
         throw EROException(QStringLiteral("EROSessionNotLoggedOn"), QStringLiteral("log on first"));
     });
     Send(id, kService, QStringLiteral("WhoAmI"));
@@ -277,6 +277,32 @@ TEST_F(SessionMaking, OnlyAServedRequestToAKnownServiceMakesASession)
     // A poll keeps a known session alive and answers it.
     EXPECT_EQ(Send(id, kService, TROInMemoryEventRepository::PollOperation).MessageName(),
               QStringLiteral("ROPollEventsResponse"));
+}
+
+// Where sessions are checked, a poll of a session the server does not know is refused as a lost
+// session whatever service it names (it could never be given an event); a known one is asked
+// about with the poll's own name and answered.
+TEST_F(SessionMaking, APollOfAnUnknownSessionIsRefusedWhateverServiceItNames)
+{
+    QStringList asked;
+    dispatcher.SetSessionCheck([&](const QString &service, const QString &operation, const TROSession &) {
+        asked << service + QLatin1Char('.') + operation;
+    });
+    const QUuid known = QUuid::createUuid();
+    LogOn(known, QStringLiteral("anna"));
+    asked.clear();
+    for (const QString &service : {kService, QStringLiteral("ProbeService"), QStringLiteral("LogOnService"), QStringLiteral("NoSuchService")}) {
+        SCOPED_TRACE(service.toStdString());
+        const TROMessage refused = Send(QUuid::createUuid(), service, TROInMemoryEventRepository::PollOperation);
+        ASSERT_EQ(refused.Kind(), ROMessageKind::Error);
+        EXPECT_EQ(TROMessage(refused).ReadUtf8String(TROMessage::ErrorClassValue), QStringLiteral("EROSessionNotLoggedOn"));
+        EXPECT_EQ(Send(known, service, TROInMemoryEventRepository::PollOperation).MessageName(),
+                  QStringLiteral("ROPollEventsResponse"));
+    }
+    EXPECT_EQ(asked, QStringList({kService + QStringLiteral(".ROPollEvents"), QStringLiteral("ProbeService.ROPollEvents"),
+                                  QStringLiteral("LogOnService.ROPollEvents"), QStringLiteral("NoSuchService.ROPollEvents")}))
+        << "only the known session's polls reach the check";
+    EXPECT_EQ(sessions.SessionIDs(), QList<QUuid>{known}) << "a poll makes no session";
 }
 
 TEST_F(SessionMaking, TenThousandOneHundredRandomSessionIdsLeaveANewLogOnWorking)

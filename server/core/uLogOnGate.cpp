@@ -3,6 +3,9 @@
 #include "dataaccess/IDAConnection.h"
 #include "dataaccess/TDAEDataset.h"
 #include "remoting/ROErrors.h"
+#include "remoting/ROHTTPChannel.h"
+#include "remoting/RORegistry.h"
+#include "remoting/ROService.h"
 #include "remoting/ROSessionManager.h"
 
 bool HoldsRights(int level, int mask)
@@ -23,15 +26,26 @@ int CountUsers(IDAConnection &connection)
     return count->Eof() ? 0 : count->FieldByName(QStringLiteral("Users")).toInt();
 }
 
+bool OpenWithoutLogOn(const QString &service, const QString &operation)
+{
+    for (const QLatin1String open : {QLatin1String("LogOnService"), QLatin1String("ProbeService")}) {
+        if (service.compare(open, Qt::CaseInsensitive) != 0)
+            continue;
+        // Only the service's own operations: a poll naming it is no call of it.
+        const std::shared_ptr<TROClassFactory> factory = FindClassFactory(open);
+        return factory && factory->Invoker().HasOperation(operation);
+    }
+    return false;
+}
+
 ROSessionCheck MakeLogOnGate(std::function<std::unique_ptr<IDAConnection>()> connect)
 {
-    return [connect = std::move(connect)](const QString &service, const TROSession &session) {
-        if (service.compare(QLatin1String("LogOnService"), Qt::CaseInsensitive) == 0 ||
-            service.compare(QLatin1String("ProbeService"), Qt::CaseInsensitive) == 0 || session.User())
+    return [connect = std::move(connect)](const QString &service, const QString &operation, const TROSession &session) {
+        if (session.User() || OpenWithoutLogOn(service, operation))
             return;
         std::unique_ptr<IDAConnection> connection = connect();
         if (CountUsers(*connection) > 0)
-            throw EROException(QStringLiteral("EROSessionNotLoggedOn"),
+            throw EROException(TROHTTPChannel::SessionNotLoggedOn,
                                QStringLiteral("Not logged on: log on before calling \"%1\"").arg(service));
     };
 }

@@ -21,6 +21,11 @@ bool IsAdministrator(int level);
 // Number of log-on names in tblUsers.
 int CountUsers(IDAConnection &connection);
 
-// Every service but the log-on and probe services refuses a session nobody logged on in,
-// except while no user exists (the initial set-up). connect gives a connection for counting users.
+// True for the operations a session may call before it logs on: the log-on and probe services'
+// own operations (as their registered invokers hold them), and nothing else, polls included.
+bool OpenWithoutLogOn(const QString &service, const QString &operation);
+
+// Every call and poll but the log-on and probe services' own operations refuses a session nobody
+// logged on in, except while no user exists (the initial set-up). connect gives a connection for
+// counting users.
 ROSessionCheck MakeLogOnGate(std::function<std::unique_ptr<IDAConnection>()> connect);

@@ -3,9 +3,13 @@
 #include "server/core/ufServerForm.h"
 
 #include "Quorva_Data_Service_Intf.h"
+#include "Quorva_Data_Service_Invk.h"
 #include "dataaccess/TDAConnectionManager.h"
 #include "foundation/IniFile.h"
 #include "foundation/QuorvaLogFile.h"
+#include "remoting/ROEventRepository.h"
+#include "remoting/RORegistry.h"
+#include "remoting/ROService.h"
 #include "remoting/ROSessionManager.h"
 
 #include <QDir>
@@ -54,25 +58,36 @@ TEST(ConnectionString, PasswordsAreHiddenInLogLines)
 }
 
 // The gate is the core's own: it reaches the database only for a session nobody logged on in
-// that calls a service other than the log-on and probe services.
+// that calls anything but an operation of the log-on and probe services, a poll naming them
+// included.
 TEST(LogOnGate, TouchesTheDatabaseOnlyForSessionsNotLoggedOnOutsideTheLogOnServices)
 {
+    // The two services as the server registers them, with the contract's invokers.
+    RegisterClassFactory(std::make_shared<TROClassFactory>(QStringLiteral("LogOnService"), [] { return nullptr; },
+                                                           std::make_shared<TLogOnService_Invoker>()));
+    RegisterClassFactory(std::make_shared<TROClassFactory>(QStringLiteral("ProbeService"), [] { return nullptr; },
+                                                           std::make_shared<TProbeService_Invoker>()));
     int connects = 0;
     const ROSessionCheck gate = MakeLogOnGate([&connects]() -> std::unique_ptr<IDAConnection> {
         ++connects;
         throw std::runtime_error("no database in this test");
     });
     TROSession anonymous(QUuid::createUuid());
-    EXPECT_NO_THROW(gate(QStringLiteral("logonservice"), anonymous));
-    EXPECT_NO_THROW(gate(QStringLiteral("ProbeService"), anonymous));
+    EXPECT_NO_THROW(gate(QStringLiteral("logonservice"), QStringLiteral("VerifyUser"), anonymous));
+    EXPECT_NO_THROW(gate(QStringLiteral("ProbeService"), QStringLiteral("ProbeServer"), anonymous));
     TROSession member(QUuid::createUuid());
     TvoUser user;
     user.UserLevel = 1;
     member.SetUser(user);
-    EXPECT_NO_THROW(gate(QStringLiteral("EventsService"), member));
+    EXPECT_NO_THROW(gate(QStringLiteral("EventsService"), QStringLiteral("GetData"), member));
+    EXPECT_NO_THROW(gate(QStringLiteral("ProbeService"), TROInMemoryEventRepository::PollOperation, member));
     EXPECT_EQ(connects, 0);
-    EXPECT_THROW(gate(QStringLiteral("EventsService"), anonymous), std::runtime_error);
-    EXPECT_EQ(connects, 1);
+    EXPECT_THROW(gate(QStringLiteral("EventsService"), QStringLiteral("GetData"), anonymous), std::runtime_error);
+    EXPECT_THROW(gate(QStringLiteral("ProbeService"), TROInMemoryEventRepository::PollOperation, anonymous), std::runtime_error);
+    EXPECT_THROW(gate(QStringLiteral("LogOnService"), QStringLiteral("GetData"), anonymous), std::runtime_error);
+    EXPECT_EQ(connects, 3);
+    UnregisterClassFactory(QStringLiteral("LogOnService"));
+    UnregisterClassFactory(QStringLiteral("ProbeService"));
 }
 
 TEST(LogOnGate, AnAdministratorHoldsEveryRightsBit)

@@ -4,9 +4,12 @@
 #include "testsupport/LogCapture.h"
 
 #include "foundation/InteractiveLogon.h"
+#include "contract/Catalogue.h"
 #include "remoting/ROErrors.h"
+#include "remoting/ROEventRepository.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 
 namespace {
@@ -287,6 +290,65 @@ TEST_F(LogOnOverHttp, OtherServicesRefuseASessionNotLoggedOnWhileUsersExist)
     // Any logged-on user passes, administrator or not; another client's session does not.
     EXPECT_TRUE(Member().Service<CoEventsService>()->GetSchema(QString()).contains(QStringLiteral("DAScheduledMinistryFunctions")));
     EXPECT_THROW(NewClient().Service<CoEventsService>()->GetSchema(QString()), EROServerError);
+}
+
+// Every operation of every service the catalogue names, with those its ancestors give it.
+QMap<QString, QStringList> CatalogueOperations()
+{
+    QDomDocument doc;
+    doc.setContent(QuorvaCatalogue());
+    QMap<QString, QDomElement> byName;
+    const QDomElement services = doc.documentElement().firstChildElement(QStringLiteral("Services"));
+    for (QDomElement e = services.firstChildElement(QStringLiteral("Service")); !e.isNull(); e = e.nextSiblingElement(QStringLiteral("Service")))
+        byName.insert(e.attribute(QStringLiteral("Name")), e);
+    QMap<QString, QStringList> result;
+    for (const QDomElement &service : std::as_const(byName)) {
+        if (service.attribute(QStringLiteral("Abstract")) == QLatin1String("1"))
+            continue;
+        QStringList &operations = result[service.attribute(QStringLiteral("Name"))];
+        for (QDomElement s = service; !s.isNull(); s = byName.value(s.attribute(QStringLiteral("Ancestor"))))
+            for (QDomElement o = s.firstChildElement(QStringLiteral("Interfaces")).firstChildElement(QStringLiteral("Interface"))
+                                     .firstChildElement(QStringLiteral("Operations")).firstChildElement(QStringLiteral("Operation"));
+                 !o.isNull(); o = o.nextSiblingElement(QStringLiteral("Operation")))
+                operations << o.attribute(QStringLiteral("Name"));
+    }
+    return result;
+}
+
+// While users exist, a session nobody logged on in (one the server knows, and one it does not, as
+// after its restart) reaches only the log-on and probe services' own operations; every other
+// operation of every service, and a poll under any service's name, is refused as not logged on.
+TEST_F(LogOnOverHttp, OnlyTheLogOnAndProbeOperationsPassTheGateWithoutALogOnAndNoPollDoes)
+{
+    AddUser(kAnna, QStringLiteral("anna"), HashPassword(QStringLiteral("Credo")));
+    kestrova::test::ServiceClient known = NewClient();
+    ASSERT_EQ(known.Service<CoLogOnService>()->VerifyInitialSetup(QStringLiteral("Quorva")), 4) << "a session the server knows";
+    const auto answer = [&](const kestrova::test::ServiceClient &caller, const QString &service, const QString &operation) {
+        TROMessage request;
+        request.InitializeRequest(QStringLiteral("Quorva_Data_Service"), service, operation);
+        try {
+            caller.Channel->Dispatch(request);
+        } catch (const EROServerError &e) {
+            return e.ClassName();
+        }
+        return QStringLiteral("answered");
+    };
+    const QMap<QString, QStringList> catalogue = CatalogueOperations();
+    ASSERT_TRUE(catalogue.contains(QStringLiteral("LogOnService")) && catalogue.contains(QStringLiteral("EventsService")));
+    QStringList open;
+    for (auto it = catalogue.cbegin(); it != catalogue.cend(); ++it)
+        for (const QString &operation : it.value() + QStringList{TROInMemoryEventRepository::PollOperation}) {
+            const QString call = it.key() + QLatin1Char('.') + operation;
+            const QString asKnown = answer(known, it.key(), operation);
+            const QString asUnknown = answer(NewClient(), it.key(), operation);
+            const bool own = (it.key() == QLatin1String("LogOnService") || it.key() == QLatin1String("ProbeService")) &&
+                             operation != TROInMemoryEventRepository::PollOperation;
+            EXPECT_EQ(asKnown == QLatin1String("EROSessionNotLoggedOn"), !own) << call.toStdString() << " " << asKnown.toStdString();
+            EXPECT_EQ(asUnknown == QLatin1String("EROSessionNotLoggedOn"), !own) << call.toStdString() << " " << asUnknown.toStdString();
+            if (own)
+                open << call;
+        }
+    EXPECT_EQ(open.size(), catalogue.value(QStringLiteral("LogOnService")).size() + catalogue.value(QStringLiteral("ProbeService")).size());
 }
 
 } // namespace
