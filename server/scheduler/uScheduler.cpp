@@ -1,6 +1,7 @@
 // The automatic scheduler: model and run.
 #include "server/scheduler/uScheduler.h"
 
+#include "foundation/LogText.h"
 #include "foundation/QorDateTime.h"
 #include "foundation/QuorvaLogFile.h"
 #include "foundation/uCommon.h"
@@ -20,6 +21,10 @@ namespace {
 const QString kSenderScheduler = QStringLiteral("Auto-Scheduler");
 const QString kSenderRun = QStringLiteral("Autoschedule");
 const QString kTraceFileName = QStringLiteral("TraceLog.txt");
+// The steps "TraceLog.txt" keeps from each end of a longer run's trace.
+constexpr qsizetype kTraceFileEnds = 1000;
+// The longest error text the one failure line holds.
+constexpr qsizetype kFailureTextLength = 1000;
 constexpr int kSaturday = 6;
 constexpr int kSunday = 7;
 
@@ -554,6 +559,7 @@ bool TvoAutoScheduler::Execute()
 {
     try {
         if (Run() == TOutcome::Stopped) {
+            m_stopped = true;
             // A stop is no failure: nothing is logged and no trace is written. The read
             // transaction only read, so ending it changes nothing.
             m_repository.RollbackRead();
@@ -572,23 +578,49 @@ bool TvoAutoScheduler::Execute()
 
 void TvoAutoScheduler::Fail(const QString &message)
 {
-    AddToLog(llSevere, kSenderRun, QStringLiteral("RunAutoSchedule"), message);
     m_repository.RollbackRead();
     const QStringList trace = m_trace.Lines();
-    AddToLog(llSevere, kSenderRun, QStringLiteral("CrazyLog"), trace.join(QStringLiteral("\r\n")));
+    // Where it failed: the step it was at, and the liturgy of the pass.
+    QString where = trace.isEmpty() ? QStringLiteral("the start") : QLatin1Char('"') + trace.last() + QLatin1Char('"');
+    if (m_position > 0)
+        where += QStringLiteral(", service %1 of %2").arg(m_position).arg(2 * m_serviceCount);
+    const QString written = WriteTrace(trace);
+    const QString line = QStringLiteral("%1 (at %2%3)")
+                             .arg(LogExcerpt(message, kFailureTextLength), where,
+                                  written.isEmpty() ? QString() : QStringLiteral("; its steps are in ") + written);
+    // One line: a step that names itself (reading the people or their rules) is where it failed.
+    if (m_failedStep.isEmpty())
+        AddToLog(llSevere, kSenderRun, QStringLiteral("RunAutoSchedule"), line);
+    else
+        AddToLog(llSevere, kSenderScheduler, m_failedStep, line);
+}
+
+QString TvoAutoScheduler::WriteTrace(const QStringList &trace) const
+{
     // Only a folder the caller names: the current folder of a test run is nobody's.
     if (m_traceFolder.isEmpty()) {
-        AddToLog(llWarning, kSenderRun, QStringLiteral("CrazyLog"),
-                 QStringLiteral("No folder is given for %1; the trace is only in this log.").arg(kTraceFileName));
-        return;
+        AddToLog(llWarning, kSenderRun, QStringLiteral("RunAutoSchedule"),
+                 QStringLiteral("No folder is given for %1; the run's steps are not kept.").arg(kTraceFileName));
+        return {};
+    }
+    // A year's run takes tens of thousands of steps: the first and the last are kept.
+    QStringList kept = trace;
+    if (kept.size() > 2 * kTraceFileEnds + 1) {
+        const qsizetype left = kept.size() - 2 * kTraceFileEnds;
+        kept = trace.mid(0, kTraceFileEnds);
+        kept << QStringLiteral("... %1 steps left out ...").arg(left);
+        kept += trace.mid(trace.size() - kTraceFileEnds);
     }
     QSaveFile file(QDir(m_traceFolder).filePath(kTraceFileName));
     QByteArray text;
-    for (const QString &line : trace)
-        text += line.toUtf8() + '\n';
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        AddToLog(llWarning, kSenderRun, QStringLiteral("CrazyLog"),
+    for (const QString &step : std::as_const(kept))
+        text += step.toUtf8() + '\n';
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        AddToLog(llWarning, kSenderRun, QStringLiteral("RunAutoSchedule"),
                  QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()));
+        return {};
+    }
+    return file.fileName();
 }
 
 TvoAutoScheduler::TOutcome TvoAutoScheduler::Run()
@@ -628,6 +660,7 @@ TvoAutoScheduler::TOutcome TvoAutoScheduler::Run()
     int k = 0;
     for (const TAutoScheduleServiceRow &row : rows) {
         ++k;
+        m_position = k;
         m_trace << QStringLiteral("Service \t") + QString::number(k);
         if (TakeStopRequest())
             return TOutcome::Stopped;
@@ -668,6 +701,7 @@ TvoAutoScheduler::TOutcome TvoAutoScheduler::Run()
         if (TakeStopRequest())
             return TOutcome::Stopped;
         ++k;
+        m_position = k;
         Progress(k);
         if (!service->InScope)
             continue;
@@ -697,8 +731,8 @@ void TvoAutoScheduler::CreateUniversalPersonList()
     try {
         for (const TAutoScheduleContactRow &row : m_repository.ReadContacts())
             m_persons.Add(std::make_unique<TvoPerson>(row.ContactID, row.FlagContact, EmptyGUID));
-    } catch (const std::exception &e) {
-        AddToLog(llSevere, kSenderScheduler, QStringLiteral("CreateUniversalPersonList"), QString::fromUtf8(e.what()));
+    } catch (const std::exception &) {
+        m_failedStep = QStringLiteral("CreateUniversalPersonList");
         throw;
     }
 }
@@ -728,9 +762,8 @@ void TvoAutoScheduler::AddRulesToUniversalPersonList()
                     person->AvoidList().append(partner);
             }
         }
-    } catch (const std::exception &e) {
-        AddToLog(llSevere, kSenderScheduler, QStringLiteral("AddRulesToUniversalPersonList"),
-                 QString::fromUtf8(e.what()));
+    } catch (const std::exception &) {
+        m_failedStep = QStringLiteral("AddRulesToUniversalPersonList");
         throw;
     }
 }

@@ -248,13 +248,18 @@ public:
     QDateTime FromDate() const { return m_fromDate; }
     QDateTime ToDate() const { return m_toDate; }
     QStringList Trace() const;
+    // Whether Execute ended at a stop request rather than going through or failing.
+    bool Stopped() const { return m_stopped; }
     // Rows the run found changed by someone else when it came to save them, and left as they were.
     int LeftFunctions() const { return m_leftFunctions; }
 
 private:
     enum class TOutcome { Done, Stopped };
     TOutcome Run();
+    // One Severe line saying what failed and where; the steps go to "TraceLog.txt" only.
     void Fail(const QString &message);
+    // The trace file's name, or empty when it was not written (a Warning says why).
+    QString WriteTrace(const QStringList &trace) const;
     bool TakeStopRequest();
     void ReadHistoryStartDate();
     void CreateUniversalPersonList();
@@ -273,6 +278,9 @@ private:
     bool m_applyRules = true;
     int m_serviceCount = 0;
     int m_leftFunctions = 0;
+    int m_position = 0;
+    bool m_stopped = false;       // the service being read or scheduled, 1 .. 2 x services
+    QString m_failedStep;     // the step that failed, when it names itself in the log
     IAutoScheduleRepository &m_repository;
     std::atomic<bool> &m_stopRequest;
     IAutoScheduleEventSink *m_onProgress = nullptr;

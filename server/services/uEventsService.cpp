@@ -4,6 +4,7 @@
 #include "dataaccess/TDABusinessProcessor.h"
 #include "dataaccess/DAException.h"
 #include "dataaccess/TDADataStreamer.h"
+#include "foundation/LogText.h"
 #include "foundation/QuorvaLogFile.h"
 #include "foundation/RequestScope.h"
 #include "server/services/ServiceErrors.h"
@@ -11,6 +12,8 @@
 #include "server/core/uLogOnGate.h"
 #include "server/services/ServiceText.h"
 #include "remoting/ROEventRepository.h"
+#include "remoting/ROService.h"
+#include "remoting/ROSessionManager.h"
 #include "server/scheduler/IAutoScheduleEventSink.h"
 #include "server/scheduler/TAutoScheduleDARepository.h"
 #include "server/scheduler/uScheduler.h"
@@ -20,6 +23,8 @@
 namespace {
 
 const QString kSender = QStringLiteral("EventsService");
+// The period of a run as the log shows it: wall-clock times, no zone.
+const QString kLogDateTime = QStringLiteral("yyyy-MM-dd HH:mm");
 
 // The calendar and the schedule are every user's to change, as the events plug-in offers them
 // to all; the event colours are the system settings', and so an administrator's.
@@ -112,21 +117,45 @@ bool TEventsService::IsAutoScheduleRunning()
     return m_context.Running.load();
 }
 
+QString TEventsService::Caller() const
+{
+    const std::shared_ptr<TROSession> session = Session();
+    const std::optional<TvoUser> user = session ? session->User() : std::nullopt;
+    const QString address = ROPeerAddress();
+    return QStringLiteral("%1 at %2").arg(user ? QLatin1Char('"') + LogExcerpt(user->UserName) + QLatin1Char('"')
+                                               : QStringLiteral("a session not logged on"),
+                                          address.isEmpty() ? QStringLiteral("an unknown address") : address);
+}
+
 void TEventsService::StopAutoSchedule()
 {
+    // Any client may stop the run (every progress window offers it): who did is in the log.
+    const bool running = m_context.Running.load();
     m_context.Stop.store(true);
+    AddToLog(llInformation, kSender, QStringLiteral("StopAutoSchedule"),
+             running ? QStringLiteral("%1 asked the scheduling run to stop").arg(Caller())
+                     : QStringLiteral("%1 asked for a stop while no scheduling run is going; the next run ignores it").arg(Caller()));
 }
 
 bool TEventsService::RunAutoSchedule(const QDateTime &AFromDate, const QDateTime &AToDate, const QString &ATemplateList,
                                      const QString &AMinistryFunctionList)
 {
     TEventWriterSink sink(m_context.Events);
+    const QString caller = Caller();
     bool idle = false;
     if (!m_context.Running.compare_exchange_strong(idle, true)) {
         AddToLog(llWarning, kSender, QStringLiteral("RunAutoSchedule"),
-                 QStringLiteral("A scheduling run is already going; this request is refused."));
+                 QStringLiteral("A scheduling run is already going; the request of %1 is refused.").arg(caller));
         return false;
     }
+    const QStringList templates = KeyLines(ATemplateList);
+    const QStringList functions = KeyLines(AMinistryFunctionList);
+    AddToLog(llInformation, kSender, QStringLiteral("RunAutoSchedule"),
+             QStringLiteral("%1 started a scheduling run from %2 to %3 (%4, %5)")
+                 .arg(caller, AFromDate.toString(kLogDateTime), AToDate.toString(kLogDateTime),
+                      templates.isEmpty() ? QStringLiteral("every liturgy") : QStringLiteral("%1 liturgy templates").arg(templates.size()),
+                      functions.isEmpty() ? QStringLiteral("every function") : QStringLiteral("%1 functions").arg(functions.size())));
+    QString outcome = QStringLiteral("failed");
     // A stop asked for while nothing ran is not meant for this run.
     m_context.Stop.store(false);
     bool ok = false;
@@ -140,15 +169,17 @@ bool TEventsService::RunAutoSchedule(const QDateTime &AFromDate, const QDateTime
         if (m_context.Backup)
             m_context.Backup();
         TAutoScheduleDARepository repository(m_context.Manager, m_context.ConnectionName);
-        TvoAutoScheduler scheduler(KeyLines(ATemplateList), AFromDate, AToDate, KeyLines(AMinistryFunctionList), colours, true,
-                                   repository, m_context.Stop);
+        TvoAutoScheduler scheduler(templates, AFromDate, AToDate, functions, colours, true, repository, m_context.Stop);
         scheduler.SetOnProgress(&sink);
         scheduler.SetTraceFolder(m_context.TraceFolder);
         ok = scheduler.Execute();
+        outcome = ok ? QStringLiteral("went through") : scheduler.Stopped() ? QStringLiteral("was stopped") : QStringLiteral("failed");
     } catch (...) {
         AddToLog(llSevere, kSender, QStringLiteral("RunAutoSchedule"), ErrorMessage(std::current_exception()));
         ok = false;
     }
+    AddToLog(llInformation, kSender, QStringLiteral("RunAutoSchedule"),
+             QStringLiteral("The scheduling run that %1 started %2").arg(caller, outcome));
     return ok;
 }
 

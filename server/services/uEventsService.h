@@ -43,6 +43,8 @@ public:
 private:
     QStringList CreateColorList();
     QStringList LiturgiesOfEvent(const QString &eventId);
+    // Who sends the current request, for the log: the user's name and the client's address.
+    QString Caller() const;
 
     TEventsServiceContext m_context;
 };

@@ -3,6 +3,7 @@
 #include "SchedulerHarness.h"
 
 #include "foundation/QuorvaLogFile.h"
+#include "testsupport/LogCapture.h"
 
 #include <QFile>
 
@@ -136,13 +137,69 @@ TEST_F(RunFailure, AFailedSaveKeepsEarlierServicesAndLeavesItsOwnServiceAsItWas)
     EXPECT_EQ(repo.MemberOf(r2), "OLD");
     EXPECT_TRUE(repo.RolledBack);
     EXPECT_FALSE(repo.Committed);
-    EXPECT_TRUE(QFile::exists(TraceFile()));
-    const QString text = LogText();
-    EXPECT_TRUE(text.contains("Autoschedule")) << qPrintable(text);
-    EXPECT_TRUE(text.contains("RunAutoSchedule"));
-    EXPECT_TRUE(text.contains("disk full"));
-    EXPECT_TRUE(text.contains("CrazyLog"));
-    EXPECT_TRUE(text.contains("Schedule service"));
+    QFile trace(TraceFile());
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(trace.readAll().contains("Schedule service"));
+}
+
+// A failure writes one Severe line saying what failed and where, wherever the run was; the
+// steps go to the trace file only, which keeps both ends of a long run's steps and no more.
+TEST_F(RunFailure, AFailureIsOneSevereLineAndTheStepsGoOnlyToABoundedTraceFile)
+{
+    struct Case
+    {
+        const char *name;
+        int liturgies;
+        QString failAt;  // the call that fails
+        const char *sender;
+        const char *context;
+        QString where;   // the line's place
+        bool bounded;    // more steps than the file keeps
+    };
+    const Case cases[] = {
+        {"reading the people", 1, "ReadContacts", "Auto-Scheduler", "CreateUniversalPersonList", "(at \"Create person list\"", false},
+        {"reading a liturgy's rows", 3, "ReadFunctions L2", "Autoschedule", "RunAutoSchedule", ", service 2 of 6", false},
+        {"saving the last of a long period", 600, "SaveService L600", "Autoschedule", "RunAutoSchedule", ", service 1200 of 1200", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        repo.Calls.clear();
+        repo.Liturgies.clear();
+        repo.Rows.clear();
+        repo.Contacts.clear();
+        repo.Eligibles.clear();
+        People({"A", "B", "C"});
+        Eligible("F1", {"A", "B", "C"});
+        for (int i = 1; i <= c.liturgies; ++i) {
+            const QString id = QStringLiteral("L%1").arg(i);
+            repo.AddLiturgy(id, At(2026, 1, 1, 10).addDays(i));
+            repo.AddRow(id, "F1");
+            repo.AddRow(id, "F2");
+        }
+        repo.OnCall = [&](const QString &call) {
+            if (call == c.failAt)
+                throw std::runtime_error("disk full\nat block 7");
+        };
+        kestrova::test::LogCapture capture;
+        EXPECT_FALSE(Run(QDate(2026, 1, 1), QDate(2026, 1, 2).addDays(c.liturgies)));
+        const QStringList severe = capture.linesWith(QStringLiteral("Severe"));
+        ASSERT_EQ(severe.size(), 1) << severe.join(QLatin1Char('\n')).toStdString();
+        const QStringList texts = capture.texts(QStringLiteral("Severe"), QString::fromLatin1(c.sender), QString::fromLatin1(c.context));
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts.first().startsWith(QStringLiteral("disk full\\nat block 7 ("))) << texts.first().toStdString();
+        EXPECT_TRUE(texts.first().contains(c.where)) << texts.first().toStdString();
+        EXPECT_TRUE(texts.first().endsWith(QStringLiteral("its steps are in ") + TraceFile() + QLatin1Char(')')));
+        QFile trace(TraceFile());
+        ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+        const QList<QByteArray> steps = trace.readAll().split('\n');
+        EXPECT_EQ(steps.first(), "Start AutoSchedule");
+        EXPECT_LE(steps.size(), 2002);
+        EXPECT_EQ(steps.size() == 2002 && steps.at(1000).endsWith("steps left out ..."), c.bounded);
+        EXPECT_EQ(scheduler->Trace().size() > 2000, c.bounded) << "the whole trace stays in memory";
+        if (c.bounded) {
+            EXPECT_EQ(QString::fromUtf8(steps.at(steps.size() - 2)), scheduler->Trace().last()) << "the last step is kept";
+        }
+    }
 }
 
 TEST_F(RunFailure, AFailureReadingThePeopleIsLoggedByTheScheduler)

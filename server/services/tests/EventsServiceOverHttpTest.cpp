@@ -7,6 +7,8 @@
 #include "testsupport/AutoScheduleFixture.h"
 #include "server/services/tests/ProxyDataAdapter.h"
 #include "testsupport/ServiceHarness.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/QtPrinters.h"
 
 #include "Quorva_Data_Service_Async.h"
 #include "dataaccess/TDACDSDataTable.h"
@@ -155,6 +157,44 @@ TEST_F(AutoScheduleOverHttp, AStopEndsTheRunWithTheServicesHandledBeforeItSaved)
     EXPECT_EQ(Assigned(), (QStringList{QStringLiteral("S1-1"), QStringLiteral("S1-2")}));
     EXPECT_FALSE(server->FStopAutoSchedule.load());
     EXPECT_FALSE(watching.Service<CoEventsService>()->IsAutoScheduleRunning());
+}
+
+// Each request that changes the run's state leaves an Information line naming who sent it, by
+// user name and address: a stop while nothing runs, a start, a second start refused (Warning), a
+// stop from another user's client, and the run's end.
+TEST_F(AutoScheduleOverHttp, EveryChangeOfTheRunsStateLeavesALineWithWhoAskedForIt)
+{
+    kestrova::test::LogCapture log;
+    const QString member = QStringLiteral("\"member\" at 127.0.0.1");
+    const QString admin = QStringLiteral("\"admin\" at 127.0.0.1");
+    watching.Service<CoEventsService>()->StopAutoSchedule();
+    HoldSaves();
+    Start();
+    ASSERT_TRUE(Saw(QStringLiteral("%1/%2").arg(kLiturgies + 1).arg(2 * kLiturgies)));
+    EXPECT_FALSE(watching.Service<CoEventsService>()->RunAutoSchedule(WallClock(QDate(2026, 11, 1), QTime(0, 0)),
+                                                                       WallClock(QDate(2026, 12, 1), QTime(0, 0)), {}, {}));
+    watching.Service<CoEventsService>()->StopAutoSchedule();
+    ASSERT_TRUE(WaitFor([this] { return server->FStopAutoSchedule.load(); }, 10s));
+    Release();
+    EXPECT_FALSE(Answer());
+    ASSERT_TRUE(Saw(QStringLiteral("end")));
+    const struct
+    {
+        const char *level;
+        const char *context;
+        QStringList lines;
+    } expected[] = {
+        {"Information", "StopAutoSchedule",
+         {member + QStringLiteral(" asked for a stop while no scheduling run is going; the next run ignores it"),
+          member + QStringLiteral(" asked the scheduling run to stop")}},
+        {"Information", "RunAutoSchedule",
+         {admin + QStringLiteral(" started a scheduling run from 2026-11-01 00:00 to 2026-12-01 00:00 (every liturgy, every function)"),
+          QStringLiteral("The scheduling run that ") + admin + QStringLiteral(" started was stopped")}},
+        {"Warning", "RunAutoSchedule", {QStringLiteral("A scheduling run is already going; the request of ") + member + QStringLiteral(" is refused.")}},
+    };
+    for (const auto &e : expected)
+        EXPECT_EQ(log.texts(QString::fromLatin1(e.level), QStringLiteral("EventsService"), QString::fromLatin1(e.context)), e.lines)
+            << e.level << " " << e.context;
 }
 
 class ScheduleOverHttp : public kestrova::test::ServiceHarness
