@@ -137,6 +137,9 @@ public:
     virtual void UpdateProgress(int position, int maximum) = 0;
     // The run is over: the window may close, and does.
     virtual void AllowCloseAndClose() = 0;
+    // The run ended without its end reaching this client (the server was restarted): the window
+    // closes and tells its user.
+    virtual void RunLost() = 0;
 };
 
 class IServerProgressFactory

@@ -550,6 +550,12 @@ bool TDMClient::SessionLost(const QString &error)
     m_loggingOnAgain = false;
     if (loggedOn)
         m_pollLogOnDeclined = false;
+    // Out of the refused call's handling: the check makes a call of its own.
+    if (m_autoScheduleRunning || m_progressWindow)
+        QTimer::singleShot(0, this, [self = QPointer<TDMClient>(this), loggedOn] {
+            if (self)
+                self->FollowRunAfterSessionLoss(loggedOn);
+        });
     AddToLog(loggedOn ? llInformation : llWarning, kDMClient, QStringLiteral("SessionLost"),
              loggedOn ? QStringLiteral("Logged on again as ") + m_user->UserName : QStringLiteral("Not logged on again"));
     return loggedOn;
@@ -697,6 +703,34 @@ void TDMClient::OnAutoScheduleEnd()
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
     processMessages();
+}
+
+void TDMClient::FollowRunAfterSessionLoss(bool loggedOn)
+{
+    if (!m_autoScheduleRunning && !m_progressWindow)
+        return;
+    bool going = false;
+    if (loggedOn) {
+        try {
+            // A channel of its own: the main one may be in a call.
+            going = CoEventsService::Create(std::make_shared<TROMessage>(*m_ROBinMgs), CreateAutoScheduleChannel())
+                        ->IsAutoScheduleRunning();
+        } catch (const std::exception &e) {
+            AddToLog(llSevere, kDMClient, QStringLiteral("FollowRunAfterSessionLoss"), ExceptionText(e));
+        }
+    }
+    // Still going: from now on its events reach the new session.
+    if (going)
+        return;
+    AddToLog(llWarning, kDMClient, QStringLiteral("FollowRunAfterSessionLoss"),
+             loggedOn ? QStringLiteral("The scheduling run followed here no longer goes on the server")
+                      : QStringLiteral("The scheduling run followed here can no longer be asked about: not logged on again"));
+    IServerProgressWindow *window = m_progressWindow;
+    m_autoScheduleRunning = false;
+    m_progressMissingLogged = false;
+    m_tmrAutoSchedule->stop();
+    if (window && window->IsVisible())
+        window->RunLost();
 }
 
 void TDMClient::tmrAutoScheduleTimer()

@@ -278,6 +278,10 @@ private:
     // Logs that the operation has no component in this build.
     void Missing(const QString &operation) const;
     void tmrAutoScheduleTimer();
+    // After the server lost this session: a run the client follows may have ended unseen (the
+    // server was restarted). The server is asked; a run that no longer goes, or one the client
+    // can no longer ask about, closes the progress window with a message.
+    void FollowRunAfterSessionLoss(bool loggedOn);
     void doTransport();
     void HYROMgrBeforeLoadModule(const QString &fileName);
     void HYROMgrLoadModuleError(const QString &message);

@@ -55,7 +55,7 @@ bool TServerProgressRun::Start()
     } catch (const std::exception &e) {
         AddToLog(llSevere, kDMClient, QStringLiteral("FormShow"), errorText(e));
         m_proxy.reset();
-        m_closeAllowed = true;
+        RunLost();
         return false;
     }
 }
@@ -64,15 +64,26 @@ bool TServerProgressRun::CheckAnswer()
 {
     if (!m_proxy || !m_proxy->GetAnswerReceived())
         return false;
+    bool done = false;
     try {
-        if (!m_proxy->Retrieve_RunAutoSchedule())
+        done = m_proxy->Retrieve_RunAutoSchedule();
+        if (!done)
             AddToLog(llInformation, kDMClient, QStringLiteral("tmrTick"), QStringLiteral("The scheduling run ended without success"));
     } catch (const std::exception &e) {
         AddToLog(llSevere, kDMClient, QStringLiteral("tmrTick"), errorText(e));
     }
     m_proxy.reset();
     m_closeAllowed = true;
+    // A run its user stopped ended as asked; any other that did not go through is told.
+    if (!done && !m_stopSent)
+        RunLost();
     return true;
+}
+
+void TServerProgressRun::RunLost()
+{
+    m_unfinished = true;
+    m_closeAllowed = true;
 }
 
 bool TServerProgressRun::CancelClicked()

@@ -60,6 +60,12 @@ public:
     bool Probe();
     bool ServerLost() const { return m_serverLost; }
 
+    // The run ended without going through and without this window's Cancel: it could not be
+    // sent, its answer was a failure or never came, or the client learnt that it is gone. The
+    // window may close, and its user is to be told.
+    void RunLost();
+    bool Unfinished() const { return m_unfinished; }
+
     // The text the server reads as a string list: one id a line.
     static QString ListText(const QStringList &ids);
 
@@ -74,4 +80,5 @@ private:
     bool m_closeAllowed = false;
     bool m_stopSent = false;
     bool m_serverLost = false;
+    bool m_unfinished = false;
 };

@@ -4,6 +4,8 @@
 
 #include "foundation/QuorvaLogFile.h"
 #include "remoting/ROHTTPChannel.h"
+#include "ui/PromptService.h"
+#include "remoting/ROHTTPChannel.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -21,6 +23,8 @@ const QString kDMClient = QStringLiteral("DMClient");
 constexpr int kTextCancel = 206;
 constexpr int kTextPleaseWait = 211;
 constexpr int kTextCaption = 212;
+constexpr int kTextRunUnfinished = 213;
+constexpr int kTextProgram = 100;
 constexpr int kMargin = 8;
 
 // The bar's fill, in the colours of the host's popups.
@@ -39,6 +43,7 @@ TfServerProgress::TfServerProgress(std::unique_ptr<TServerProgressRun> run, Text
     , m_cancel(new QPushButton)
     , m_tick(new QTimer(this))
     , m_probe(new QTimer(this))
+    , m_texts(texts)
 {
     // A tool window without border icons, above the others.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
@@ -106,6 +111,7 @@ void TfServerProgress::ShowModal()
         if (m_run->Running() && !m_run->Start()) {
             m_tick->stop();
             m_probe->stop();
+            TellUnfinished();
             return;
         }
     } catch (const std::exception &e) {
@@ -113,6 +119,14 @@ void TfServerProgress::ShowModal()
     }
     if (!m_run->CloseAllowed())
         TfStyleForm::ShowModal();
+    TellUnfinished();
+}
+
+void TfServerProgress::TellUnfinished()
+{
+    // Once the window is gone: a run that did not go through is not left to the log alone.
+    if (m_run->Unfinished())
+        ShowMessage(m_owner, QMessageBox::Warning, m_texts(kTextProgram), m_texts(kTextRunUnfinished));
 }
 
 void TfServerProgress::UpdateProgress(int position, int maximum)
@@ -129,6 +143,12 @@ void TfServerProgress::UpdateProgress(int position, int maximum)
 void TfServerProgress::AllowCloseAndClose()
 {
     m_run->AllowClose();
+    close();
+}
+
+void TfServerProgress::RunLost()
+{
+    m_run->RunLost();
     close();
 }
 

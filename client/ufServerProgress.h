@@ -44,6 +44,7 @@ public:
     bool IsVisible() override { return isVisible(); }
     void UpdateProgress(int position, int maximum) override;
     void AllowCloseAndClose() override;
+    void RunLost() override;
 
     QLabel *Label1() const { return m_label; }
     QProgressBar *pb() const { return m_bar; }
@@ -62,6 +63,8 @@ private:
     void ProbeWhileAutoschedule();
     // Cancel's visibility and the height that goes with it.
     void ShowState();
+    // A message for the user of a run that ended without going through.
+    void TellUnfinished();
 
     std::unique_ptr<TServerProgressRun> m_run;
     QWidget *m_owner;
@@ -70,6 +73,7 @@ private:
     QPushButton *m_cancel;
     QTimer *m_tick;
     QTimer *m_probe;
+    TextSource m_texts;
 };
 
 // The factory THostComponentFactory installs: windows on the data module's channels and texts.

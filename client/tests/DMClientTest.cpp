@@ -77,6 +77,11 @@ public:
         m_record << QStringLiteral("closed");
         m_visible = false;
     }
+    void RunLost() override
+    {
+        m_record << QStringLiteral("lost");
+        m_visible = false;
+    }
 
 private:
     QStringList &m_record;

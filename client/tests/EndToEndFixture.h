@@ -17,8 +17,10 @@
 #include "client/ufDlgLogin.h"
 #include "client/ufDlgServerAddress.h"
 #include "client/ufMain.h"
+#include "client/ufServerProgress.h"
 #include "client/ufWhatsNew.h"
 
+#include "testsupport/AutoScheduleFixture.h"
 #include "testsupport/ClientTestSupport.h"
 #include "testsupport/NavBarEntries.h"
 #include "testsupport/DialogScript.h"
@@ -29,6 +31,8 @@
 #include "testsupport/QtPrinters.h"
 #include "testsupport/Wait.h"
 
+#include "Quorva_Data_Service_Async.h"
+#include "dataaccess/TDAConnectionManager.h"
 #include "foundation/uRegistry.h"
 #include "foundation/uResourceHandler.h"
 #include "remoting/RODiscovery.h"

@@ -2,6 +2,8 @@
 // refusals, Cancel, the operating-system account, a password change and a database without users.
 #include "client/tests/EndToEndFixture.h"
 
+#include <QRegularExpression>
+
 using namespace end_to_end_test;
 
 // --- logging on ---------------------------------------------------------------------------------
@@ -103,6 +105,107 @@ TEST_F(EndToEnd, AfterTheServerRestartsTheFirstCallOfEveryChannelLogsOnAgainWith
         EXPECT_EQ(shownName, QStringLiteral("anna"));
         EXPECT_TRUE(nameFixed);
         EXPECT_TRUE(prompt.Prompts().isEmpty());
+    }
+}
+
+// The progress window of this program that is open now, if any.
+TfServerProgress *OpenProgressWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<TfServerProgress *>(widget); window && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+// A run held at its first save by a lock on the assignments table, followed by the client (its
+// own run, or one another user started that it only watches); the server is restarted under it.
+// The run is gone: the client logs on again, learns it and closes its window with the message.
+// The run's failure at the shut-down left one Severe line in the server's log.
+TEST_F(EndToEnd, AClientFollowingARunCutOffByARestartClosesItsProgressWindowWithAMessage)
+{
+    const struct
+    {
+        const char *name;
+        bool running;
+    } cases[] = {{"watching a run another client started", false}, {"running its own run", true}};
+    if (Server().Db().scalar(QStringLiteral("SELECT count(*) FROM dbo.tblEvents WHERE PK_EventID = 'E1'")) == QLatin1String("0"))
+        Server().Db().exec(QStringLiteral("SET search_path=dbo;") + ParishSql(4));
+    TVOResourceHandler texts;
+    texts.LoadResourceFile(program.Path(QStringLiteral("Quorva.lng")));
+    const QDateTime from(QDate(2026, 11, 1), QTime(0, 0));
+    const QDateTime to(QDate(2026, 12, 1), QTime(0, 0));
+    TDAConnectionManager manager;
+    manager.AddConnection(QStringLiteral("MSSQL"), Server().Db().connectionString(), true);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Server().Db().exec(QStringLiteral("UPDATE dbo.tblScheduledMinistryFunctions SET F_MinistryMemberID = NULL, F_MinistryMemberTypeID = NULL;"));
+        client.reset();
+        ConnectTo(Server().URL());
+        Client().SetLogOnSteps(std::make_unique<TLogOnSteps>(Client()));
+        Client().SetServerProgressFactory(std::make_unique<TServerProgressFactory>(Client(), TServerProgressTimings{50ms, 180s}));
+        script.Then<TfDlgLogin>(LogOnAs(QStringLiteral("anna"), kAnnaPassword));
+        ASSERT_EQ(Client().ProcessLogon(), 0);
+        Client().ConnectEventHandler();
+        // After the restart the first poll finds the session gone: the user logs on again.
+        script.Then<TfDlgLogin>([](TfDlgLogin &dialog) {
+            dialog.ePwd()->setText(kAnnaPassword);
+            PressLater(dialog.btnOK());
+        });
+        std::unique_ptr<IDAConnection> lock = manager.NewConnection(QStringLiteral("MSSQL"));
+        lock->BeginTransaction();
+        lock->NewCommand(QStringLiteral("LOCK TABLE tblScheduledMinistryFunctions IN SHARE MODE"))->Execute();
+
+        const qsizetype promptsBefore = prompt.Prompts().size();
+        QString shutdownLog;
+        QString restarted = QStringLiteral("not restarted");
+        bool sawWindow = false;
+        QTimer director;
+        director.setInterval(20);
+        QObject::connect(&director, &QTimer::timeout, [&] {
+            const bool held = Server().Db().scalar(QStringLiteral(
+                                  "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND datname = current_database()")) != QLatin1String("0");
+            if (!OpenProgressWindow() || !held)
+                return;
+            director.stop();
+            sawWindow = true;
+            Server().Stop();
+            shutdownLog = Server().Log();
+            restarted = Server().Restart();
+            lock->RollbackTransaction();
+        });
+        director.start();
+        std::unique_ptr<IEventsService_Async> other;
+        if (c.running) {
+            Client().RunAutoScheduleWithProgress({}, {}, from, to);
+        } else {
+            auto channel = std::make_shared<TROHTTPChannel>();
+            channel->SetTargetURL(Server().URL());
+            channel->SetSessionID(QUuid::createUuid());
+            auto message = std::make_shared<TROMessage>();
+            message->SetClientID(channel->SessionID());
+            std::unique_ptr<ROUser> user;
+            ASSERT_EQ(CoLogOnService::Create(message, channel)->VerifyUser(QStringLiteral("A01"), QStringLiteral("bob"), kBobPassword, false, QString(), false, user), 0);
+            other = CoEventsService_Async::Create(message, channel);
+            other->Invoke_RunAutoSchedule(from, to, QString(), QString());
+            EXPECT_TRUE(WaitFor([&] { return sawWindow && !OpenProgressWindow(); }, 120s));
+        }
+        EXPECT_TRUE(WaitFor([&] { return prompt.Prompts().size() > promptsBefore && script.Pending() == 0 && !Client().AutoScheduleRunning(); },
+                            60s));
+        director.stop();
+        if (lock->GetInTransaction())
+            lock->RollbackTransaction();
+        EXPECT_TRUE(sawWindow);
+        EXPECT_EQ(restarted, QString());
+        EXPECT_EQ(OpenProgressWindow(), nullptr);
+        ASSERT_EQ(prompt.Prompts().size(), promptsBefore + 1);
+        EXPECT_EQ(prompt.Prompts().last().Text, texts.GetString(213));
+        EXPECT_EQ(prompt.Prompts().last().Icon, QMessageBox::Warning);
+        EXPECT_FALSE(Client().AutoScheduleRunning());
+        const QStringList severe = shutdownLog.split(QStringLiteral("\r\n")).filter(QRegularExpression(QStringLiteral(": Severe +\t")));
+        EXPECT_EQ(severe.size(), 1) << shutdownLog.toStdString();
+        EXPECT_EQ(severe.filter(QStringLiteral("\tAutoschedule\tRunAutoSchedule ")).size(), 1) << "the run's failure in one line";
+        EXPECT_LT(QFileInfo(Server().Folder() + QStringLiteral("/TraceLog.txt")).size(), 100 * 1024);
+        other.reset();
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include "remoting/ROEventReceiver.h"
 #include "remoting/ROHTTPChannel.h"
+#include "ui/PromptService.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -76,6 +77,7 @@ public:
         m_inner->UpdateProgress(position, maximum);
     }
     void AllowCloseAndClose() override { m_inner->AllowCloseAndClose(); }
+    void RunLost() override { m_inner->RunLost(); }
 
 private:
     std::unique_ptr<IServerProgressWindow> m_inner;
@@ -311,6 +313,7 @@ protected:
     static inline std::unique_ptr<ServiceServer> shared;
     static inline bool ready = false;
     LogCapture log;
+    TScriptedPrompt prompt;
     ProgramFolder program;
     QString url;
     QElapsedTimer clock;
@@ -354,6 +357,7 @@ TEST_F(ServerEvents, AWatchingClientFollowsTheRunAnotherClientStartedFromBeginTo
     EXPECT_EQ(watcher.calls, WholeRun(kLiturgies));
     EXPECT_EQ(Assigned().size(), 2 * kLiturgies);
     EXPECT_FALSE(Running());
+    EXPECT_TRUE(prompt.Prompts().isEmpty()) << "a run that went through tells nothing";
 }
 
 TEST_F(ServerEvents, CancelInTheStartingClientStopsTheRunWithTheServicesBeforeSaved)
@@ -379,6 +383,7 @@ TEST_F(ServerEvents, CancelInTheStartingClientStopsTheRunWithTheServicesBeforeSa
     EXPECT_FALSE(shared->server->FStopAutoSchedule.load());
     EXPECT_FALSE(Running());
     ASSERT_TRUE(WaitFor([&] { return !anna->AutoScheduleRunning(); }, 5s));
+    EXPECT_TRUE(prompt.Prompts().isEmpty()) << "a run its user stopped tells nothing";
 }
 
 TEST_F(ServerEvents, AServerThatStopsDuringARunLeavesBothClientsFreeToCloseTheirWindows)
@@ -404,6 +409,10 @@ TEST_F(ServerEvents, AServerThatStopsDuringARunLeavesBothClientsFreeToCloseTheir
     ASSERT_EQ(benWindows.size(), 1u);
     EXPECT_GE(annaWindows.front().ClosedAt, 0);
     EXPECT_TRUE(WaitFor([&] { return benWindows.front().ClosedAt >= 0; }, 5s));
+    // A window its user closed tells nothing; the starter's, ended by its failed call, tells why.
+    ASSERT_LE(prompt.Prompts().size(), 1);
+    for (const TScriptedPrompt::Shown &shown : prompt.Prompts())
+        EXPECT_EQ(shown.Text, anna->GetText(213));
     Release();
     stopper.join();
 }

@@ -12,6 +12,7 @@
 #include "remoting/ROErrors.h"
 #include "remoting/ROHTTPChannel.h"
 #include "remoting/ROMessage.h"
+#include "ui/PromptService.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -115,6 +116,7 @@ protected:
     }
 
     kestrova::test::LogCapture log;
+    TScriptedPrompt prompt;
     std::shared_ptr<ScriptedChannel> main = std::make_shared<ScriptedChannel>();
     std::vector<std::shared_ptr<ScriptedChannel>> made;
     QString newChannelFailure;
@@ -179,6 +181,61 @@ TEST_F(ServerProgress, ARunThatCannotBeSentClosesTheWindowAtOnce)
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(log.texts(QStringLiteral("Severe"), QStringLiteral("DMClient"), QStringLiteral("FormShow")),
               QStringList{QStringLiteral("no channel")});
+}
+
+// However a window ends, its user is told when the run did not go through and he did not stop it:
+// once the window is gone, with one message.
+TEST_F(ServerProgress, ARunThatEndsWithoutGoingThroughIsToldOnceTheWindowIsGone)
+{
+    struct Case
+    {
+        const char *name;
+        bool running;
+        std::function<void(TfServerProgress &)> end;
+        bool told;
+    };
+    const Case cases[] = {
+        {"the run went through", true, [this](TfServerProgress &) { made.at(0)->Answer(true); }, false},
+        {"the run answered a failure", true, [this](TfServerProgress &) { made.at(0)->Answer(false); }, true},
+        {"the run's call failed", true, [this](TfServerProgress &) { made.at(0)->Fail(QStringLiteral("Connection reset")); }, true},
+        {"stopped by its Cancel", true,
+         [this](TfServerProgress &w) {
+             w.btnCancel()->click();
+             made.at(0)->Answer(false);
+         },
+         false},
+        {"the run was lost while running", true, [](TfServerProgress &w) { w.RunLost(); }, true},
+        {"the end event came", false, [](TfServerProgress &w) { w.AllowCloseAndClose(); }, false},
+        {"the run was lost while watching", false, [](TfServerProgress &w) { w.RunLost(); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        made.clear();
+        const qsizetype before = prompt.Prompts().size();
+        auto window = c.running ? Window(Request()) : Window();
+        bool openUntilTheEnd = false;
+        EXPECT_TRUE(ShowModalWhile(*window, [&] {
+            openUntilTheEnd = window->isVisible();
+            c.end(*window);
+        }));
+        EXPECT_TRUE(openUntilTheEnd);
+        EXPECT_FALSE(window->isVisible());
+        const QList<TScriptedPrompt::Shown> shown = prompt.Prompts().mid(before);
+        ASSERT_EQ(shown.size(), c.told ? 1 : 0);
+        if (c.told) {
+            EXPECT_EQ(shown.first().Text, QStringLiteral("text 213"));
+            EXPECT_EQ(shown.first().Icon, QMessageBox::Warning);
+        }
+    }
+}
+
+TEST_F(ServerProgress, ARunThatCannotBeSentIsTold)
+{
+    newChannelFailure = QStringLiteral("no channel");
+    auto window = Window(Request());
+    EXPECT_TRUE(ShowModalWhile(*window, [] {}, 1s));
+    ASSERT_EQ(prompt.Prompts().size(), 1);
+    EXPECT_EQ(prompt.Prompts().first().Text, QStringLiteral("text 213"));
 }
 
 TEST_F(ServerProgress, CancelAsksTheServerToStopOnAnotherChannelAndTheWindowWaitsForTheEnd)
