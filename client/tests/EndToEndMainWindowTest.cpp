@@ -181,8 +181,9 @@ TEST_F(EndToEnd, TheAboutBoxTheWhatsNewPageAndTheHelpOpenWithTheirTexts)
 
 // --- the staged plug-ins in the main window --------------------------------------------------------
 
-// Where a press opens a tool button's menu: the whole button, or its arrow.
-QPoint MenuPressPoint(QToolButton &button)
+// The middle of a part of a tool button: of the whole button, unless it is split into its word
+// and its arrow.
+QPoint PartOf(QToolButton &button, QStyle::SubControl part)
 {
     if (button.popupMode() != QToolButton::MenuButtonPopup)
         return button.rect().center();
@@ -190,7 +191,13 @@ QPoint MenuPressPoint(QToolButton &button)
     option.initFrom(&button);
     option.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
     option.features = QStyleOptionToolButton::MenuButtonPopup | QStyleOptionToolButton::HasMenu;
-    return button.style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButtonMenu, &button).center();
+    return button.style()->subControlRect(QStyle::CC_ToolButton, &option, part, &button).center();
+}
+
+// Where a press opens a tool button's menu: the whole button, or its arrow.
+QPoint MenuPressPoint(QToolButton &button)
+{
+    return PartOf(button, QStyle::SC_ToolButtonMenu);
 }
 
 TEST_F(EndToEnd, EveryPlugInsExitThroughItsMenuAndItsToolbarClosesTheWindowAndTheRunEndsCleanly)
@@ -258,18 +265,6 @@ TEST_F(EndToEnd, EveryPlugInsExitThroughItsMenuAndItsToolbarClosesTheWindowAndTh
     EXPECT_TRUE(lines[lines.size() - 2].contains(QStringLiteral("System Shutdown")));
 }
 
-// Where a click runs a tool button's own part: the whole button, or the part beside its arrow.
-QPoint WordPoint(QToolButton &button)
-{
-    if (button.popupMode() != QToolButton::MenuButtonPopup)
-        return button.rect().center();
-    QStyleOptionToolButton option;
-    option.initFrom(&button);
-    option.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
-    option.features = QStyleOptionToolButton::MenuButtonPopup | QStyleOptionToolButton::HasMenu;
-    return button.style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, &button).center();
-}
-
 // Every button with a menu on the bars of every staged plug-in, clicked on its word and pressed
 // on its arrow as a user does: both open the button's menu.
 TEST_F(EndToEnd, EveryToolbarButtonWithAMenuOpensItFromItsWordAsFromItsArrow)
@@ -300,7 +295,7 @@ TEST_F(EndToEnd, EveryToolbarButtonWithAMenuOpensItFromItsWordAsFromItsArrow)
                             });
                             close.start();
                             if (word)
-                                QTest::mouseClick(button, Qt::LeftButton, {}, WordPoint(*button));
+                                QTest::mouseClick(button, Qt::LeftButton, {}, PartOf(*button, QStyle::SC_ToolButton));
                             else
                                 QTest::mousePress(button, Qt::LeftButton, {}, MenuPressPoint(*button));
                             WaitFor([&] { return shown != nullptr; }, 2s);
