@@ -273,6 +273,8 @@ TEST_F(EndToEnd, EveryToolbarButtonWithAMenuOpensItFromItsWordAsFromItsArrow)
     QStringList walked;
     QStringList failed;
     factory.inLoop = [&](TfMain &window, TDMClient &) {
+        // Wide enough that no bar hides a button behind its extension arrow.
+        window.resize(2400, 800);
         for (int g = 0; g < window.NavBarGroups().size(); ++g)
             for (int i = 0; i < window.NavBarGroups()[g].Items.size(); ++i) {
                 window.OnNavItemClick(g, i);
@@ -313,8 +315,9 @@ TEST_F(EndToEnd, EveryToolbarButtonWithAMenuOpensItFromItsWordAsFromItsArrow)
     RunStart();
     ASSERT_TRUE(factory.loopRan);
     EXPECT_TRUE(failed.isEmpty()) << "opened nothing or another menu: " << failed.join(QStringLiteral(", ")).toStdString();
-    // The contacts view's Families and Groups, the calendar's views and intervals among them.
-    EXPECT_GE(walked.filter(QStringLiteral("plgContacts: ")).size(), 3) << walked.join(QStringLiteral(", ")).toStdString();
+    // The tool bar's own menu buttons among the menus: the contacts view's Families and Groups.
+    for (const char *button : {"plgContacts: Families", "plgContacts: Groups"})
+        EXPECT_TRUE(walked.contains(QLatin1String(button))) << button << " was not walked: " << walked.join(QStringLiteral(", ")).toStdString();
     RecordProperty("buttons", walked.join(QStringLiteral(", ")).toStdString());
 }
 
