@@ -210,6 +210,9 @@ TEST_F(ServerProgress, ARunThatEndsWithoutGoingThroughIsToldOnceTheWindowIsGone)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        // A call never answered holds its proxy's state, which holds the channel.
+        for (const std::shared_ptr<ScriptedChannel> &channel : made)
+            channel->pending = {};
         made.clear();
         const qsizetype before = prompt.Prompts().size();
         auto window = c.running ? Window(Request()) : Window();
