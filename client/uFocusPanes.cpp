@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QFocusFrame>
 #include <QKeyEvent>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
@@ -131,9 +132,13 @@ void TFocusPanes::Entered(QWidget *widget, int reason)
     if (grid != widget || grid->currentIndex().isValid() || !grid->selectionModel() || !grid->model() ||
         grid->model()->rowCount(grid->rootIndex()) == 0)
         return;
-    const QModelIndex shown = grid->indexAt(QPoint(0, 0));
-    grid->selectionModel()->setCurrentIndex(shown.isValid() ? shown : grid->model()->index(0, 0, grid->rootIndex()),
-                                            QItemSelectionModel::NoUpdate);
+    // The first row in a column the grid shows: a list (the cards) shows one of its own.
+    QModelIndex first = grid->indexAt(QPoint(0, 0));
+    if (!first.isValid()) {
+        const auto *list = qobject_cast<QListView *>(grid);
+        first = grid->model()->index(0, list ? list->modelColumn() : 0, grid->rootIndex());
+    }
+    grid->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
 }
 
 void TFocusPanes::Frame(QAbstractItemView *grid)

@@ -28,6 +28,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QActionGroup>
+#include <QKeySequence>
 #include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
@@ -291,6 +293,19 @@ QList<QToolButton *> MenuRing(TfMain &window)
     return buttons;
 }
 
+// A shortcut as xdotool names its keys ("Ctrl+Alt+C" is "ctrl+alt+c").
+QString XKeys(const QKeySequence &sequence)
+{
+    QStringList keys = sequence.toString(QKeySequence::PortableText).split(QLatin1Char('+'));
+    for (QString &key : keys) {
+        if (key == QLatin1String("Ctrl") || key == QLatin1String("Alt") || key == QLatin1String("Shift"))
+            key = key.toLower();
+        else if (key.size() == 1)
+            key = key.toLower();
+    }
+    return keys.join(QLatin1Char('+'));
+}
+
 QString Named(const QWidget *widget)
 {
     if (!widget)
@@ -451,8 +466,8 @@ TEST_F(XNavigation, EveryItemClickedWithTheMouseShowsItsViewAndTheBarMarksItInEv
 // The keyboard alone, from the log-on on: the main window has the keyboard, Tab and Shift+Tab
 // bring the focus to the bar, the arrow keys and Enter open each item in turn; in each view Alt
 // with a menu's underlined letter opens that menu, F10 the first, Right and Left go round every
-// menu of its bars; every grid is reached by Tab and left again by Tab, Shift+Tab, Ctrl+Tab or
-// F6, from a cell editor where it has one, back to the bar. Every step is looked at on the
+// menu of its bars; every grid, in every way the view shows its rows, is reached by Tab and left
+// again by Tab, Shift+Tab, Ctrl+Tab or F6, from a cell editor where it has one, back to the bar. Every step is looked at on the
 // screen, and every control the focus passes shows that it has it.
 TEST_F(XNavigation, TheKeyboardAloneOpensEveryItemAndEveryMenuOfEachView)
 {
@@ -461,6 +476,7 @@ TEST_F(XNavigation, TheKeyboardAloneOpensEveryItemAndEveryMenuOfEachView)
     int items = 0;
     int gridsLeft = 0;
     int editorsLeft = 0;
+    int waysShown = 0;
     FocusMarks marks;
     factory.inLoop = [&](TfMain &window) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -679,11 +695,51 @@ TEST_F(XNavigation, TheKeyboardAloneOpensEveryItemAndEveryMenuOfEachView)
             }
         };
 
+        // The other ways a view shows its rows (the contacts' table and cards, say), each by its
+        // own key from its menus, with their grids as above; then the way it was.
+        const auto everyWayOfShowing = [&](const Place &at) {
+            QList<QAction *> ways;
+            for (QToolButton *button : MenuRing(window))
+                for (QAction *action : button->defaultAction()->menu()->actions())
+                    if (action->isCheckable() && action->actionGroup() && action->actionGroup()->isExclusive() &&
+                        !action->shortcut().isEmpty() && action->isEnabled() && !ways.contains(action))
+                        ways << action;
+            QAction *was = nullptr;
+            for (QAction *way : ways)
+                if (way->isChecked())
+                    was = way;
+            QWidget *view = window.ActivePlugin() ? window.ActivePlugin()->GetWidget() : nullptr;
+            for (QAction *way : ways) {
+                if (way == was)
+                    continue;
+                // A view's keys may act only while it has the focus.
+                tabUntil(QStringLiteral("Tab"), [&] { return view && view->isAncestorOf(QApplication::focusWidget()); },
+                         QStringLiteral("the view"));
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                ASSERT_TRUE(X().Key(XKeys(way->shortcut())));
+                ASSERT_TRUE(WaitInLoop([way] { return way->isChecked(); }, kSwitchLimit))
+                    << Caption(window, at).toStdString() << ": " << XKeys(way->shortcut()).toStdString() << " shows "
+                    << way->text().toStdString();
+                ++waysShown;
+                leaveEveryGrid(at);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+            }
+            if (was && !was->isChecked()) {
+                tabUntil(QStringLiteral("Tab"), [&] { return view && view->isAncestorOf(QApplication::focusWidget()); },
+                         QStringLiteral("the view"));
+                ASSERT_TRUE(X().Key(XKeys(was->shortcut())));
+                ASSERT_TRUE(WaitInLoop([was] { return was->isChecked(); }, kSwitchLimit));
+            }
+        };
+
         tabToTheBar(QStringLiteral("Tab"));
         Place at{window.ActiveGroup(), window.ActiveItem()};
         ASSERT_EQ(window.dxNavBar()->indexOf(focusedList()), at.group);
         openEveryMenu(at);
         leaveEveryGrid(at);
+        everyWayOfShowing(at);
         // Down and Enter from the first item to the last, across the groups; then Up and Enter back.
         for (const int step : {1, -1})
             for (;;) {
@@ -715,6 +771,7 @@ TEST_F(XNavigation, TheKeyboardAloneOpensEveryItemAndEveryMenuOfEachView)
                 if (step > 0) {
                     openEveryMenu(at);
                     leaveEveryGrid(at);
+                    everyWayOfShowing(at);
                 }
                 if (::testing::Test::HasFatalFailure())
                     return;
@@ -728,6 +785,7 @@ TEST_F(XNavigation, TheKeyboardAloneOpensEveryItemAndEveryMenuOfEachView)
     EXPECT_GE(ringSteps, 40);
     EXPECT_GE(gridsLeft, 8) << "every view's grids";
     EXPECT_GE(editorsLeft, 1) << "a grid left from its open cell editor";
+    EXPECT_GE(waysShown, 1) << "a view's other way of showing its rows, with its grids";
     EXPECT_GE(marks.looked, 30);
     EXPECT_TRUE(marks.unmarked.isEmpty()) << "Tab stops without a focus mark: " << marks.unmarked.join(QStringLiteral("; ")).toStdString();
 }
