@@ -25,7 +25,7 @@ QChar MarkedLetter(const QString &caption)
     return {};
 }
 
-// The menu buttons of a copied menu bar, in their order.
+// The buttons of a copied bar that carry a menu, in their order.
 QList<QToolButton *> MenuButtons(const QToolBar *bar)
 {
     QList<QToolButton *> buttons;
@@ -153,8 +153,21 @@ QToolBar *CopyPluginBar(const QToolBar *bar, QWidget *parent)
     for (QToolButton *button : MenuButtons(copy))
         if (QMenu *menu = button->defaultAction()->menu())
             menu->installEventFilter(new TMenuNeighbours(button, copy));
-    if (bar->objectName() != QLatin1String("barMenu"))
+    if (bar->objectName() != QLatin1String("barMenu")) {
+        // A tool bar's button with a menu keeps its arrow; its word does what the arrow offers
+        // first: the menu's default item where it has one, else the menu itself.
+        for (QToolButton *button : MenuButtons(copy))
+            QObject::connect(button, &QToolButton::clicked, button, [button] {
+                QMenu *menu = button->defaultAction() ? button->defaultAction()->menu() : nullptr;
+                if (!menu)
+                    return;
+                if (QAction *chosen = menu->defaultAction(); chosen && chosen->isEnabled())
+                    chosen->trigger();
+                else
+                    button->showMenu();
+            });
         return copy;
+    }
     for (QToolButton *button : MenuButtons(copy)) {
         button->setPopupMode(QToolButton::InstantPopup);
         // The button's text with its "&" is what Alt and the letter open.
