@@ -5,7 +5,6 @@
 #include "foundation/QuorvaLogFile.h"
 #include "remoting/ROHTTPChannel.h"
 #include "ui/PromptService.h"
-#include "remoting/ROHTTPChannel.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -278,8 +278,8 @@ private:
     bool m_applyRules = true;
     int m_serviceCount = 0;
     int m_leftFunctions = 0;
-    int m_position = 0;
-    bool m_stopped = false;       // the service being read or scheduled, 1 .. 2 x services
+    int m_position = 0;       // the service being read or scheduled, 1 .. 2 x services
+    bool m_stopped = false;
     QString m_failedStep;     // the step that failed, when it names itself in the log
     IAutoScheduleRepository &m_repository;
     std::atomic<bool> &m_stopRequest;
