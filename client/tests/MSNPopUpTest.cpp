@@ -90,19 +90,26 @@ TEST_F(PopUp, APopupSlidesInStaysForItsTimeOutThenSlidesOutAndCloses)
     popup.Settings().TimeOut = 25;
     popup.Settings().ScrollSpeed = 50;
     ASSERT_TRUE(popup.ShowPopUp());
-    QPointer<TfrmMSNPopUp> window = Last();
-    const QRect full = *window->FullGeometry();
-    EXPECT_EQ(window->Phase(), TfrmMSNPopUp::TPhase::SlidingIn);
-    EXPECT_EQ(window->height(), 1);
-    EXPECT_FALSE(window->tmrExit()->isActive());
-    ASSERT_TRUE(kestrova::test::WaitFor([&] { return window->Phase() == TfrmMSNPopUp::TPhase::Shown; }, 5s));
-    EXPECT_EQ(window->geometry(), full);
-    EXPECT_TRUE(window->tmrExit()->isActive());
-    EXPECT_EQ(window->tmrExit()->interval(), 25000);
-    EXPECT_GT(window->tmrExit()->remainingTime(), 24000);
+    TfrmMSNPopUp *const shown = Last();
+    ASSERT_NE(shown, nullptr);
+    const QPointer<TfrmMSNPopUp> window = shown;
+    // Still open until its time-out is over, so the raw pointer holds till then.
+    const std::optional<QRect> full = shown->FullGeometry();
+    ASSERT_TRUE(full.has_value());
+    EXPECT_EQ(shown->Phase(), TfrmMSNPopUp::TPhase::SlidingIn);
+    EXPECT_EQ(shown->height(), 1);
+    EXPECT_FALSE(shown->tmrExit()->isActive());
+    ASSERT_TRUE(kestrova::test::WaitFor([&] { return shown->Phase() == TfrmMSNPopUp::TPhase::Shown; }, 5s));
+    EXPECT_EQ(shown->geometry(), *full);
+    EXPECT_TRUE(shown->tmrExit()->isActive());
+    EXPECT_EQ(shown->tmrExit()->interval(), 25000);
+    EXPECT_GT(shown->tmrExit()->remainingTime(), 24000);
     // Let the 25 seconds be over now.
-    window->tmrExit()->start(0);
-    ASSERT_TRUE(kestrova::test::WaitFor([&] { return window->Phase() != TfrmMSNPopUp::TPhase::Shown; }, 5s));
+    shown->tmrExit()->start(0);
+    ASSERT_TRUE(kestrova::test::WaitFor([&] {
+        const TfrmMSNPopUp *w = window.data();
+        return !w || w->Phase() != TfrmMSNPopUp::TPhase::Shown;
+    }, 5s));
     ASSERT_TRUE(kestrova::test::WaitFor([&] { return popup.OpenCount() == 0; }, 5s));
     EXPECT_TRUE(kestrova::test::WaitFor([&] { return window.isNull(); }, 5s)) << "a closed popup frees itself";
 }
@@ -165,8 +172,9 @@ TEST_F(PopUp, AClickOnTheTextHandsTheURLToItsHandlerAndClosesThePopup)
     popup.Settings().URL = QStringLiteral("https://parish.example/news");
     popup.Settings().OnURLClick = [&](QObject *sender, const QString &url) {
         clicked << url;
-        EXPECT_TRUE(qobject_cast<TfrmMSNPopUp *>(sender));
-        EXPECT_FALSE(qobject_cast<QWidget *>(sender)->isVisible()) << "hidden while its handler runs";
+        const QWidget *widget = qobject_cast<TfrmMSNPopUp *>(sender);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_FALSE(widget->isVisible()) << "hidden while its handler runs";
     };
     ASSERT_TRUE(popup.ShowPopUp());
     QTest::mouseClick(Last()->lblText(), Qt::LeftButton);
