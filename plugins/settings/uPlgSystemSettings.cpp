@@ -94,6 +94,8 @@ TplgSystemSettings::TplgSystemSettings(TRvSettingsController &controller)
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(m_pages);
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
+        if (m_closing)
+            return; // the pages are going: nothing is left to store on them
         PageChanging(m_page);
         m_page = page;
         PageChanged(page);

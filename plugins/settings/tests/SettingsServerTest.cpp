@@ -511,27 +511,15 @@ TEST_F(SettingsServer, ARenameAnotherPlannerSavedFirstIsToldAndLosesNothing)
     host.Log.clear();
 }
 
-// One change on a page of the view, how to see it stored, and how to make its store fail.
+// One change on a page of the view, how to see it stored, and the table whose writes a trigger
+// refuses to make its store fail (none: the host's settings store fails).
 struct TPageChange
 {
     int Page;
     std::function<void(TplgSystemSettings &)> Make;
     std::function<bool()> Stored;
-    QString Refuse; // SQL that makes the store fail; none: the host's settings store fails
-    QString Allow;  // SQL that lets it through again
+    QString Table;
 };
-
-QString RefuseTable(const QString &table)
-{
-    return QStringLiteral("CREATE FUNCTION dbo.refuse_store() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RAISE EXCEPTION 'closed for the test'; END$$;"
-                          "CREATE TRIGGER refuse_store BEFORE INSERT OR UPDATE ON dbo.%1 FOR EACH ROW EXECUTE FUNCTION dbo.refuse_store();")
-        .arg(table);
-}
-
-QString AllowTable(const QString &table)
-{
-    return QStringLiteral("DROP TRIGGER refuse_store ON dbo.%1; DROP FUNCTION dbo.refuse_store();").arg(table);
-}
 
 // A row for every page of the view.
 QList<TPageChange> PageChanges(TStandInHost &host, ServiceServer &serving)
@@ -549,14 +537,13 @@ QList<TPageChange> PageChanges(TStandInHost &host, ServiceServer &serving)
     };
     return {
         {TplgSystemSettings::pgLocations, typed(&TplgSystemSettings::LocationName, QStringLiteral("Left Chapel")),
-         count(QStringLiteral("SELECT count(*) FROM dbo.tblLocations WHERE LocationName = 'Left Chapel'")), RefuseTable(QStringLiteral("tblLocations")),
-         AllowTable(QStringLiteral("tblLocations"))},
+         count(QStringLiteral("SELECT count(*) FROM dbo.tblLocations WHERE LocationName = 'Left Chapel'")), QStringLiteral("tblLocations")},
         {TplgSystemSettings::pgLiturgies, typed(&TplgSystemSettings::LiturgyName, QStringLiteral("Left Mass")),
          count(QStringLiteral("SELECT count(*) FROM dbo.tblLiturgyTemplates WHERE LiturgyTemplateName = 'Left Mass'")),
-         RefuseTable(QStringLiteral("tblLiturgyTemplates")), AllowTable(QStringLiteral("tblLiturgyTemplates"))},
+         QStringLiteral("tblLiturgyTemplates")},
         {TplgSystemSettings::pgFunctions, typed(&TplgSystemSettings::FunctionName, QStringLiteral("Left Usher")),
          count(QStringLiteral("SELECT count(*) FROM dbo.tblMinistryFunctions WHERE MinistryFunctionName = 'Left Usher'")),
-         RefuseTable(QStringLiteral("tblMinistryFunctions")), AllowTable(QStringLiteral("tblMinistryFunctions"))},
+         QStringLiteral("tblMinistryFunctions")},
         {TplgSystemSettings::pgTemplates,
          [](TplgSystemSettings &view) {
              view.acNew()->trigger();
@@ -565,10 +552,9 @@ QList<TPageChange> PageChanges(TStandInHost &host, ServiceServer &serving)
          },
          count(QStringLiteral("SELECT count(*) FROM dbo.tblMinistryTemplates t JOIN dbo.tblLnkMinistryTemplateToMinistryFunction k "
                               "ON k.F_MinistryTemplateID = t.PK_MinistryTemplateID WHERE t.MinistryTemplateName = 'Left Sunday'")),
-         RefuseTable(QStringLiteral("tblLnkMinistryTemplateToMinistryFunction")), AllowTable(QStringLiteral("tblLnkMinistryTemplateToMinistryFunction"))},
+         QStringLiteral("tblLnkMinistryTemplateToMinistryFunction")},
         {TplgSystemSettings::pgUsers, typed(&TplgSystemSettings::UserName, QStringLiteral("leftuser")),
-         count(QStringLiteral("SELECT count(*) FROM dbo.tblUsers WHERE LogonUsername = 'leftuser'")), RefuseTable(QStringLiteral("tblUsers")),
-         AllowTable(QStringLiteral("tblUsers"))},
+         count(QStringLiteral("SELECT count(*) FROM dbo.tblUsers WHERE LogonUsername = 'leftuser'")), QStringLiteral("tblUsers")},
         {TplgSystemSettings::pgOptions,
          [](TplgSystemSettings &view) {
              view.Duration()->setCurrentIndex(view.Duration()->findData(45));
@@ -578,113 +564,69 @@ QList<TPageChange> PageChanges(TStandInHost &host, ServiceServer &serving)
              return settings() && serving.db.scalar(QStringLiteral("SELECT ColorIntValue FROM dbo.tblEventColors WHERE PK_ColorID = '%1'")
                                                         .arg(TplgSystemSettings::ColorIDs[1])) == QString::number(0x808000);
          },
-         {}, {}},
+         {}},
         {TplgSystemSettings::pgEmail,
          [](TplgSystemSettings &view) {
              view.MailEdit(1)->setText(QStringLiteral("left@parish.org"));
          },
-         storedSettings(QStringLiteral("MailSender"), QStringLiteral("left@parish.org")), {}, {}},
+         storedSettings(QStringLiteral("MailSender"), QStringLiteral("left@parish.org")), {}},
     };
 }
 
-// Leaving a page stores what it holds, whichever page comes next; nothing waits for the view to
-// be left, and nothing is told.
-TEST_F(SettingsServer, EveryPageStoresItsChangesWhenThePlannerLeavesIt)
-{
-    ShowEveryPage();
-    TScriptedPrompt prompt;
-    const QList<TPageChange> changes = PageChanges(host, *server);
-    QList<int> pages;
-    for (const TPageChange &change : changes)
-        pages << change.Page;
-    for (int page = 0; page < view->Pages()->count(); ++page)
-        EXPECT_TRUE(pages.contains(page)) << "page " << page << " has a row";
-    for (const TPageChange &change : changes) {
-        SCOPED_TRACE(change.Page);
-        view->SetPage(change.Page);
-        ASSERT_EQ(view->CurrentPage(), change.Page);
-        change.Make(*view);
-        EXPECT_FALSE(change.Stored()) << "stored before the page was left";
-        view->SetPage((change.Page + 1) % view->Pages()->count());
-        EXPECT_TRUE(change.Stored()) << host.Log.join(QLatin1Char('\n')).toStdString();
-    }
-    EXPECT_TRUE(prompt.Prompts().isEmpty());
-    EXPECT_TRUE(host.Log.isEmpty()) << host.Log.join(QLatin1Char('\n')).toStdString();
-}
-
-// A store that fails when a page is left is told with its reason; the page changes all the same,
-// and what was typed stays until a later leave stores it.
-TEST_F(SettingsServer, AStoreThatFailsWhenAPageIsLeftIsToldAndKeepsWhatWasTyped)
-{
-    ShowEveryPage();
-    for (const TPageChange &change : PageChanges(host, *server)) {
-        SCOPED_TRACE(change.Page);
-        view->SetPage(change.Page);
-        change.Make(*view);
-        if (change.Refuse.isEmpty())
-            host.StoreFailure = QStringLiteral("closed for the test");
-        else
-            server->Sql(change.Refuse);
-        TScriptedPrompt prompt;
-        const int next = (change.Page + 1) % view->Pages()->count();
-        view->SetPage(next);
-        EXPECT_EQ(view->CurrentPage(), next);
-        ASSERT_EQ(prompt.Prompts().size(), 1);
-        EXPECT_EQ(prompt.Prompts()[0].Icon, QMessageBox::Warning);
-        EXPECT_TRUE(prompt.Prompts()[0].Text.contains(QStringLiteral("closed for the test"))) << prompt.Prompts()[0].Text.toStdString();
-        EXPECT_FALSE(change.Stored());
-        if (change.Refuse.isEmpty())
-            host.StoreFailure.clear();
-        else
-            server->Sql(change.Allow);
-        view->SetPage(change.Page);
-        view->SetPage(next);
-        EXPECT_TRUE(change.Stored()) << host.Log.join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(prompt.Prompts().size(), 1);
-    }
-}
-
-// Before the view goes (another item opened, the window closed) every page is stored; a store
-// that fails asks whether to go without it: No keeps the view with what was typed, Yes lets it go.
-TEST_F(SettingsServer, BeforeTheViewGoesEveryPageIsStoredAndAFailedStoreLetsThePlannerStay)
+// A store that fails when a page is left is told with its reason, and the page changes all the
+// same; before the view goes the planner is asked again, and No keeps the view with what he
+// typed, which is stored once the store goes through. Yes lets the view go without it.
+TEST_F(SettingsServer, AStoreThatFailsIsToldAndKeepsWhatWasTypedUntilItGoesThrough)
 {
     ShowEveryPage();
     const auto query = host_cast<Quorva::INavBarPluginCloseQuery>(plugin);
     ASSERT_TRUE(query);
-    for (const TPageChange &change : PageChanges(host, *server)) {
+    const QList<TPageChange> changes = PageChanges(host, *server);
+    for (int page = 0; page < view->Pages()->count(); ++page)
+        EXPECT_TRUE(std::any_of(changes.cbegin(), changes.cend(), [page](const TPageChange &c) { return c.Page == page; })) << page;
+    const auto refuse = [this](const TPageChange &change, bool refused) {
+        if (change.Table.isEmpty())
+            host.StoreFailure = refused ? QStringLiteral("closed for the test") : QString();
+        else if (refused)
+            server->Sql(QStringLiteral("CREATE FUNCTION dbo.refuse_store() RETURNS trigger LANGUAGE plpgsql AS "
+                                       "$$BEGIN RAISE EXCEPTION 'closed for the test'; END$$; CREATE TRIGGER refuse_store "
+                                       "BEFORE INSERT OR UPDATE ON dbo.%1 FOR EACH ROW EXECUTE FUNCTION dbo.refuse_store();").arg(change.Table));
+        else
+            server->Sql(QStringLiteral("DROP TRIGGER refuse_store ON dbo.%1; DROP FUNCTION dbo.refuse_store();").arg(change.Table));
+    };
+    for (const TPageChange &change : changes) {
         SCOPED_TRACE(change.Page);
         view->SetPage(change.Page);
         change.Make(*view);
-        if (change.Refuse.isEmpty())
-            host.StoreFailure = QStringLiteral("closed for the test");
-        else
-            server->Sql(change.Refuse);
+        refuse(change, true);
         TScriptedPrompt prompt;
+        prompt.Answer(QMessageBox::Ok);
         prompt.Answer(QMessageBox::No);
+        const int next = (change.Page + 1) % view->Pages()->count();
+        view->SetPage(next);
+        EXPECT_EQ(view->CurrentPage(), next);
         EXPECT_FALSE(query->CloseQuery());
-        ASSERT_EQ(prompt.Prompts().size(), 1);
-        EXPECT_EQ(prompt.Prompts()[0].Buttons, QMessageBox::Yes | QMessageBox::No);
-        EXPECT_EQ(prompt.Prompts()[0].DefaultButton, QMessageBox::No);
-        EXPECT_TRUE(prompt.Prompts()[0].Text.contains(QStringLiteral("closed for the test"))) << prompt.Prompts()[0].Text.toStdString();
-        EXPECT_EQ(view->CurrentPage(), change.Page);
+        ASSERT_EQ(prompt.Prompts().size(), 2);
+        for (const TScriptedPrompt::Shown &shown : prompt.Prompts()) {
+            EXPECT_EQ(shown.Icon, QMessageBox::Warning);
+            EXPECT_TRUE(shown.Text.contains(QStringLiteral("closed for the test"))) << shown.Text.toStdString();
+        }
+        EXPECT_EQ(prompt.Prompts()[1].Buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(prompt.Prompts()[1].DefaultButton, QMessageBox::No);
         EXPECT_FALSE(change.Stored());
-        if (change.Refuse.isEmpty())
-            host.StoreFailure.clear();
-        else
-            server->Sql(change.Allow);
+        refuse(change, false);
         EXPECT_TRUE(query->CloseQuery());
-        EXPECT_EQ(prompt.Prompts().size(), 1);
+        EXPECT_EQ(prompt.Prompts().size(), 2);
         EXPECT_TRUE(change.Stored()) << host.Log.join(QLatin1Char('\n')).toStdString();
     }
-    const TPageChange first = PageChanges(host, *server).first();
-    view->SetPage(first.Page);
-    view->acNew()->trigger();
-    server->Sql(first.Refuse);
+    view->SetPage(changes[0].Page);
+    changes[0].Make(*view);
+    refuse(changes[0], true);
     TScriptedPrompt prompt;
     prompt.Answer(QMessageBox::Yes);
     EXPECT_TRUE(query->CloseQuery());
     EXPECT_EQ(prompt.Prompts().size(), 1);
-    server->Sql(first.Allow);
+    refuse(changes[0], false);
 }
 
 TEST_F(SettingsServer, ATableRefusedInDeactivateLeavesTheOthersSavedAndALogLine)

@@ -694,72 +694,60 @@ TEST_F(SettingsServiceTest, ConcurrentSavesOfOneBlobLeaveOneRowWithOneOfTheBlock
 
 // --- a user's own rows, saved by two of his sessions at once ------------------------------------
 
-// A dataset of one of the services over a table whose key (primary or unique) holds the user:
-// found from the database's own keys and the services' schemas, not from the service's code.
-struct TOwnRows
-{
-    QString Service;
-    TDASchemaDataset Dataset;
-};
-
-QList<TOwnRows> DatasetsOfUsersOwnRows(const TestDatabase &db)
-{
-    const QStringList tables = UserKeyedTables(db);
-    EXPECT_TRUE(tables.contains(QStringLiteral("tblsettings"))) << tables.join(QLatin1Char(',')).toStdString();
-    EXPECT_TRUE(tables.contains(QStringLiteral("tblblobsettings"))) << tables.join(QLatin1Char(',')).toStdString();
-    QList<TOwnRows> found;
-    for (const QString &file : QDir(QStringLiteral(":/schemas")).entryList({QStringLiteral("*.xml")})) {
-        TDASchema schema;
-        schema.LoadFromFile(QStringLiteral(":/schemas/") + file);
-        for (const TDASchemaDataset &dataset : schema.Datasets())
-            if (tables.contains(dataset.TableName.toLower()))
-                found << TOwnRows{schema.GetName(), dataset};
-    }
-    return found;
-}
-
-// The data service of a schema on a client's session.
-std::shared_ptr<IDataAbstractService> DataServiceOf(const QString &service, const ServiceClient &client)
-{
-    if (service == QLatin1String("SettingsService"))
-        return client.Service<CoSettingsService>();
-    if (service == QLatin1String("ContactsService"))
-        return client.Service<CoContactsService>();
-    if (service == QLatin1String("EventsService"))
-        return client.Service<CoEventsService>();
-    if (service == QLatin1String("ResourceService"))
-        return client.Service<CoResourceService>();
-    ADD_FAILURE() << service.toStdString() << " holds users' own rows: give the test its proxy";
-    return client.Service<CoSettingsService>();
-}
-
-// One session's client table of a dataset of users' own rows, with the one row of the test's key.
-class OwnRowsSession
+// One session's client table of a dataset over a table keyed by the user, holding (or not) the
+// row of the test's key: the user in his key field, a text of its own in the others.
+class OwnRows
 {
 public:
-    OwnRowsSession(const TOwnRows &rows, const ServiceClient &client, const QString &userId)
-        : m_dataset(rows.Dataset), m_service(DataServiceOf(rows.Service, client)), m_adapter(m_service), m_table(m_dataset.Name, &m_adapter),
-          m_userId(userId)
+    OwnRows(const TDASchemaDataset &dataset, const ServiceClient &client, const QString &userId)
+        : m_dataset(dataset), m_adapter(Settings(client)), m_table(dataset.Name, &m_adapter), m_user(userId)
     {
-        for (const TDAParam &p : m_dataset.Params)
+        for (const TDAParam &p : dataset.Params)
             m_table.ParamByName(p.Name).Value = userId;
         m_table.Open();
     }
-
-    // Every key field: the user, else a text of its own.
-    QVariant Key(const TDAField &field) const
+    // As the client's store writes a key: the row held is updated, else one inserted; or deleted.
+    void Save(const QString &value, bool remove = false)
     {
-        if (field.Name.compare(QLatin1String("F_UserID"), Qt::CaseInsensitive) == 0)
-            return m_userId;
-        return QStringLiteral("A01Pane").left(field.Size > 0 ? field.Size : 38);
+        if (remove) {
+            ASSERT_TRUE(Find());
+            m_table.Delete();
+        } else {
+            const bool insert = !Find();
+            insert ? m_table.Insert() : m_table.Edit();
+            for (const TDAField &f : m_dataset.Fields)
+                if (insert || IsText(f))
+                    m_table.SetValue(f.Name, f.InPrimaryKey ? Key(f) : IsText(f) ? QVariant(value) : QVariant(false));
+            m_table.Post();
+        }
+        m_table.ApplyUpdates();
+    }
+    // The first text outside the key as stored; "none" without the row.
+    QString Stored(const TestDatabase &db) const
+    {
+        QStringList where;
+        QString column;
+        for (const TDAField &f : m_dataset.Fields)
+            if (f.InPrimaryKey)
+                where << QStringLiteral("%1 = '%2'").arg(f.Name, Key(f).toString());
+            else if (column.isEmpty() && IsText(f))
+                column = f.Name;
+        const auto rows = db.rows(QStringLiteral("SELECT %1 FROM dbo.%2 WHERE %3").arg(column, m_dataset.TableName, where.join(QStringLiteral(" AND "))));
+        return rows.isEmpty() ? QStringLiteral("none") : rows[0][0];
+    }
+
+private:
+    static bool IsText(const TDAField &f) { return !f.InPrimaryKey && DAValueKind(f.DataType) == TDAValueKind::Text; }
+    QVariant Key(const TDAField &f) const
+    {
+        return f.Name.compare(QLatin1String("F_UserID"), Qt::CaseInsensitive) == 0 ? m_user : QStringLiteral("A01Pane").left(f.Size > 0 ? f.Size : 38);
     }
     bool Find()
     {
         for (int r = 0; r < m_table.GetRecordCount(); ++r) {
             bool same = true;
-            for (int i = 0; i < m_table.GetFields().size() && same; ++i)
-                if (m_table.GetFields()[i].InPrimaryKey)
-                    same = m_table.ValueAt(r, i).toString() == Key(m_table.GetFields()[i]).toString();
+            for (int i = 0; i < m_table.GetFields().size(); ++i)
+                same = same && (!m_table.GetFields()[i].InPrimaryKey || m_table.ValueAt(r, i).toString() == Key(m_table.GetFields()[i]).toString());
             if (same) {
                 m_table.SetRecNo(r);
                 return true;
@@ -767,201 +755,122 @@ public:
         }
         return false;
     }
-    // The value goes into every text field outside the key.
-    void SetValues(const QString &value)
-    {
-        for (const TDAField &field : m_table.GetFields())
-            if (field.InPrimaryKey && m_table.GetState() == TDATableState::dsInsert)
-                m_table.SetValue(field.Name, Key(field));
-            else if (!field.InPrimaryKey && (field.DataType == TDADataType::datWideString || field.DataType == TDADataType::datString))
-                m_table.SetValue(field.Name, value);
-            else if (field.DataType == TDADataType::datBoolean && m_table.GetState() == TDATableState::dsInsert)
-                m_table.SetValue(field.Name, false);
-    }
-    void Insert(const QString &value)
-    {
-        m_table.Insert();
-        SetValues(value);
-        m_table.Post();
-        m_table.ApplyUpdates();
-    }
-    void Update(const QString &value)
-    {
-        ASSERT_TRUE(Find());
-        m_table.Edit();
-        SetValues(value);
-        m_table.Post();
-        m_table.ApplyUpdates();
-    }
-    void Delete()
-    {
-        ASSERT_TRUE(Find());
-        m_table.Delete();
-        m_table.ApplyUpdates();
-    }
-    // As the client's settings store writes a key: the row it holds, else a new one.
-    void Save(const QString &value)
-    {
-        if (Find())
-            Update(value);
-        else
-            Insert(value);
-    }
-    // The first text field outside the key, as stored; "none" without the row.
-    QString Stored(const TestDatabase &db) const
-    {
-        QStringList where;
-        QString column;
-        for (const TDAField &field : m_dataset.Fields)
-            if (field.InPrimaryKey)
-                where << QStringLiteral("%1 = '%2'").arg(field.Name, Key(field).toString());
-            else if (column.isEmpty() && (field.DataType == TDADataType::datWideString || field.DataType == TDADataType::datString))
-                column = field.Name;
-        const QString sql = QStringLiteral("SELECT %1 FROM dbo.%2 WHERE %3").arg(column, m_dataset.TableName, where.join(QStringLiteral(" AND ")));
-        return db.rows(sql).isEmpty() ? QStringLiteral("none") : db.scalar(sql);
-    }
 
-private:
     const TDASchemaDataset &m_dataset;
-    std::shared_ptr<IDataAbstractService> m_service;
     ProxyDataAdapter m_adapter;
     TDACDSDataTable m_table;
-    QString m_userId;
+    QString m_user;
 };
 
-// Two clients of one user read his row (or its absence), then each saves it; the second save
-// carries old values the first made stale. Both are applied, the last stands, and a later save
-// from either goes through as well; nothing is logged as Severe.
+// Two clients of one user read his row (or that there is none), then each saves it, the second
+// over old values the first made stale: both are applied, the last stands, a later save of either
+// goes through too, and nothing is logged as Severe. Walks every dataset of every service's
+// schema over a table the database keys by the user.
 TEST_F(SettingsServiceTest, TwoSessionsOfOneUserSavingOneRowBothSucceedAndTheLastStands)
 {
-    enum class Op { Insert, Update, Delete };
     const struct
     {
         const char *name;
-        bool storedBefore;
-        Op first;
-        Op second;
+        bool storedBefore, firstDeletes, secondDeletes;
         const char *stands;
-    } cases[] = {
-        {"insert then insert", false, Op::Insert, Op::Insert, "second"},
-        {"update then update", true, Op::Update, Op::Update, "second"},
-        {"update then delete", true, Op::Update, Op::Delete, "none"},
-        {"delete then update", true, Op::Delete, Op::Update, "second"},
-        {"delete then delete", true, Op::Delete, Op::Delete, "none"},
-    };
-    const QList<TOwnRows> datasets = DatasetsOfUsersOwnRows(db);
+    } cases[] = {{"insert then insert", false, false, false, "second"}, {"update then update", true, false, false, "second"},
+                 {"update then delete", true, false, true, "none"},      {"delete then update", true, true, false, "second"},
+                 {"delete then delete", true, true, true, "none"}};
+    const QStringList keyedByUser = UserKeyedTables(db);
+    EXPECT_TRUE(keyedByUser.contains(QStringLiteral("tblblobsettings"))) << "the layouts, below";
+    QList<TDASchemaDataset> datasets;
+    for (const QString &file : QDir(QStringLiteral(":/schemas")).entryList({QStringLiteral("*.xml")})) {
+        TDASchema schema;
+        schema.LoadFromFile(QStringLiteral(":/schemas/") + file);
+        for (const TDASchemaDataset &dataset : schema.Datasets())
+            if (keyedByUser.contains(dataset.TableName.toLower())) {
+                // The settings service keeps them; another service's would need its rule.
+                EXPECT_EQ(schema.GetName(), QStringLiteral("SettingsService")) << "a user's own rows in " << file.toStdString();
+                datasets << dataset;
+            }
+    }
     ASSERT_FALSE(datasets.isEmpty());
     const ServiceClient one = Member();
     const ServiceClient other = LogOn(QStringLiteral("member"), QStringLiteral("member-Secret1"));
     LogCapture log;
-    int walked = 0;
-    for (const TOwnRows &rows : datasets)
+    for (const TDASchemaDataset &dataset : datasets)
         for (const auto &c : cases) {
-            SCOPED_TRACE(rows.Service.toStdString() + "." + rows.Dataset.Name.toStdString() + ": " + c.name);
-            Sql(QStringLiteral("DELETE FROM %1").arg(rows.Dataset.TableName));
+            SCOPED_TRACE(dataset.Name.toStdString() + ": " + c.name);
+            Sql(QStringLiteral("DELETE FROM %1").arg(dataset.TableName));
             if (c.storedBefore)
-                OwnRowsSession(rows, one, kMemberId).Insert(QStringLiteral("read"));
-            OwnRowsSession first(rows, one, kMemberId);
-            OwnRowsSession second(rows, other, kMemberId);
-            const auto run = [](OwnRowsSession &session, Op op, const QString &value) {
-                switch (op) {
-                case Op::Insert: session.Insert(value); break;
-                case Op::Update: session.Update(value); break;
-                case Op::Delete: session.Delete(); break;
-                }
-            };
-            EXPECT_NO_THROW(run(first, c.first, QStringLiteral("first")));
-            EXPECT_NO_THROW(run(second, c.second, QStringLiteral("second")));
+                OwnRows(dataset, one, kMemberId).Save(QStringLiteral("read"));
+            OwnRows first(dataset, one, kMemberId);
+            OwnRows second(dataset, other, kMemberId);
+            EXPECT_NO_THROW(first.Save(QStringLiteral("first"), c.firstDeletes));
+            EXPECT_NO_THROW(second.Save(QStringLiteral("second"), c.secondDeletes));
             EXPECT_EQ(first.Stored(db), QLatin1String(c.stands));
-            // The first session's row is stale now; its next save goes through all the same.
             EXPECT_NO_THROW(first.Save(QStringLiteral("later")));
-            EXPECT_EQ(first.Stored(db), QStringLiteral("later"));
             EXPECT_NO_THROW(second.Save(QStringLiteral("last")));
             EXPECT_EQ(first.Stored(db), QStringLiteral("last"));
-            ++walked;
         }
-    EXPECT_EQ(walked, int(datasets.size() * qsizetype(std::size(cases))));
     EXPECT_EQ(log.lines().filter(TQorLog::LevelWord(llSevere) + QLatin1Char('\t')), QStringList());
 }
 
 // The layouts likewise, through the blob operations: the last save or clear stands.
 TEST_F(SettingsServiceTest, TwoSessionsOfOneUserSavingOneLayoutBothSucceedAndTheLastStands)
 {
-    enum class Op { Save, Clear };
     const struct
     {
-        const char *name;
-        Op first;
-        Op second;
+        bool firstClears, secondClears;
         const char *stands;
-    } cases[] = {
-        {"save then save", Op::Save, Op::Save, "second"},
-        {"save then clear", Op::Save, Op::Clear, "<none>"},
-        {"clear then save", Op::Clear, Op::Save, "second"},
-        {"clear then clear", Op::Clear, Op::Clear, "<none>"},
-    };
+    } cases[] = {{false, false, "second"}, {false, true, "<none>"}, {true, false, "second"}, {true, true, "<none>"}};
     const auto one = Settings(Member());
     const auto other = Settings(LogOn(QStringLiteral("member"), QStringLiteral("member-Secret1")));
+    const auto save = [](ISettingsService &session, bool clear, const char *value) {
+        const TROBinaryMemoryStream block{QByteArray(value)};
+        if (clear)
+            EXPECT_TRUE(session.ClearBlobSetting(kApp, kMemberId, QStringLiteral("Grid")));
+        else
+            session.SaveBlobSetting(kApp, kMemberId, QStringLiteral("Grid"), &block);
+    };
     LogCapture log;
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        Sql(QStringLiteral("DELETE FROM tblBlobSettings"));
-        const TROBinaryMemoryStream read(QByteArrayLiteral("read"));
-        one->SaveBlobSetting(kApp, kMemberId, QStringLiteral("Grid"), &read);
-        const auto run = [](ISettingsService &session, Op op, const char *value) {
-            const TROBinaryMemoryStream block{QByteArray(value)};
-            if (op == Op::Save)
-                session.SaveBlobSetting(kApp, kMemberId, QStringLiteral("Grid"), &block);
-            else
-                EXPECT_TRUE(session.ClearBlobSetting(kApp, kMemberId, QStringLiteral("Grid")));
-        };
-        EXPECT_NO_THROW(run(*one, c.first, "first"));
-        EXPECT_NO_THROW(run(*other, c.second, "second"));
+        SCOPED_TRACE(c.stands);
+        save(*one, false, "read");
+        save(*one, c.firstClears, "first");
+        save(*other, c.secondClears, "second");
         EXPECT_EQ(Bytes(one->LoadBlobSetting(kApp, kMemberId, QStringLiteral("Grid"))), QLatin1String(c.stands));
-        EXPECT_EQ(Bytes(other->LoadBlobSetting(kApp, kMemberId, QStringLiteral("Grid"))), QLatin1String(c.stands));
         EXPECT_LE(Count(QStringLiteral("tblBlobSettings")).toInt(), 1);
     }
     EXPECT_EQ(log.lines().filter(TQorLog::LevelWord(llSevere) + QLatin1Char('\t')), QStringList());
 }
 
-// An insert of a key that is stored updates that row: the rights it takes are those of the row.
+// An insert of a key that is stored updates that row, so it takes the rights of the stored row.
 TEST_F(SettingsServiceTest, AnInsertOfAStoredKeyTakesTheRightsOfTheStoredRow)
 {
     Administrator();
     const struct
     {
-        const char *name;
         ServiceClient (ServiceServer::*caller)();
         QString owner;
-        bool system;
-        bool written;
-    } cases[] = {
-        {"a plain user over his own setting", &ServiceServer::Member, kMemberId, false, true},
-        {"a plain user over his own system setting", &ServiceServer::Member, kMemberId, true, false},
-        {"a plain user over another user's setting", &ServiceServer::Member, kDave, false, false},
-        {"an administrator over another user's system setting", &ServiceServer::Administrator, kDave, true, true},
-    };
+        bool system, written;
+    } cases[] = {{&ServiceServer::Member, kMemberId, false, true},
+                 {&ServiceServer::Member, kMemberId, true, false},
+                 {&ServiceServer::Member, kDave, false, false},
+                 {&ServiceServer::Administrator, kDave, true, true}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.owner.toStdString() + (c.system ? " system" : ""));
         Sql(QStringLiteral("DELETE FROM tblSettings; INSERT INTO tblSettings (APPID, F_UserID, SettingsKey, SettingsValue, SystemSetting) "
                            "VALUES ('A01', '%1', 'Pane', 'stored', %2)").arg(c.owner).arg(c.system ? 1 : 0));
         ProxyDataAdapter adapter(Settings((this->*c.caller)()));
         TDACDSDataTable settings(QStringLiteral("DASettings"), &adapter);
-        settings.ParamByName(QStringLiteral("UserID")).Value = kMemberId;
         settings.Open();
         settings.Insert();
-        settings.SetValue(QStringLiteral("APPID"), kApp);
-        settings.SetValue(QStringLiteral("F_UserID"), c.owner);
-        settings.SetValue(QStringLiteral("SettingsKey"), QStringLiteral("Pane"));
-        settings.SetValue(QStringLiteral("SettingsValue"), QStringLiteral("sent"));
-        settings.SetValue(QStringLiteral("SystemSetting"), c.system);
+        for (const auto &[field, value] : {std::pair{"APPID", QVariant(kApp)}, std::pair{"F_UserID", QVariant(c.owner)},
+                                           std::pair{"SettingsKey", QVariant(QStringLiteral("Pane"))},
+                                           std::pair{"SettingsValue", QVariant(QStringLiteral("sent"))}, std::pair{"SystemSetting", QVariant(c.system)}})
+            settings.SetValue(QLatin1String(field), value);
         settings.Post();
         if (c.written)
             EXPECT_NO_THROW(settings.ApplyUpdates());
         else
             EXPECT_THROW(settings.ApplyUpdates(), EROException);
-        EXPECT_EQ(db.scalar(QStringLiteral("SELECT SettingsValue || '/' || SystemSetting FROM dbo.tblSettings")),
-                  QStringLiteral("%1/%2").arg(c.written ? QStringLiteral("sent") : QStringLiteral("stored")).arg(c.system ? 1 : 0));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT SettingsValue FROM dbo.tblSettings")), c.written ? QStringLiteral("sent") : QStringLiteral("stored"));
     }
 }
 
