@@ -59,10 +59,11 @@ public:
         const passwd *user = ::getpwnam("nobody");
         if (!user)
             return;
+        // The groups to give back at the end: without them read, the user is not switched.
         const int count = ::getgroups(0, nullptr);
         m_groups.resize(std::size_t(count > 0 ? count : 0));
-        if (count > 0)
-            ::getgroups(count, m_groups.data());
+        if (count < 0 || (count > 0 && ::getgroups(count, m_groups.data()) != count))
+            return;
         const gid_t group = user->pw_gid;
         m_switched = ::setgroups(1, &group) == 0 && ::setresgid(group, group, 0) == 0
                      && ::setresuid(user->pw_uid, user->pw_uid, 0) == 0;
