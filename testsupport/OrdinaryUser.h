@@ -59,10 +59,10 @@ public:
         const passwd *user = ::getpwnam("nobody");
         if (!user)
             return;
-        // The groups to give back at the end: without them read, the user is not switched.
         const int count = ::getgroups(0, nullptr);
         m_groups.resize(std::size_t(count > 0 ? count : 0));
-        if (count < 0 || (count > 0 && ::getgroups(count, m_groups.data()) != count))
+        // Without the groups read back they could not be given back afterwards: stay root.
+        if (count > 0 && ::getgroups(count, m_groups.data()) != count)
             return;
         const gid_t group = user->pw_gid;
         m_switched = ::setgroups(1, &group) == 0 && ::setresgid(group, group, 0) == 0
