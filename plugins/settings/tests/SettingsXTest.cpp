@@ -317,13 +317,16 @@ TEST_F(SettingsX, WhatIsTypedOnAnyPageIsStoredWhenThePlannerExitsOnThatPage)
             waited.start();
             EXPECT_TRUE(WaitInLoop(
                 [&] {
+                    // The guarded pointer read once: the menu as it is now, or none.
+                    QMenu *const shown = menu.data();
+                    const bool open = shown != nullptr && shown->isVisible();
                     // A menu left open past the limit would hold this wait in its loop.
-                    if (menu && menu->isVisible() && waited.elapsed() > std::chrono::milliseconds(kLimit).count())
+                    if (open && waited.elapsed() > std::chrono::milliseconds(kLimit).count())
                         screen.X.Key(QStringLiteral("Escape"));
-                    if (!exited && menu && menu->isVisible() && XServer::NotOnScreen(menu) < 0.01) {
+                    if (!exited && open && XServer::NotOnScreen(shown) < 0.01) {
                         exited = true;
                         Picture(QStringLiteral("exit on ") + QLatin1String(change.What));
-                        EXPECT_TRUE(screen.X.Click(Middle(menu, menu->actionGeometry(menu->actions().last()))));
+                        EXPECT_TRUE(screen.X.Click(Middle(shown, shown->actionGeometry(shown->actions().last()))));
                     }
                     return exited && !screen.Window.isVisible();
                 },
