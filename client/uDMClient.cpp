@@ -662,7 +662,7 @@ std::optional<TxBaseForm::TInitialSetupResults> TDMClient::RunModalPlugin(const 
 
 bool TDMClient::queryInterface(const QUuid &id, void **object)
 {
-    if (QorQueryInterface<IHostApplication, IHostLog, ISettings, IEmailHost, ITransportHost, IAutoScheduleRunner,
+    if (QorQueryInterface<IHostApplication, IHostLog, ISettings, IUserSettingsStore, IEmailHost, ITransportHost, IAutoScheduleRunner,
                           ISmartHelp, ISearchHost, IReportHost, IUserHost, IAboutHost, ILanguageHost,
                           IAutoScheduleEvent_Writer, IClientPopupEvent_Writer>(this, id, object))
         return true;

@@ -46,6 +46,7 @@ class TDMClient : public QObject,
                   public Quorva::IHostApplication,
                   public Quorva::IHostLog,
                   public Quorva::ISettings,
+                  public Quorva::IUserSettingsStore,
                   public Quorva::IEmailHost,
                   public Quorva::ITransportHost,
                   public Quorva::IAutoScheduleRunner,
@@ -219,6 +220,9 @@ public:
     std::optional<QByteArray> LoadUserBlob(const QString &name) override;
     void SaveUserBlob(const QString &name, const QByteArray *stream) override;
     bool ClearUserSetting(const QString &name) override;
+
+    // --- Quorva::IUserSettingsStore -------------------------------------------------------------------
+    bool StoreUserSettings(QString &failure) override;
 
     // --- Quorva::IEmailHost ---------------------------------------------------------------------------
     QVariant GetCDOConfiguration() override { return m_mailConfiguration; }

@@ -124,6 +124,11 @@ void TDMClient::SetUserSetting(const QString &key, const QString &value)
         m_data->SetUserSetting(owned(key), owned(value));
 }
 
+bool TDMClient::StoreUserSettings(QString &failure)
+{
+    return !m_data || m_data->SendChanges(&failure);
+}
+
 std::optional<QByteArray> TDMClient::LoadUserBlob(const QString &name)
 {
     return m_data ? m_data->LoadUserBlob(name) : std::nullopt;

@@ -118,7 +118,7 @@ bool TDMData::HasPendingChanges() const
     return m_settings->GetActive() && (m_settings->HasChanges() || m_settings->GetState() != TDATableState::dsBrowse);
 }
 
-bool TDMData::Send(const QString &location)
+bool TDMData::Send(const QString &location, QString *failure)
 {
     if (!HasPendingChanges())
         return true;
@@ -128,14 +128,16 @@ bool TDMData::Send(const QString &location)
         return true;
     } catch (const std::exception &e) {
         AddToLog(llSevere, kData, location, errorText(e));
+        if (failure)
+            *failure = errorText(e);
         return false;
     }
 }
 
-bool TDMData::SendChanges()
+bool TDMData::SendChanges(QString *failure)
 {
     m_sendTimer->stop();
-    return Send(QStringLiteral("SendSettings"));
+    return Send(QStringLiteral("SendSettings"), failure);
 }
 
 void TDMData::CloseDataset()

@@ -43,8 +43,9 @@ public:
     void SaveUserBlob(const QString &name, const QByteArray *stream);
     bool ClearUserSetting(const QString &name);
 
-    // Sends what is pending now; false (logged) when the server did not take it.
-    bool SendChanges();
+    // Sends what is pending now; false (logged, and the reason in failure) when the server did
+    // not take it: it stays pending.
+    bool SendChanges(QString *failure = nullptr);
     // At shutdown: the pending edit is posted and every change sent.
     void CloseDataset();
     bool HasPendingChanges() const;
@@ -54,7 +55,7 @@ public:
 private:
     int FindRow(const QString &key) const;
     void EnsureOpen();
-    bool Send(const QString &location);
+    bool Send(const QString &location, QString *failure = nullptr);
 
     std::shared_ptr<TROTransportChannel> m_channel;
     std::shared_ptr<ISettingsService> m_service;

@@ -491,6 +491,10 @@ void TfMain::OnNavItemClick(int group, int item)
 {
     if (group == m_activeGroup && item == m_activeItem && m_activePlugin)
         return;
+    if (!ActivePluginMayGo()) {
+        MarkItem(m_activeGroup, m_activeItem, true); // the bar marks the view that stays
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // Only the central area is locked, so the old view stays on screen until the new one is
     // there. A plug-in runs the event loop while it loads (its server calls); a repaint of a
@@ -570,6 +574,17 @@ void TfMain::DeactivatePlugin()
     }
 }
 
+bool TfMain::ActivePluginMayGo()
+{
+    try {
+        auto query = host_cast<INavBarPluginCloseQuery>(m_activePlugin);
+        return !query || query->CloseQuery();
+    } catch (const std::exception &e) {
+        AddToLog(llSevere, kQuorva, QStringLiteral("CloseQuery"), ErrorText(e));
+        return true;
+    }
+}
+
 void TfMain::ReleaseHydras()
 {
     try {
@@ -631,6 +646,9 @@ void TfMain::CloseWhenIdle()
 
 bool TfMain::FormCloseQuery()
 {
+    // Asked before anything of the window is taken down: a view that keeps the user keeps it all.
+    if (!ActivePluginMayGo())
+        return false;
     setUpdatesEnabled(false);
     try {
         if (m_activePlugin)

@@ -72,6 +72,9 @@ public:
     // Opens the item (group and item by their place in the bar); nothing when it is the active one.
     void OnNavItemClick(int group, int item);
     void DeactivatePlugin();
+    // Whether the active view may go: one that stores what the user typed first is asked, and
+    // one whose store failed may keep him (INavBarPluginCloseQuery).
+    bool ActivePluginMayGo();
     void ReleaseHydras();
     const QList<TNavBarGroup> &NavBarGroups() const { return m_groups; }
     // The active item's place, -1 and -1 when none is open.

@@ -32,6 +32,19 @@ namespace kestrova::test {
 inline const QString kAdministratorLevel = QStringLiteral("{86A13150-8F61-47CC-9503-A5BFAE09F465}");
 inline const QString kUserLevel = QStringLiteral("{86A13150-8F61-47CC-9503-A5BFAE09F464}");
 
+// The tables, in lower case, whose key (primary or unique) holds the user: each row is one
+// user's own, as the database itself says.
+inline QStringList UserKeyedTables(const TestDatabase &db)
+{
+    QStringList tables;
+    for (const QStringList &row : db.rows(QStringLiteral(
+             "SELECT DISTINCT lower(c.table_name) FROM information_schema.table_constraints c "
+             "JOIN information_schema.key_column_usage k ON k.constraint_schema = c.constraint_schema AND k.constraint_name = c.constraint_name "
+             "WHERE c.table_schema = 'dbo' AND c.constraint_type IN ('PRIMARY KEY', 'UNIQUE') AND lower(k.column_name) = 'f_userid'")))
+        tables << row.at(0);
+    return tables;
+}
+
 // One client: a channel and a message (and so a session) of its own.
 struct ServiceClient
 {

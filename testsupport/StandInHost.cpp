@@ -21,7 +21,8 @@ bool TStandInHost::Offers(const QUuid &id) const
     if (id == QorIID<IROHostConnection>())
         return Channel != nullptr;
     const std::pair<QUuid, THostPart> parts[] = {
-        {QorIID<ISettings>(), THostPart::Settings},     {QorIID<ISearchHost>(), THostPart::Search},
+        {QorIID<ISettings>(), THostPart::Settings},     {QorIID<IUserSettingsStore>(), THostPart::Settings},
+        {QorIID<ISearchHost>(), THostPart::Search},
         {QorIID<IHostApplication>(), THostPart::Application}, {QorIID<IAutoScheduleRunner>(), THostPart::Scheduler},
         {QorIID<IReportHost>(), THostPart::Reports},    {QorIID<IEmailHost>(), THostPart::Mail}};
     for (const auto &[part, flag] : parts) {
@@ -37,7 +38,7 @@ bool TStandInHost::queryInterface(const QUuid &id, void **object)
         *object = nullptr;
         return false;
     }
-    return QorQueryInterface<IHYHost, IROHostConnection, IUserHost, IHostLog, ISettings, ISearchHost, IHostApplication,
+    return QorQueryInterface<IHYHost, IROHostConnection, IUserHost, IHostLog, ISettings, IUserSettingsStore, ISearchHost, IHostApplication,
                              IAutoScheduleRunner, IReportHost, IEmailHost>(this, id, object);
 }
 
@@ -74,6 +75,16 @@ bool TStandInHost::ClearUserSetting(const QString &name)
     const bool hadSetting = Settings.remove(name) > 0;
     const bool hadBlob = Blobs.remove(name) > 0;
     return hadSetting || hadBlob;
+}
+
+bool TStandInHost::StoreUserSettings(QString &failure)
+{
+    if (!StoreFailure.isEmpty()) {
+        failure = StoreFailure;
+        return false;
+    }
+    StoredSettings = Settings;
+    return true;
 }
 
 bool TStandInHost::PerformSearch(int kinds, const QString &caption, int, bool, const TSearchObjectList *preselected,

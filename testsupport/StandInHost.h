@@ -23,7 +23,7 @@ namespace kestrova::test {
 
 // Every stand-in has the host's connection (while it has a channel), the user and the log.
 enum class THostPart : unsigned {
-    Settings = 1 << 0,    // ISettings: settings and layout blobs in memory
+    Settings = 1 << 0,    // ISettings, IUserSettingsStore: settings and layout blobs in memory
     Search = 1 << 1,      // ISearchHost: answered with SearchAnswer
     Application = 1 << 2, // IHostApplication: progress noted, the other commands do nothing
     Scheduler = 1 << 3,   // IAutoScheduleRunner: runs noted
@@ -38,6 +38,7 @@ class TStandInHost final : public Quorva::IHYHost,
                            public Quorva::IUserHost,
                            public Quorva::IHostLog,
                            public Quorva::ISettings,
+                           public Quorva::IUserSettingsStore,
                            public Quorva::ISearchHost,
                            public Quorva::IHostApplication,
                            public Quorva::IAutoScheduleRunner,
@@ -106,6 +107,7 @@ public:
     std::optional<QByteArray> LoadUserBlob(const QString &name) override;
     void SaveUserBlob(const QString &name, const QByteArray *stream) override;
     bool ClearUserSetting(const QString &name) override;
+    bool StoreUserSettings(QString &failure) override;
 
     bool PerformSearch(int kinds, const QString &caption, int unused, bool multiSelect, const TSearchObjectList *preselected,
                        const TSearchObjectList *excluded, std::unique_ptr<TSearchObjectList> &result) override;
@@ -158,6 +160,8 @@ public:
     QMap<QString, QByteArray> Blobs;
     QStringList Cleared;
     QString RefusedSetting; // saving this key raises, as a host that lost its server does
+    QString StoreFailure;   // storing the settings fails for this reason, as when the server is gone
+    QMap<QString, QString> StoredSettings; // the settings as they were last stored
 
     // The list chosen in the search; none is a cancelled search.
     std::optional<TSearchObjectList> SearchAnswer;

@@ -96,6 +96,20 @@ protected:
     ~ISettings() = default;
 };
 
+// The user's settings store beside ISettings: what SetUserSetting wrote reaches the server a
+// second later or at shutdown; a plug-in that must know it stored (a page the user leaves) asks
+// for the send now.
+class IUserSettingsStore : public IQorUnknown
+{
+public:
+    // Sends every setting written and not yet stored. False when the server did not take them,
+    // with the reason: they stay to be sent again.
+    virtual bool StoreUserSettings(QString &failure) = 0; // 3
+
+protected:
+    ~IUserSettingsStore() = default;
+};
+
 // E-mail services. The mail configuration is a map of the standard field names ("smtpserver",
 // "smtpserverport", "smtpusessl", "sendusername", "sendemailaddress", "senduserreplyemailaddress").
 class IEmailHost : public IQorUnknown
@@ -270,6 +284,7 @@ protected:
 QOR_DECLARE_INTERFACE(Quorva::IHostApplication, "{AC6A933C-80DD-4A3B-856C-F94D5ED7C4E7}", void)
 QOR_DECLARE_INTERFACE(Quorva::IHostLog, "{30BC93DD-F9A1-493F-ADA6-F837C7F95511}", void)
 QOR_DECLARE_INTERFACE(Quorva::ISettings, "{B7FF6CF1-A191-4886-831F-90F279E1707E}", void)
+QOR_DECLARE_INTERFACE(Quorva::IUserSettingsStore, "{F0E71C72-A896-4BD5-85C0-CABDCA953510}", void)
 QOR_DECLARE_INTERFACE(Quorva::IEmailHost, "{A9CEA7A4-CAB4-410A-95AD-28261D49C246}", void)
 QOR_DECLARE_INTERFACE(Quorva::ITransportHost, "{E527FFD2-C48A-4F1A-BB77-0B47A322F813}", void)
 QOR_DECLARE_INTERFACE(Quorva::IAutoScheduleRunner, "{87F3F0F8-4D70-4637-BA5E-C30184A9DB12}", void)

@@ -100,6 +100,19 @@ protected:
     ~INavBarPlugin() = default;
 };
 
+// Answered by a navigation-bar plug-in whose view may hold what the user typed and it has not
+// stored yet: asked while the view is still active, before the host lets it go (another item
+// opened, the main window closed). The plug-in stores what is pending; false keeps the view, and
+// the window, as they are (the plug-in told the user why). Deactivate follows a true answer.
+class INavBarPluginCloseQuery : public IQorUnknown
+{
+public:
+    virtual bool CloseQuery() = 0; // 3
+
+protected:
+    ~INavBarPluginCloseQuery() = default;
+};
+
 // Answered by the initial-setup wizard "plgInitialSetup"; the host reads it when the wizard's
 // window closes. Slots 6 to 9 hold wizard values the host does not use.
 class IInitialSetupController : public IQorUnknown
@@ -147,6 +160,7 @@ QOR_DECLARE_INTERFACE(Quorva::IHYVisualPlugin, "{68BDB7A6-AFA5-44A5-B0EB-199F6CB
 QOR_DECLARE_INTERFACE(Quorva::IHYModuleController, "{DFC4F561-EF89-4BCE-97A0-5E37FAE6190B}", void)
 QOR_DECLARE_INTERFACE(Quorva::INavBarPluginCtrl, "{38C95560-4C8A-4D85-9F8B-0EC80B783129}", void)
 QOR_DECLARE_INTERFACE(Quorva::INavBarPlugin, "{BCD20E95-9E41-447A-84E8-D845AECE59B3}", void)
+QOR_DECLARE_INTERFACE(Quorva::INavBarPluginCloseQuery, "{3C66FF3B-18C6-4A49-8C49-1BAC586FCF80}", void)
 QOR_DECLARE_INTERFACE(Quorva::IInitialSetupController, "{95EBFBA9-91EA-468D-BEFE-3815BFC2A047}", void)
 QOR_DECLARE_INTERFACE(Quorva::ISplashController, "{420D0868-A22E-42CF-BF8B-333F3AFA5E76}", Quorva::IHYVisualPlugin)
 

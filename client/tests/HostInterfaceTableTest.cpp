@@ -53,6 +53,8 @@ TEST(HostInterfaceTable, GuidsAreTheAgreedOnes)
     EXPECT_GUID(INavBarPlugin, "{BCD20E95-9E41-447A-84E8-D845AECE59B3}");
     EXPECT_GUID(IInitialSetupController, "{95EBFBA9-91EA-468D-BEFE-3815BFC2A047}");
     EXPECT_GUID(ISplashController, "{420D0868-A22E-42CF-BF8B-333F3AFA5E76}");
+    EXPECT_GUID(IUserSettingsStore, "{F0E71C72-A896-4BD5-85C0-CABDCA953510}");
+    EXPECT_GUID(INavBarPluginCloseQuery, "{3C66FF3B-18C6-4A49-8C49-1BAC586FCF80}");
     EXPECT_TRUE((std::is_same_v<QorInterfaceTraits<ISplashController>::Base, IHYVisualPlugin>));
     EXPECT_TRUE((std::is_same_v<QorInterfaceTraits<IHYVisualPlugin>::Base, IHYPlugin>));
 }
@@ -90,6 +92,7 @@ TEST(HostInterfaceTable, HostOperationsAreInTheirSlots)
     EXPECT_SLOT(ISettings, LoadUserBlob, 5);
     EXPECT_SLOT(ISettings, SaveUserBlob, 6);
     EXPECT_SLOT(ISettings, ClearUserSetting, 7);
+    EXPECT_SLOT(IUserSettingsStore, StoreUserSettings, 3);
 
     EXPECT_SLOT(IEmailHost, GetCDOConfiguration, 3);
     EXPECT_SLOT(IEmailHost, Reserved4, 4);
@@ -139,6 +142,7 @@ TEST(HostInterfaceTable, PlugInOperationsAreInTheirSlots)
     EXPECT_SLOT(INavBarPlugin, GetStatusText, 6);
     EXPECT_SLOT(INavBarPlugin, Activate, 7);
     EXPECT_SLOT(INavBarPlugin, Deactivate, 8);
+    EXPECT_SLOT(INavBarPluginCloseQuery, CloseQuery, 3);
 
     EXPECT_SLOT(IInitialSetupController, GetResultCode, 3);
     EXPECT_SLOT(IInitialSetupController, GetUserName, 4);

@@ -172,6 +172,50 @@ TEST_F(MainWindow, AnItemOpensItsPlugInWithItsBarsAndTheNextOneReleasesIt)
     EXPECT_EQ(client->HYROMgr().LivePluginCount(), 0);
 }
 
+// Before another item opens or the main window closes, the active view is asked whether it may
+// go (it stores what the user typed first); one that may not stays, and so does the window.
+TEST_F(MainWindow, TheActiveViewIsAskedBeforeItGoesAndOneThatMayNotStaysWithTheWindow)
+{
+    const auto asked = [this](const QString &answer) {
+        return log.texts(QStringLiteral("Information"), QStringLiteral("TestViews"), answer + QStringLiteral(" plgTestCalendar")).size();
+    };
+    LogOn(1);
+    window->LoadHydras();
+    window->show();
+    window->OnNavItemClick(0, 0);
+    IHYVisualPlugin *kept = window->ActivePlugin();
+    ASSERT_NE(kept, nullptr);
+    qputenv("KESTROVA_TEST_KEEPING_VIEW", "plgTestCalendar");
+    const struct
+    {
+        const char *how;
+        std::function<void()> leave;
+    } ways[] = {{"another item", [this] { window->OnNavItemClick(1, 1); }}, {"the window closed", [this] { window->close(); }}};
+    int asks = 0;
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.how);
+        way.leave();
+        EXPECT_EQ(asked(QStringLiteral("stays")), ++asks);
+        EXPECT_EQ(window->ActivePlugin(), kept);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->ActiveGroup(), 0);
+        EXPECT_TRUE(window->NavBarGroupList(0)->item(0)->font().bold());
+        EXPECT_FALSE(window->NavBarGroupList(1)->item(1)->font().bold());
+        auto probe = host_cast<ITestProbe>(kept);
+        ASSERT_TRUE(probe);
+        EXPECT_EQ(probe->Calls(), QStringList{QStringLiteral("Activate")}) << "not deactivated";
+    }
+    qunsetenv("KESTROVA_TEST_KEEPING_VIEW");
+    window->OnNavItemClick(1, 1);
+    EXPECT_EQ(asked(QStringLiteral("may go")), 1);
+    EXPECT_EQ(window->ActiveGroup(), 1);
+    EXPECT_EQ(log.texts(QStringLiteral("Information"), QStringLiteral("TestViews"), QStringLiteral("released plgTestCalendar")).size(), 1);
+    window->close(); // the item opened is the editors' module's view of the same name
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(asked(QStringLiteral("may go")), 2);
+    EXPECT_EQ(window->ActivePlugin(), nullptr);
+}
+
 TEST_F(MainWindow, TheBuiltWindowNamesTheUserTheVersionAndTheServerAndOpensTheFirstItem)
 {
     LogOn(0);

@@ -18,6 +18,7 @@
 #include "remoting/ROHTTPChannel.h"
 
 #include <QFile>
+#include <QUuid>
 
 using namespace kestrova::test;
 using namespace Quorva;
@@ -118,6 +119,42 @@ TEST_F(ClientAgainstServer, WhatIsStillPendingAtShutdownIsSent)
     Client().SetUserSetting(QStringLiteral("ActiveGroup"), QStringLiteral("2"));
     Client().CloseDatamodule();
     EXPECT_EQ(Stored(QStringLiteral("ActiveGroup")), QStringLiteral("A01:2"));
+}
+
+// Two clients of one user write one setting in turn, each from the rows it read before the
+// other's writes: every send is taken, the last write stands and each client reads back its own,
+// and nothing is logged as Severe.
+TEST_F(ClientAgainstServer, TwoClientsOfOneUserWritingOneSettingEachSendTheirWritesAndTheLastStands)
+{
+    const QString key = QStringLiteral("ActiveGroup");
+    std::unique_ptr<TDMClient> other = std::make_unique<TDMClient>(program.ProgramPath());
+    other->ReadConfiguration();
+    other->SetSessionID(QUuid::createUuid());
+    other->ROHTTP()->SetTargetURL(url);
+    LogOnCarol(Client());
+    LogOnCarol(*other);
+    ASSERT_NE(other->SessionID(), Client().SessionID());
+    const struct
+    {
+        bool first; // which client writes
+        const char *value;
+    } writes[] = {{true, "1"}, {false, "2"}, {true, "3"}, {false, "4"}, {false, "5"}, {true, "6"}};
+    for (const auto &write : writes) {
+        SCOPED_TRACE(write.value);
+        TDMClient &writer = write.first ? Client() : *other;
+        writer.SetUserSetting(key, QLatin1String(write.value));
+        QString failure;
+        EXPECT_TRUE(writer.StoreUserSettings(failure)) << failure.toStdString();
+        EXPECT_FALSE(writer.DMData()->HasPendingChanges());
+        EXPECT_EQ(Stored(key), QStringLiteral("A01:") + QLatin1String(write.value));
+        EXPECT_EQ(writer.GetUserSetting(key, QString()), QLatin1String(write.value));
+    }
+    other->CloseDatamodule();
+    Client().CloseDatamodule();
+    other.reset();
+    EXPECT_EQ(Stored(key), QStringLiteral("A01:6"));
+    for (const QString &sender : {QStringLiteral("SettingsService"), QStringLiteral("DMDATA"), QStringLiteral("DMClient")})
+        EXPECT_EQ(log.lines().filter(TQorLog::LevelWord(llSevere) + QLatin1Char('\t') + sender + QLatin1Char('\t')), QStringList());
 }
 
 TEST_F(ClientAgainstServer, BlobsAndSettingsAreKeptUnderTheConfiguredApplicationId)

@@ -10,6 +10,8 @@
 
 #include <QPainter>
 
+#include <stdexcept>
+
 using namespace Quorva;
 
 namespace {
@@ -155,6 +157,13 @@ bool TRvSettingsController::ClearUserSetting(const QString &key) const
 {
     auto settings = host_cast<ISettings>(Host());
     return settings && settings->ClearUserSetting(key);
+}
+
+void TRvSettingsController::StoreUserSettings() const
+{
+    QString failure;
+    if (auto store = host_cast<IUserSettingsStore>(Host()); store && !store->StoreUserSettings(failure))
+        throw std::runtime_error(failure.toStdString());
 }
 
 void TRvSettingsController::ShowReport(const QString &category, int pageIndex) const

@@ -49,6 +49,9 @@ public:
     void SetUserSetting(const QString &key, const QString &value) const;
     // False when the host has no settings or the setting was not there.
     bool ClearUserSetting(const QString &key) const;
+    // Has the host send the settings written so far now; raises with the reason when the server
+    // did not take them (they stay to be sent again). A host that cannot be asked sends them itself.
+    void StoreUserSettings() const;
     // The host's report chooser for the category at the page.
     void ShowReport(const QString &category, int pageIndex) const;
     // The host's mail configuration; invalid while the host has none or cannot read it.

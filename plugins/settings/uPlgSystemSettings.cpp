@@ -94,6 +94,8 @@ TplgSystemSettings::TplgSystemSettings(TRvSettingsController &controller)
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(m_pages);
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
+        if (m_closing)
+            return; // the pages are going: nothing is left to store on them
         PageChanging(m_page);
         m_page = page;
         PageChanged(page);
@@ -407,18 +409,81 @@ void TplgSystemSettings::PageChanging(int page)
 {
     CheckNames();
     setUpdatesEnabled(false);
-    Guarded(QStringLiteral("cxPagePageChanging"), [this, page] {
-        if (page == pgLocations) {
-            m_data.Locations.PostIfEditing();
-            if (m_data.Locations.GetActive() && m_data.Locations.HasChanges())
-                m_data.Locations.ApplyUpdates(true);
-        } else if (page == pgLiturgies) {
-            m_data.LiturgyTemplates.PostIfEditing();
-        } else if (page == pgUsers) {
-            m_data.Users.PostIfEditing();
+    const std::optional<TStoreFailure> failure = StorePage(page);
+    setUpdatesEnabled(true);
+    // The page changes all the same; its edits stay in the tables for the next store.
+    if (failure && !failure->Told)
+        Tell(QMessageBox::Warning, 6004, Text(6005).arg(failure->Reason));
+}
+
+std::optional<TplgSystemSettings::TStoreFailure> TplgSystemSettings::StorePage(int page)
+{
+    const auto apply = [](TDACDSDataTable &table, bool refetch) {
+        table.PostIfEditing();
+        if (table.GetActive() && table.HasChanges())
+            table.ApplyUpdates(refetch);
+    };
+    std::optional<TStoreFailure> failure;
+    Guarded(QStringLiteral("cxPagePageChanging"), [&] {
+        try {
+            switch (page) {
+            case pgLocations: apply(m_data.Locations, true); break;
+            case pgLiturgies: apply(m_data.LiturgyTemplates, false); break;
+            case pgFunctions: apply(m_data.MinistryFunctions, false); break;
+            case pgTemplates: {
+                // A template and its links in one transaction: no link is stored without it.
+                m_data.MinistryTemplates.PostIfEditing();
+                m_data.LnkMinistryTemplateToMinistryFunction.PostIfEditing();
+                QList<TDACDSDataTable *> changed;
+                for (TDACDSDataTable *table : {&m_data.MinistryTemplates, &m_data.LnkMinistryTemplateToMinistryFunction})
+                    if (table->GetActive() && table->HasChanges())
+                        changed << table;
+                if (!changed.isEmpty())
+                    TDACDSDataTable::ApplyUpdates(changed);
+                break;
+            }
+            case pgUsers: apply(m_data.Users, false); break;
+            case pgOptions:
+                // Options never read (Activate stopped early) are not written over the stored ones.
+                if (!m_optionsLoaded)
+                    break;
+                m_options->WriteEventsSettings();
+                m_options->WriteEventColors();
+                m_options->WriteHistoryDate();
+                apply(m_data.DAEventColors, false);
+                apply(m_data.tblHistoryDate, false);
+                m_controller.StoreUserSettings();
+                break;
+            case pgEmail:
+                if (!m_optionsLoaded)
+                    break;
+                m_email->WriteEMailSettings();
+                m_controller.StoreUserSettings();
+                break;
+            default: break;
+            }
+        } catch (const EDAChangedByAnotherUser &e) {
+            failure = TStoreFailure{ErrorText(e), true}; // told by the guard, which offers the stored row
+            throw;
+        } catch (const std::exception &e) {
+            failure = TStoreFailure{ErrorText(e), false};
+            throw;
         }
     });
-    setUpdatesEnabled(true);
+    return failure;
+}
+
+bool TplgSystemSettings::CloseQuery()
+{
+    CheckNames();
+    QStringList failures;
+    for (int page = 0; page < m_pages->count(); ++page)
+        if (const std::optional<TStoreFailure> failure = StorePage(page))
+            failures << failure->Reason;
+    if (failures.isEmpty())
+        return true;
+    return Prompt().Ask(this, QMessageBox::Warning, Text(6004), Text(6006).arg(failures.join(QLatin1Char('\n'))),
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TplgSystemSettings::PageChanged(int page)

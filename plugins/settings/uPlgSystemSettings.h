@@ -1,9 +1,11 @@
 // The system settings view "plgSystemSettings": one window of seven pages (locations,
 // liturgies, ministry functions, ministry templates, users, options, e-mail) over the tables of
 // the settings data module; each page is a class of its own (uSettings*Page). The view holds what
-// they share: Activate loads the tables and options, Deactivate saves them; page changes, New,
-// Delete, Refresh, Print and Help act on the page shown. Every handler catches its failure and
-// writes it to the host log under "Settings" with its own location; nothing is shown.
+// they share: Activate loads the tables and options; leaving a page stores what it holds, and
+// before the view goes (another item, the window closed) everything is stored, Deactivate saving
+// what is left; page changes, New, Delete, Refresh, Print and Help act on the page shown. Every
+// handler catches its failure and writes it to the host log under "Settings" with its own
+// location; a store that fails is also told, and what was typed stays.
 #pragma once
 
 #include "client/api/ModuleKit.h"
@@ -38,7 +40,8 @@ class TSettingsUsersPage;
 
 Quorva::IHYPlugin *CreateSystemSettingsPlugin(TRvSettingsController &controller);
 
-class TplgSystemSettings : public THYVisualPlugin<Quorva::IHYVisualPlugin, Quorva::INavBarPlugin>, private ISettingsPageHost
+class TplgSystemSettings : public THYVisualPlugin<Quorva::IHYVisualPlugin, Quorva::INavBarPlugin, Quorva::INavBarPluginCloseQuery>,
+                           private ISettingsPageHost
 {
 public:
     enum Page { pgLocations, pgLiturgies, pgFunctions, pgTemplates, pgUsers, pgOptions, pgEmail };
@@ -56,8 +59,11 @@ public:
     void GetStatusText(QString &text) override;
     void Activate(QObject *navigationItem) override;
     void Deactivate(QObject *navigationItem) override;
+    // INavBarPluginCloseQuery: every page stored; when one could not be, the planner chooses
+    // between staying with what he typed and leaving without it.
+    bool CloseQuery() override;
 
-    // The page shown; leaving a page posts (and for locations applies) what it holds.
+    // The page shown; leaving a page stores what it holds.
     void SetPage(int page);
     int CurrentPage() const;
     // Re-reads the enabled state of every action.
@@ -131,6 +137,16 @@ private:
     void PushSmartHelp(int block, int helpId);
     void PageChanging(int page);
     void PageChanged(int page);
+    // What a store of a page ended in: the reason when it failed (the log has it), and whether
+    // the planner was told already (a row another planner changed, offered as stored).
+    struct TStoreFailure
+    {
+        QString Reason;
+        bool Told = false;
+    };
+    // Stores what the page holds: its rows, its options. What was typed stays pending when the
+    // store fails.
+    std::optional<TStoreFailure> StorePage(int page);
 
     void NewOnPage();
     void DeleteOnPage();

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -31,7 +32,6 @@ const QString kPassword = QStringLiteral("LogonPassword");
 const QString kSecretAnswer = QStringLiteral("SecretAnswer");
 const QString kAccount = QStringLiteral("WindowsAccount");
 const QString kSecretQuestion = QStringLiteral("SecretQuestion");
-const QString kSettings = QStringLiteral("DASettings");
 const QString kSettingsUser = QStringLiteral("F_UserID");
 const QString kSystemSetting = QStringLiteral("SystemSetting");
 const QString kUserParam = QStringLiteral("UserID");
@@ -88,6 +88,21 @@ bool IsTrue(const QVariant &value)
     return !DAIsNull(value) && value.toBool();
 }
 
+// A dataset whose rows belong to one user each: the user is part of its key.
+bool HoldsOwnRows(const TDASchemaDataset &dataset)
+{
+    const int user = DAFindField(dataset.Fields, kSettingsUser);
+    return user >= 0 && dataset.Fields[user].InPrimaryKey;
+}
+
+bool HoldsOwnRows(const QString &datasetName)
+{
+    const TDASchema &schema = TSettingsService::Schema();
+    return std::any_of(schema.Datasets().cbegin(), schema.Datasets().cend(), [&](const TDASchemaDataset &dataset) {
+        return dataset.Name.compare(datasetName, Qt::CaseInsensitive) == 0 && HoldsOwnRows(dataset);
+    });
+}
+
 void Execute(IDAConnection &connection, const QString &sql)
 {
     connection.NewCommand(sql)->Execute();
@@ -137,8 +152,12 @@ TSettingsService::TSettingsService(const TSettingsServiceContext &context)
         return dataset.compare(kUsers, Qt::CaseInsensitive) == 0 && !MayChangeUsers() ? QStringList{kAccount, kSecretQuestion} : QStringList();
     });
 
+    for (const TDASchemaDataset &dataset : Schema().Datasets())
+        if (HoldsOwnRows(dataset))
+            KeepLastSave(dataset);
+
     DataService().SetDeltaCheck([this](const TDADelta &delta) {
-        if (delta.LogicalName.compare(kSettings, Qt::CaseInsensitive) == 0 && OwnUserSettings(delta))
+        if (HoldsOwnRows(delta.LogicalName) && OwnUserSettings(delta))
             return;
         Rights().Require(*this, delta.LogicalName, TServiceRights::Changing(delta.LogicalName));
     });
@@ -176,6 +195,39 @@ bool TSettingsService::queryInterface(const QUuid &interfaceId, void **object)
     return TDataServiceBase::queryInterface(interfaceId, object);
 }
 
+// A user's rows are his alone, and two of his sessions save them at once (two clients, a client
+// that sends again what it sent before the connection broke): the last save of a key wins. So no
+// old value is compared; an insert of a key that is stored already updates it (the schema's
+// Insert_ command), an update of a key another session deleted stores it again (its Restore_
+// command, before the update writes the fields it sets), and a delete of a key that is gone
+// deletes nothing (its Delete_ command).
+void TSettingsService::KeepLastSave(const TDASchemaDataset &dataset)
+{
+    TDABusinessProcessor &processor = DataService().BusinessProcessor(dataset.Name);
+    QStringList everyField;
+    for (const TDAField &field : dataset.Fields)
+        everyField << field.Name;
+    processor.SetUpdateMode(TDAUpdateMode::updWhereKeyOnly);
+    processor.SetUncomparedFields(everyField);
+    processor.SetInsertCommandName(QStringLiteral("Insert_") + dataset.Name);
+    processor.SetDeleteCommandName(QStringLiteral("Delete_") + dataset.Name);
+    const QString restore = QStringLiteral("Restore_") + dataset.Name;
+    processor.OnBeforeProcessDelta = [this, fields = dataset.Fields, restore](TDABusinessProcessor &changes, TDADeltaChange &change) {
+        if (change.ChangeType != TDAChangeType::ctUpdate)
+            return;
+        DataParameterArray row;
+        for (const TDAField &field : fields) {
+            if (!changes.HasField(field.Name))
+                return; // a row the change does not carry whole is only updated
+            if (field.InPrimaryKey && changes.HasNewValue(change, field.Name)
+                && changes.GetNewValue(change, field.Name) != changes.GetOldValue(change, field.Name))
+                return; // a key that moves is not a save of that key
+            row << DataParameter{field.Name, changes.GetNewValue(change, field.Name)};
+        }
+        DataService().ExecuteCommand(restore, row);
+    };
+}
+
 bool TSettingsService::MayChangeUsers()
 {
     return TServiceRights::Holds(Session().get(), DataService().GetConnection(), kAdministratorRights);
@@ -199,20 +251,31 @@ bool TSettingsService::OwnUserSettings(const TDADelta &delta)
     const auto own = [&](const QVariant &userId) {
         return !DAIsNull(userId) && userId.toString().compare(caller->UserID, Qt::CaseInsensitive) == 0;
     };
+    // An update carries only what it changes: whether the row is a system setting is what the
+    // table holds, read by the row's key.
+    const TDASchemaDataset &dataset = Schema().DatasetByName(delta.LogicalName);
+    QStringList keys;
+    QStringList where;
+    for (const TDAField &field : dataset.Fields)
+        if (field.InPrimaryKey) {
+            keys << field.Name;
+            where << field.Name + QStringLiteral(" = :") + field.Name;
+        }
     std::unique_ptr<TDAEDataset> stored;
+    if (DAFindField(dataset.Fields, kSystemSetting) >= 0)
+        stored = DataService().GetConnection().NewDataset(
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(kSystemSetting, dataset.TableName, where.join(QStringLiteral(" AND "))));
     for (const TDADeltaChange &change : delta.Changes) {
-        if (change.ChangeType != TDAChangeType::ctInsert) {
-            if (!own(OldValue(delta, change, kSettingsUser)))
-                return false;
-            // An update carries only what it changes: whether the row is a system setting is
-            // what the table holds.
-            if (!stored)
-                stored = DataService().GetConnection().NewDataset(QStringLiteral(
-                    "SELECT SystemSetting FROM tblSettings WHERE APPID = :APPID AND F_UserID = :UserID AND SettingsKey = :SettingsKey"));
+        // The row the change writes as stored: by its old key, or for an insert by the key it
+        // inserts, since an insert of a stored key updates that row.
+        const bool insert = change.ChangeType == TDAChangeType::ctInsert;
+        const auto key = [&](const QString &field) { return insert ? NewValue(delta, change, field) : OldValue(delta, change, field); };
+        if (!own(key(kSettingsUser)))
+            return false;
+        if (stored) {
             stored->Close();
-            stored->ParamByName(QStringLiteral("APPID")).Value = OldValue(delta, change, QStringLiteral("APPID"));
-            stored->ParamByName(QStringLiteral("UserID")).Value = OldValue(delta, change, kSettingsUser);
-            stored->ParamByName(QStringLiteral("SettingsKey")).Value = OldValue(delta, change, QStringLiteral("SettingsKey"));
+            for (const QString &field : keys)
+                stored->ParamByName(field).Value = key(field);
             stored->Open();
             if (!stored->Eof() && IsTrue(stored->Value(0, 0)))
                 return false;
@@ -234,7 +297,7 @@ std::unique_ptr<TROBinaryMemoryStream> TSettingsService::GetData(const QStringLi
                                                                  const QList<TableRequestInfoV5> &aTableRequestInfoArray)
 {
     for (qsizetype i = 0; i < aTableNameArray.size(); ++i) {
-        if (aTableNameArray[i].compare(kSettings, Qt::CaseInsensitive) != 0)
+        if (!HoldsOwnRows(aTableNameArray[i]))
             continue;
         // Without a user named the schema's default id is read, which belongs to no user.
         for (const DataParameter &parameter : aTableRequestInfoArray.value(i).Parameters)

@@ -2,7 +2,8 @@
 // decides what the host sees: text 9000 the rights mask, 9001 and 9002 the two views' groups,
 // 1000 and 1001 their captions; 1002 and 1003, when given, what the views show instead of their
 // names, 1004 and 1005 the smart help each view sets when it is activated, 1006 and 1007 their
-// status texts.
+// status texts. Asked whether it may go, a view answers yes, except the one the environment
+// names in KESTROVA_TEST_KEEPING_VIEW; each answer is noted.
 #include "client/tests/modules/TestProbe.h"
 
 #include "client/api/ModuleKit.h"
@@ -29,7 +30,7 @@ void note(const QString &what)
     AddToLog(llInformation, kSender, what, QString());
 }
 
-class TplgTestView : public THYVisualPlugin<IHYVisualPlugin, INavBarPlugin, ITestProbe>
+class TplgTestView : public THYVisualPlugin<IHYVisualPlugin, INavBarPlugin, INavBarPluginCloseQuery, ITestProbe>
 {
 public:
     TplgTestView(const QString &name, const QString &text, const QString &help, const QString &status, IHYHost *host)
@@ -55,6 +56,12 @@ public:
             smartHelp->SetSmartHelpText(m_help, 0);
     }
     void Deactivate(QObject *) override { m_calls << QStringLiteral("Deactivate"); }
+    bool CloseQuery() override
+    {
+        const bool keeps = qEnvironmentVariable("KESTROVA_TEST_KEEPING_VIEW") == GetPluginName();
+        note((keeps ? QStringLiteral("stays ") : QStringLiteral("may go ")) + GetPluginName());
+        return !keeps;
+    }
     QStringList Calls() override { return m_calls; }
     QStringList ProbeHost() override { return {}; }
 

@@ -123,6 +123,18 @@ protected:
         Type(view->LocationName(), name);
     }
 
+    // A location and a function to add liturgies and links to, the mail page shown, and no user
+    // an earlier case added.
+    void ShowEveryPage()
+    {
+        server->Sql(QStringLiteral("INSERT INTO tblLocations (PK_LocationID, LocationName, SortIndex) VALUES ('{10000000-0000-0000-0000-0000000000E1}', 'Held', 0);"
+                                   "INSERT INTO tblMinistryFunctions (PK_MinistryFunctionID, MinistryFunctionName, SortIndex) VALUES "
+                                   "('{20000000-0000-0000-0000-0000000000E1}', 'Held', 0);"
+                                   "DELETE FROM tblUsers WHERE LogonUsername = 'leftuser'"));
+        host.MailConfiguration = QVariantMap{{QStringLiteral("smtpserver"), QStringLiteral("mail.parish.org")}};
+        Reopen();
+    }
+
     static inline ServiceServer *server = nullptr;
     TStandInHost host{THostPart::Settings | THostPart::Mail};
     TRvSettingsController controller;
@@ -499,21 +511,143 @@ TEST_F(SettingsServer, ARenameAnotherPlannerSavedFirstIsToldAndLosesNothing)
     host.Log.clear();
 }
 
+// One change on a page of the view, how to see it stored, and the table whose writes a trigger
+// refuses to make its store fail (none: the host's settings store fails).
+struct TPageChange
+{
+    int Page;
+    std::function<void(TplgSystemSettings &)> Make;
+    std::function<bool()> Stored;
+    QString Table;
+};
+
+// A row for every page of the view.
+QList<TPageChange> PageChanges(TStandInHost &host, ServiceServer &serving)
+{
+    const auto count = [&serving](const QString &sql) { return [&serving, sql] { return serving.db.scalar(sql) == QLatin1String("1"); }; };
+    const auto typed = [](QLineEdit *(TplgSystemSettings::*edit)() const, const QString &text) {
+        return [edit, text](TplgSystemSettings &view) {
+            view.acNew()->trigger();
+            (view.*edit)()->setText(text);
+            emit (view.*edit)()->textEdited(text);
+        };
+    };
+    const auto storedSettings = [&host](const QString &key, const QString &value) {
+        return [&host, key, value] { return host.StoredSettings.value(key) == value; };
+    };
+    return {
+        {TplgSystemSettings::pgLocations, typed(&TplgSystemSettings::LocationName, QStringLiteral("Left Chapel")),
+         count(QStringLiteral("SELECT count(*) FROM dbo.tblLocations WHERE LocationName = 'Left Chapel'")), QStringLiteral("tblLocations")},
+        {TplgSystemSettings::pgLiturgies, typed(&TplgSystemSettings::LiturgyName, QStringLiteral("Left Mass")),
+         count(QStringLiteral("SELECT count(*) FROM dbo.tblLiturgyTemplates WHERE LiturgyTemplateName = 'Left Mass'")),
+         QStringLiteral("tblLiturgyTemplates")},
+        {TplgSystemSettings::pgFunctions, typed(&TplgSystemSettings::FunctionName, QStringLiteral("Left Usher")),
+         count(QStringLiteral("SELECT count(*) FROM dbo.tblMinistryFunctions WHERE MinistryFunctionName = 'Left Usher'")),
+         QStringLiteral("tblMinistryFunctions")},
+        {TplgSystemSettings::pgTemplates,
+         [](TplgSystemSettings &view) {
+             view.acNew()->trigger();
+             view.TemplateTree()->currentItem()->setText(0, QStringLiteral("Left Sunday"));
+             view.AddFunctionToTemplate(view.TemplateTree()->currentItem(), view.FunctionTree()->topLevelItem(0));
+         },
+         count(QStringLiteral("SELECT count(*) FROM dbo.tblMinistryTemplates t JOIN dbo.tblLnkMinistryTemplateToMinistryFunction k "
+                              "ON k.F_MinistryTemplateID = t.PK_MinistryTemplateID WHERE t.MinistryTemplateName = 'Left Sunday'")),
+         QStringLiteral("tblLnkMinistryTemplateToMinistryFunction")},
+        {TplgSystemSettings::pgUsers, typed(&TplgSystemSettings::UserName, QStringLiteral("leftuser")),
+         count(QStringLiteral("SELECT count(*) FROM dbo.tblUsers WHERE LogonUsername = 'leftuser'")), QStringLiteral("tblUsers")},
+        {TplgSystemSettings::pgOptions,
+         [](TplgSystemSettings &view) {
+             view.Duration()->setCurrentIndex(view.Duration()->findData(45));
+             view.ColorBox(1)->setCurrentIndex(view.ColorBox(1)->findText(QStringLiteral("Teal")));
+         },
+         [&serving, settings = storedSettings(QStringLiteral("StandardDuration"), QStringLiteral("45"))] {
+             return settings() && serving.db.scalar(QStringLiteral("SELECT ColorIntValue FROM dbo.tblEventColors WHERE PK_ColorID = '%1'")
+                                                        .arg(TplgSystemSettings::ColorIDs[1])) == QString::number(0x808000);
+         },
+         {}},
+        {TplgSystemSettings::pgEmail,
+         [](TplgSystemSettings &view) {
+             view.MailEdit(1)->setText(QStringLiteral("left@parish.org"));
+         },
+         storedSettings(QStringLiteral("MailSender"), QStringLiteral("left@parish.org")), {}},
+    };
+}
+
+// A store that fails when a page is left is told with its reason, and the page changes all the
+// same; before the view goes the planner is asked again, and No keeps the view with what he
+// typed, which is stored once the store goes through. Yes lets the view go without it.
+TEST_F(SettingsServer, AStoreThatFailsIsToldAndKeepsWhatWasTypedUntilItGoesThrough)
+{
+    ShowEveryPage();
+    const auto query = host_cast<Quorva::INavBarPluginCloseQuery>(plugin);
+    ASSERT_TRUE(query);
+    const QList<TPageChange> changes = PageChanges(host, *server);
+    for (int page = 0; page < view->Pages()->count(); ++page)
+        EXPECT_TRUE(std::any_of(changes.cbegin(), changes.cend(), [page](const TPageChange &c) { return c.Page == page; })) << page;
+    const auto refuse = [this](const TPageChange &change, bool refused) {
+        if (change.Table.isEmpty())
+            host.StoreFailure = refused ? QStringLiteral("closed for the test") : QString();
+        else if (refused)
+            server->Sql(QStringLiteral("CREATE FUNCTION dbo.refuse_store() RETURNS trigger LANGUAGE plpgsql AS "
+                                       "$$BEGIN RAISE EXCEPTION 'closed for the test'; END$$; CREATE TRIGGER refuse_store "
+                                       "BEFORE INSERT OR UPDATE ON dbo.%1 FOR EACH ROW EXECUTE FUNCTION dbo.refuse_store();").arg(change.Table));
+        else
+            server->Sql(QStringLiteral("DROP TRIGGER refuse_store ON dbo.%1; DROP FUNCTION dbo.refuse_store();").arg(change.Table));
+    };
+    for (const TPageChange &change : changes) {
+        SCOPED_TRACE(change.Page);
+        view->SetPage(change.Page);
+        change.Make(*view);
+        refuse(change, true);
+        TScriptedPrompt prompt;
+        prompt.Answer(QMessageBox::Ok);
+        prompt.Answer(QMessageBox::No);
+        const int next = (change.Page + 1) % view->Pages()->count();
+        view->SetPage(next);
+        EXPECT_EQ(view->CurrentPage(), next);
+        EXPECT_FALSE(query->CloseQuery());
+        ASSERT_EQ(prompt.Prompts().size(), 2);
+        for (const TScriptedPrompt::Shown &shown : prompt.Prompts()) {
+            EXPECT_EQ(shown.Icon, QMessageBox::Warning);
+            EXPECT_TRUE(shown.Text.contains(QStringLiteral("closed for the test"))) << shown.Text.toStdString();
+        }
+        EXPECT_EQ(prompt.Prompts()[1].Buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(prompt.Prompts()[1].DefaultButton, QMessageBox::No);
+        EXPECT_FALSE(change.Stored());
+        refuse(change, false);
+        EXPECT_TRUE(query->CloseQuery());
+        EXPECT_EQ(prompt.Prompts().size(), 2);
+        EXPECT_TRUE(change.Stored()) << host.Log.join(QLatin1Char('\n')).toStdString();
+    }
+    view->SetPage(changes[0].Page);
+    changes[0].Make(*view);
+    refuse(changes[0], true);
+    TScriptedPrompt prompt;
+    prompt.Answer(QMessageBox::Yes);
+    EXPECT_TRUE(query->CloseQuery());
+    EXPECT_EQ(prompt.Prompts().size(), 1);
+    refuse(changes[0], false);
+}
+
 TEST_F(SettingsServer, ATableRefusedInDeactivateLeavesTheOthersSavedAndALogLine)
 {
     server->Sql(QStringLiteral("CREATE FUNCTION dbo.refuse_templates() RETURNS trigger LANGUAGE plpgsql AS "
                                "$$BEGIN RAISE EXCEPTION 'templates are closed'; END$$;"
                                "CREATE TRIGGER refuse_templates BEFORE INSERT ON dbo.tblMinistryTemplates "
                                "FOR EACH ROW EXECUTE FUNCTION dbo.refuse_templates();"));
+    TScriptedPrompt prompt;
     view->SetPage(TplgSystemSettings::pgFunctions);
     view->acNew()->trigger();
     Type(view->FunctionName(), QStringLiteral("Sacristan"));
     view->SetPage(TplgSystemSettings::pgTemplates);
     view->acNew()->trigger();
     view->SetPage(TplgSystemSettings::pgUsers);
+    // The templates are refused while the page is left, which is told, and again in Deactivate.
+    ASSERT_EQ(prompt.Prompts().size(), 1) << host.Log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(prompt.Prompts()[0].Text.contains(QStringLiteral("templates are closed"))) << prompt.Prompts()[0].Text.toStdString();
+    EXPECT_EQ(prompt.Prompts()[0].Icon, QMessageBox::Warning);
     view->acNew()->trigger();
     Type(view->UserName(), QStringLiteral("thomas"));
-    // The templates are refused while the page is left and again in Deactivate.
     CloseView();
     server->Sql(QStringLiteral("DROP TRIGGER refuse_templates ON dbo.tblMinistryTemplates; DROP FUNCTION dbo.refuse_templates();"));
     EXPECT_EQ(Column(kFunctionOrder), QStringLiteral("Sacristan"));

@@ -1,6 +1,7 @@
 // Updates of every dataset the services let clients change, sent as the client tables send
 // them: a field a change does not carry keeps its stored value, and of two planners who read a
-// row, the later one to change a field the other changed is refused while different fields merge.
+// row, the later one to change a field the other changed is refused while different fields merge;
+// a row that is one user's own (his settings) takes the later change.
 #include "server/services/uContactsService.h"
 #include "server/services/uEventsService.h"
 #include "server/services/uResourceService.h"
@@ -29,6 +30,7 @@ struct TUpdatable
     QString Salt;         // tells the rows of datasets apart that share a table
     QVariantList Stored;  // the row stored for it, as a client read it
     QList<int> Changeable; // the fields the tests change
+    bool OwnRows = false;  // its table holds one user's own rows: the last save wins
 };
 
 // The n-th value (0 stored first, then the planners' values) of a field, and its SQL literal.
@@ -88,6 +90,7 @@ protected:
         // nor the stamp every save sets.
         const QStringList untouched = {QStringLiteral("LogonPassword"), QStringLiteral("SecretAnswer"), QStringLiteral("Comments"),
                                        QStringLiteral("F_ModifiedUserID"), QStringLiteral("ModifiedDateTime")};
+        const QStringList ownRows = kestrova::test::UserKeyedTables(db);
         QList<TUpdatable> all;
         // The rows stand alone: the rows their foreign keys point at do not matter here.
         QString inserts = QStringLiteral("SET session_replication_role = replica;\n");
@@ -95,7 +98,8 @@ protected:
             for (const TDASchemaDataset &dataset : service.first->Datasets()) {
                 if (dataset.TableName.isEmpty())
                     continue;
-                TUpdatable u{&dataset, service.second, service.first->GetName() + dataset.Name, {}, {}};
+                TUpdatable u{&dataset, service.second, service.first->GetName() + dataset.Name, {}, {},
+                             ownRows.contains(dataset.TableName.toLower())};
                 QStringList columns;
                 QStringList literals;
                 for (int i = 0; i < dataset.Fields.size(); ++i) {
@@ -205,12 +209,24 @@ TEST_F(DeltaUpdates, TheLaterOfTwoChangesToOneFieldIsRefusedWhileDifferentFields
         EXPECT_EQ(a.Status, TDAChangeStatus::csResolved) << u.Dataset->Name.toStdString() << ": " << a.Message.toStdString();
     }
     const QList<QJsonObject> afterA = Rows(all);
+    int ownRows = 0;
     for (const TUpdatable &u : all) {
         const TDADeltaChange b = Send(u, Setting(u, u.Stored, 0, 2));
+        if (u.OwnRows) {
+            ++ownRows;
+            EXPECT_EQ(b.Status, TDAChangeStatus::csResolved) << u.Dataset->Name.toStdString() << ": " << b.Message.toStdString();
+            continue;
+        }
         EXPECT_EQ(b.Status, TDAChangeStatus::csFailed) << u.Dataset->Name.toStdString();
         EXPECT_TRUE(b.Message.contains(QStringLiteral("changed or deleted by another user"))) << b.Message.toStdString();
     }
-    EXPECT_EQ(Rows(all), afterA) << "nothing of a refused change is written";
+    EXPECT_GE(ownRows, 1);
+    const QList<QJsonObject> afterB = Rows(all);
+    for (int n = 0; n < all.size(); ++n)
+        if (all[n].OwnRows)
+            EXPECT_NE(afterB[n], afterA[n]) << all[n].Dataset->Name.toStdString() << ": the later save of his own row stands";
+        else
+            EXPECT_EQ(afterB[n], afterA[n]) << all[n].Dataset->Name.toStdString() << ": nothing of a refused change is written";
     // A field the other did not change: both changes stand (a dataset with one such field has no other).
     for (const TUpdatable &u : all)
         if (u.Changeable.size() > 1) {
@@ -223,8 +239,8 @@ TEST_F(DeltaUpdates, TheLaterOfTwoChangesToOneFieldIsRefusedWhileDifferentFields
             continue;
         SCOPED_TRACE(all[n].Dataset->Name.toStdString());
         const TDAField &second = all[n].Dataset->Fields[all[n].Changeable[1]];
-        EXPECT_NE(merged[n], afterA[n]);
-        EXPECT_EQ(Without(merged[n], second), Without(afterA[n], second)) << QJsonDocument(merged[n]).toJson().toStdString();
+        EXPECT_NE(merged[n], afterB[n]);
+        EXPECT_EQ(Without(merged[n], second), Without(afterB[n], second)) << QJsonDocument(merged[n]).toJson().toStdString();
     }
 }
 

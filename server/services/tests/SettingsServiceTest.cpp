@@ -692,6 +692,188 @@ TEST_F(SettingsServiceTest, ConcurrentSavesOfOneBlobLeaveOneRowWithOneOfTheBlock
                     .endsWith(QStringLiteral(".%1").arg(kSaves - 1)));
 }
 
+// --- a user's own rows, saved by two of his sessions at once ------------------------------------
+
+// One session's client table of a dataset over a table keyed by the user, holding (or not) the
+// row of the test's key: the user in his key field, a text of its own in the others.
+class OwnRows
+{
+public:
+    OwnRows(const TDASchemaDataset &dataset, const ServiceClient &client, const QString &userId)
+        : m_dataset(dataset), m_adapter(Settings(client)), m_table(dataset.Name, &m_adapter), m_user(userId)
+    {
+        for (const TDAParam &p : dataset.Params)
+            m_table.ParamByName(p.Name).Value = userId;
+        m_table.Open();
+    }
+    // As the client's store writes a key: the row held is updated, else one inserted; or deleted.
+    void Save(const QString &value, bool remove = false)
+    {
+        if (remove) {
+            ASSERT_TRUE(Find());
+            m_table.Delete();
+        } else {
+            const bool insert = !Find();
+            insert ? m_table.Insert() : m_table.Edit();
+            for (const TDAField &f : m_dataset.Fields)
+                if (insert || IsText(f))
+                    m_table.SetValue(f.Name, f.InPrimaryKey ? Key(f) : IsText(f) ? QVariant(value) : QVariant(false));
+            m_table.Post();
+        }
+        m_table.ApplyUpdates();
+    }
+    // The first text outside the key as stored; "none" without the row.
+    QString Stored(const TestDatabase &db) const
+    {
+        QStringList where;
+        QString column;
+        for (const TDAField &f : m_dataset.Fields)
+            if (f.InPrimaryKey)
+                where << QStringLiteral("%1 = '%2'").arg(f.Name, Key(f).toString());
+            else if (column.isEmpty() && IsText(f))
+                column = f.Name;
+        const auto rows = db.rows(QStringLiteral("SELECT %1 FROM dbo.%2 WHERE %3").arg(column, m_dataset.TableName, where.join(QStringLiteral(" AND "))));
+        return rows.isEmpty() ? QStringLiteral("none") : rows[0][0];
+    }
+
+private:
+    static bool IsText(const TDAField &f) { return !f.InPrimaryKey && DAValueKind(f.DataType) == TDAValueKind::Text; }
+    QVariant Key(const TDAField &f) const
+    {
+        return f.Name.compare(QLatin1String("F_UserID"), Qt::CaseInsensitive) == 0 ? m_user : QStringLiteral("A01Pane").left(f.Size > 0 ? f.Size : 38);
+    }
+    bool Find()
+    {
+        for (int r = 0; r < m_table.GetRecordCount(); ++r) {
+            bool same = true;
+            for (int i = 0; i < m_table.GetFields().size(); ++i)
+                same = same && (!m_table.GetFields()[i].InPrimaryKey || m_table.ValueAt(r, i).toString() == Key(m_table.GetFields()[i]).toString());
+            if (same) {
+                m_table.SetRecNo(r);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const TDASchemaDataset &m_dataset;
+    ProxyDataAdapter m_adapter;
+    TDACDSDataTable m_table;
+    QString m_user;
+};
+
+// Two clients of one user read his row (or that there is none), then each saves it, the second
+// over old values the first made stale: both are applied, the last stands, a later save of either
+// goes through too, and nothing is logged as Severe. Walks every dataset of every service's
+// schema over a table the database keys by the user.
+TEST_F(SettingsServiceTest, TwoSessionsOfOneUserSavingOneRowBothSucceedAndTheLastStands)
+{
+    const struct
+    {
+        const char *name;
+        bool storedBefore, firstDeletes, secondDeletes;
+        const char *stands;
+    } cases[] = {{"insert then insert", false, false, false, "second"}, {"update then update", true, false, false, "second"},
+                 {"update then delete", true, false, true, "none"},      {"delete then update", true, true, false, "second"},
+                 {"delete then delete", true, true, true, "none"}};
+    const QStringList keyedByUser = UserKeyedTables(db);
+    EXPECT_TRUE(keyedByUser.contains(QStringLiteral("tblblobsettings"))) << "the layouts, below";
+    QList<TDASchemaDataset> datasets;
+    for (const QString &file : QDir(QStringLiteral(":/schemas")).entryList({QStringLiteral("*.xml")})) {
+        TDASchema schema;
+        schema.LoadFromFile(QStringLiteral(":/schemas/") + file);
+        for (const TDASchemaDataset &dataset : schema.Datasets())
+            if (keyedByUser.contains(dataset.TableName.toLower())) {
+                // The settings service keeps them; another service's would need its rule.
+                EXPECT_EQ(schema.GetName(), QStringLiteral("SettingsService")) << "a user's own rows in " << file.toStdString();
+                datasets << dataset;
+            }
+    }
+    ASSERT_FALSE(datasets.isEmpty());
+    const ServiceClient one = Member();
+    const ServiceClient other = LogOn(QStringLiteral("member"), QStringLiteral("member-Secret1"));
+    LogCapture log;
+    for (const TDASchemaDataset &dataset : datasets)
+        for (const auto &c : cases) {
+            SCOPED_TRACE(dataset.Name.toStdString() + ": " + c.name);
+            Sql(QStringLiteral("DELETE FROM %1").arg(dataset.TableName));
+            if (c.storedBefore)
+                OwnRows(dataset, one, kMemberId).Save(QStringLiteral("read"));
+            OwnRows first(dataset, one, kMemberId);
+            OwnRows second(dataset, other, kMemberId);
+            EXPECT_NO_THROW(first.Save(QStringLiteral("first"), c.firstDeletes));
+            EXPECT_NO_THROW(second.Save(QStringLiteral("second"), c.secondDeletes));
+            EXPECT_EQ(first.Stored(db), QLatin1String(c.stands));
+            EXPECT_NO_THROW(first.Save(QStringLiteral("later")));
+            EXPECT_NO_THROW(second.Save(QStringLiteral("last")));
+            EXPECT_EQ(first.Stored(db), QStringLiteral("last"));
+        }
+    EXPECT_EQ(log.lines().filter(TQorLog::LevelWord(llSevere) + QLatin1Char('\t')), QStringList());
+}
+
+// The layouts likewise, through the blob operations: the last save or clear stands.
+TEST_F(SettingsServiceTest, TwoSessionsOfOneUserSavingOneLayoutBothSucceedAndTheLastStands)
+{
+    const struct
+    {
+        bool firstClears, secondClears;
+        const char *stands;
+    } cases[] = {{false, false, "second"}, {false, true, "<none>"}, {true, false, "second"}, {true, true, "<none>"}};
+    const auto one = Settings(Member());
+    const auto other = Settings(LogOn(QStringLiteral("member"), QStringLiteral("member-Secret1")));
+    const auto save = [](ISettingsService &session, bool clear, const char *value) {
+        const TROBinaryMemoryStream block{QByteArray(value)};
+        if (clear)
+            EXPECT_TRUE(session.ClearBlobSetting(kApp, kMemberId, QStringLiteral("Grid")));
+        else
+            session.SaveBlobSetting(kApp, kMemberId, QStringLiteral("Grid"), &block);
+    };
+    LogCapture log;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stands);
+        save(*one, false, "read");
+        save(*one, c.firstClears, "first");
+        save(*other, c.secondClears, "second");
+        EXPECT_EQ(Bytes(one->LoadBlobSetting(kApp, kMemberId, QStringLiteral("Grid"))), QLatin1String(c.stands));
+        EXPECT_LE(Count(QStringLiteral("tblBlobSettings")).toInt(), 1);
+    }
+    EXPECT_EQ(log.lines().filter(TQorLog::LevelWord(llSevere) + QLatin1Char('\t')), QStringList());
+}
+
+// An insert of a key that is stored updates that row, so it takes the rights of the stored row.
+TEST_F(SettingsServiceTest, AnInsertOfAStoredKeyTakesTheRightsOfTheStoredRow)
+{
+    Administrator();
+    const struct
+    {
+        ServiceClient (ServiceServer::*caller)();
+        QString owner;
+        bool system, written;
+    } cases[] = {{&ServiceServer::Member, kMemberId, false, true},
+                 {&ServiceServer::Member, kMemberId, true, false},
+                 {&ServiceServer::Member, kDave, false, false},
+                 {&ServiceServer::Administrator, kDave, true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.owner.toStdString() + (c.system ? " system" : ""));
+        Sql(QStringLiteral("DELETE FROM tblSettings; INSERT INTO tblSettings (APPID, F_UserID, SettingsKey, SettingsValue, SystemSetting) "
+                           "VALUES ('A01', '%1', 'Pane', 'stored', %2)").arg(c.owner).arg(c.system ? 1 : 0));
+        ProxyDataAdapter adapter(Settings((this->*c.caller)()));
+        TDACDSDataTable settings(QStringLiteral("DASettings"), &adapter);
+        settings.Open();
+        settings.Insert();
+        for (const auto &[field, value] : {std::pair{"APPID", QVariant(kApp)}, std::pair{"F_UserID", QVariant(c.owner)},
+                                           std::pair{"SettingsKey", QVariant(QStringLiteral("Pane"))},
+                                           std::pair{"SettingsValue", QVariant(QStringLiteral("sent"))}, std::pair{"SystemSetting", QVariant(c.system)}})
+            settings.SetValue(QLatin1String(field), value);
+        settings.Post();
+        if (c.written)
+            EXPECT_NO_THROW(settings.ApplyUpdates());
+        else
+            EXPECT_THROW(settings.ApplyUpdates(), EROException);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT SettingsValue FROM dbo.tblSettings")), c.written ? QStringLiteral("sent") : QStringLiteral("stored"));
+    }
+}
+
 TEST_F(SettingsServiceTest, DeleteUserRemovesExactlyTheListedUsersSettings)
 {
     for (const QString &id : {kCarol, kDave, kEve})
