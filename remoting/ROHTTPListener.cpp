@@ -24,6 +24,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -65,17 +67,17 @@ struct Connection
     bool Lent = false;
 };
 
-bool SameText(const std::string &a, const char *b)
+bool SameText(std::string_view a, const char *b)
 {
     return a.size() == std::strlen(b) && std::equal(a.begin(), a.end(), b, [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
 }
 
-std::string Trim(const std::string &s)
+std::string_view Trim(std::string_view s)
 {
     const auto first = s.find_first_not_of(" \t");
-    if (first == std::string::npos)
+    if (first == std::string_view::npos)
         return {};
     return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
@@ -87,7 +89,9 @@ struct HeadInfo
     const char *Reason = "";
     std::size_t BodyLength = 0;
     bool ExpectContinue = false;
-    std::string HeadWithoutExpect;
+    // The head as cpp-httplib is to see it, when it differs from the one that came (an Expect
+    // line taken out: the listener answers it itself).
+    std::optional<std::string> HeadWithoutExpect;
 };
 
 HeadInfo Refusal(int status, const char *reason)
@@ -98,25 +102,27 @@ HeadInfo Refusal(int status, const char *reason)
     return info;
 }
 
-HeadInfo ReadHead(const std::string &head)
+// Reads the head where it lies (every request passes here: no line is copied).
+HeadInfo ReadHead(std::string_view head)
 {
     HeadInfo info;
     bool haveLength = false;
     std::size_t pos = head.find("\r\n");
-    std::string kept = head.substr(0, pos + 2);
-    while (pos != std::string::npos && pos + 2 < head.size()) {
+    std::string kept;
+    std::size_t keptUpTo = 0; // the head up to here is kept as it came
+    while (pos != std::string_view::npos && pos + 2 < head.size()) {
         const std::size_t start = pos + 2;
         pos = head.find("\r\n", start);
-        const std::string line = head.substr(start, pos == std::string::npos ? std::string::npos : pos - start);
+        const std::string_view line = head.substr(start, pos == std::string_view::npos ? std::string_view::npos : pos - start);
         if (line.empty())
             break;
         const auto colon = line.find(':');
-        const std::string name = colon == std::string::npos ? line : line.substr(0, colon);
-        const std::string value = colon == std::string::npos ? std::string() : Trim(line.substr(colon + 1));
+        const std::string_view name = colon == std::string_view::npos ? line : line.substr(0, colon);
+        const std::string_view value = colon == std::string_view::npos ? std::string_view() : Trim(line.substr(colon + 1));
         if (SameText(name, "Content-Length")) {
-            if (value.empty() || value.size() > 19 || value.find_first_not_of("0123456789") != std::string::npos)
+            if (value.empty() || value.size() > 19 || value.find_first_not_of("0123456789") != std::string_view::npos)
                 return Refusal(400, "Bad Request");
-            const std::size_t length = std::stoull(value);
+            const std::size_t length = std::stoull(std::string(value));
             if (haveLength && length != info.BodyLength)
                 return Refusal(400, "Bad Request");
             haveLength = true;
@@ -127,13 +133,14 @@ HeadInfo ReadHead(const std::string &head)
             if (!SameText(value, "100-continue"))
                 return Refusal(417, "Expectation Failed");
             info.ExpectContinue = true;
-            continue;
+            kept.append(head.substr(keptUpTo, start - keptUpTo));
+            keptUpTo = pos == std::string_view::npos ? head.size() : pos + 2;
         }
-        kept += line + "\r\n";
     }
     if (info.BodyLength > RemotingLimits::kMaxRequestBody)
         return Refusal(413, "Payload Too Large");
-    info.HeadWithoutExpect = kept + "\r\n";
+    if (info.ExpectContinue)
+        info.HeadWithoutExpect = kept.append(head.substr(keptUpTo));
     return info;
 }
 
@@ -455,17 +462,19 @@ TROHTTPListener::Impl::Progress TROHTTPListener::Impl::Advance(Connection &c)
             Refuse(c, 431, "Request Header Fields Too Large");
             return Progress::Refused;
         }
-        HeadInfo head = ReadHead(c.In.substr(0, end + 4));
+        HeadInfo head = ReadHead(std::string_view(c.In).substr(0, end + 4));
         if (head.Status != 0) {
             Refuse(c, head.Status, head.Reason);
             return Progress::Refused;
         }
-        // The continue goes out here; cpp-httplib must not send a second one.
-        const std::size_t oldHead = end + 4;
-        c.In.replace(0, oldHead, head.HeadWithoutExpect);
-        Buffered += head.HeadWithoutExpect.size();
-        Buffered -= oldHead;
-        c.HeadEnd = head.HeadWithoutExpect.size();
+        c.HeadEnd = end + 4;
+        if (head.HeadWithoutExpect) {
+            // The continue goes out here; cpp-httplib must not send a second one.
+            c.In.replace(0, c.HeadEnd, *head.HeadWithoutExpect);
+            Buffered += head.HeadWithoutExpect->size();
+            Buffered -= c.HeadEnd;
+            c.HeadEnd = head.HeadWithoutExpect->size();
+        }
         c.BodyLength = head.BodyLength;
         c.State = Phase::Body;
         c.Deadline = Clock::now() + Options.BodyTimeout + std::chrono::seconds(c.BodyLength / RemotingLimits::kMinBodyRate);
