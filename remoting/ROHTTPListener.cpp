@@ -62,6 +62,8 @@ struct Connection
     std::size_t BodyLength = 0;
     std::size_t Requests = 0;
     std::size_t InFlight = 0;  // bytes of the request being served
+    std::string LocalAddress;  // found at the first request that asks, kept for the next ones
+    int LocalPort = -1;
     bool PeerDone = false;     // the peer sent everything it will send
     bool Watched = false;
     bool Lent = false;
@@ -149,8 +151,8 @@ HeadInfo ReadHead(std::string_view head)
 class RequestStream : public httplib::Stream
 {
 public:
-    RequestStream(int fd, std::string request, std::string peer, int peerPort, Clock::time_point writeDeadline)
-        : m_fd(fd), m_request(std::move(request)), m_peer(std::move(peer)), m_peerPort(peerPort), m_deadline(writeDeadline)
+    RequestStream(Connection &connection, std::string request, Clock::time_point writeDeadline)
+        : m_connection(connection), m_fd(connection.Fd), m_request(std::move(request)), m_deadline(writeDeadline)
     {
     }
 
@@ -159,6 +161,11 @@ public:
 
     ssize_t read(char *ptr, size_t size) override
     {
+        // cpp-httplib reads the head a byte at a time.
+        if (size == 1 && m_pos < m_request.size()) {
+            *ptr = m_request[m_pos++];
+            return 1;
+        }
         const std::size_t n = std::min(size, m_request.size() - m_pos);
         std::memcpy(ptr, m_request.data() + m_pos, n);
         m_pos += n;
@@ -191,39 +198,42 @@ public:
 
     void get_remote_ip_and_port(std::string &ip, int &port) const override
     {
-        ip = m_peer;
-        port = m_peerPort;
+        ip = m_connection.Address;
+        port = m_connection.PeerPort;
     }
 
+    // Asked at every request: found once per connection (a system call and a conversion).
     void get_local_ip_and_port(std::string &ip, int &port) const override
     {
-        sockaddr_storage address{};
-        socklen_t length = sizeof address;
-        ip.clear();
-        port = 0;
-        if (::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            return;
-        char text[INET6_ADDRSTRLEN] = {};
-        if (address.ss_family == AF_INET) {
-            const auto *v4 = reinterpret_cast<const sockaddr_in *>(&address);
-            ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
-            port = ntohs(v4->sin_port);
-        } else if (address.ss_family == AF_INET6) {
-            const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(&address);
-            ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
-            port = ntohs(v6->sin6_port);
+        if (m_connection.LocalPort < 0) {
+            sockaddr_storage address{};
+            socklen_t length = sizeof address;
+            m_connection.LocalPort = 0;
+            if (::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
+                char text[INET6_ADDRSTRLEN] = {};
+                if (address.ss_family == AF_INET) {
+                    const auto *v4 = reinterpret_cast<const sockaddr_in *>(&address);
+                    ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+                    m_connection.LocalPort = ntohs(v4->sin_port);
+                } else if (address.ss_family == AF_INET6) {
+                    const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(&address);
+                    ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+                    m_connection.LocalPort = ntohs(v6->sin6_port);
+                }
+                m_connection.LocalAddress = text;
+            }
         }
-        ip = text;
+        ip = m_connection.LocalAddress;
+        port = m_connection.LocalPort;
     }
 
     socket_t socket() const override { return m_fd; }
 
 private:
+    Connection &m_connection; // the pool thread's while it serves the request
     int m_fd;
     std::string m_request;
     std::size_t m_pos = 0;
-    std::string m_peer;
-    int m_peerPort;
     Clock::time_point m_deadline;
 };
 
@@ -549,7 +559,7 @@ void TROHTTPListener::Impl::ServeOn(Connection &c, std::string request)
         bool closed = false;
         bool served = false;
         {
-            RequestStream stream(c.Fd, std::move(request), c.Address, c.PeerPort, Clock::now() + RemotingLimits::kWriteTimeout);
+            RequestStream stream(c, std::move(request), Clock::now() + RemotingLimits::kWriteTimeout);
             // A client that closes its connection while its request runs waits for nothing: the
             // request's database work is ended. A peer that had already shut its sending side
             // may still read the reply, so for it only a reset or a full close counts.
