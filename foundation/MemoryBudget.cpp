@@ -208,7 +208,7 @@ private:
 
 void ProcessMemory::LimitRetention()
 {
-#ifdef __GLIBC__
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
     // A fixed threshold also keeps glibc from raising it after each large block it frees, so
     // large blocks always go straight back to the system; freed small ones stay for the next
     // request until the server gives them back when quiet. The arenas stay as many as glibc
@@ -220,7 +220,8 @@ void ProcessMemory::LimitRetention()
 
 void ProcessMemory::ReturnFreed()
 {
-#ifdef __GLIBC__
+    // Under the sanitizers the heap is theirs, not glibc's: a trim of glibc's arenas crashes.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
     malloc_trim(0);
 #endif
 }
