@@ -208,7 +208,7 @@ private:
 
 void ProcessMemory::LimitRetention()
 {
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#ifdef __GLIBC__
     // A fixed threshold also keeps glibc from raising it after each large block it frees, so
     // large blocks always go straight back to the system; freed small ones stay for the next
     // request until the server gives them back when quiet. The arenas stay as many as glibc
@@ -220,8 +220,9 @@ void ProcessMemory::LimitRetention()
 
 void ProcessMemory::ReturnFreed()
 {
-    // Under the sanitizers the heap is theirs, not glibc's: a trim of glibc's arenas crashes.
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    // Under a sanitizer the allocator is the sanitizer's: glibc's heap was never set up and
+    // trimming it reads through a null arena.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     malloc_trim(0);
 #endif
 }

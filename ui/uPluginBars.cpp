@@ -84,13 +84,14 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        QToolButton *const button = m_button;
-        QToolBar *const copy = m_copy;
+        // Raw copies: the guarded pointers are read once, checked and used as read.
+        QToolButton *const button = m_button.data();
+        QToolBar *const copy = m_copy.data();
         if (event->type() != QEvent::KeyPress || !button || !copy || !copy->isVisible())
             return false;
         auto *menu = qobject_cast<QMenu *>(watched);
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (!menu || menu != button->defaultAction()->menu() || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        if (!menu || !button->defaultAction() || menu != button->defaultAction()->menu() || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
             return false;
         int step = 0;
         if (key->key() == Qt::Key_Right)
