@@ -4,7 +4,9 @@
 // criteria, each sent by an administrator through the generated proxies to a real server on a
 // scratch database of the private cluster. Prints, for 1,000, 4,000 and 10,000 terms, the best
 // of three calls; a text that would pass the 262,144 characters a condition may hold carries as
-// many terms as fit (the groups view's column name is long). Every answer is checked.
+// many terms as fit (the groups view's column name is long). Every answer is checked. Then the
+// same paths over 20,000 rows each, with inequalities joined by AND (a condition that excludes
+// values one by one), where every row must be compared with every value.
 //   condition_bench      (needs $KESTROVA_TEST_PG, as scripts/pg url prints it)
 #include "testsupport/ServiceHarness.h"
 
@@ -120,8 +122,7 @@ int main(int argc, char **argv)
     };
 
     bool ok = true;
-    std::printf("%-42s %8s %10s %10s\n", "path", "terms", "characters", "best of 3");
-    for (const Path &path : paths)
+    const auto measure = [&](const Path &path) {
         for (const int count : {1000, 4000, 10000}) {
             double best = 1e9;
             int terms = 0;
@@ -142,7 +143,71 @@ int main(int argc, char **argv)
                 }
             }
             std::printf("%-42s %8d %10lld %9.3f s\n", path.name, terms, static_cast<long long>(characters), best);
+            std::fflush(stdout);
         }
+    };
+    std::printf("%-42s %8s %10s %10s\n", "path", "terms", "characters", "best of 3");
+    for (const Path &path : paths)
+        measure(path);
+
+    // 20,000 rows on each path: locations, families, and groups of one member each.
+    constexpr int kRows = 20000;
+    server.Sql(QStringLiteral(
+        "INSERT INTO tblLocations (PK_LocationID, LocationName) SELECT 'L' || i, 'Location ' || i FROM generate_series(1, %1) i;"
+        "INSERT INTO tblFamilies (PK_FamilyID, FamilyName) SELECT 'F' || i, 'Family ' || i FROM generate_series(1, %1) i;"
+        "INSERT INTO tblContacts (PK_ContactID, FirstName, LastName) SELECT 'C' || i, 'First ' || i, 'Last ' || i FROM generate_series(1, %1) i;"
+        "INSERT INTO tblGroups (PK_GroupID, GroupName) SELECT 'G' || i, 'Group ' || i FROM generate_series(1, %1) i;"
+        "INSERT INTO tblLnkGroupmembers (PK_LinkID, F_GroupID, F_MemberID) SELECT 'K' || i, 'G' || i, 'C' || i FROM generate_series(1, %1) i;"
+        "ANALYZE tblLocations, tblFamilies, tblContacts, tblGroups, tblLnkGroupmembers;").arg(kRows));
+    const auto excluded = [](const QString &column) { return [column](int i) { return column + QStringLiteral("<>'x%1'").arg(i); }; };
+    const Path unequal[] = {
+        {"terms (GetData), AND of <> over 20,000",
+         [&](int count, int &terms, qsizetype &characters) {
+             TDAWhere where;
+             for (int i = 0; i < count; ++i)
+                 where.AddCondition(QStringLiteral("LocationName"), TDAWhereOperator::woNotEqual, QStringLiteral("x%1").arg(i));
+             TableRequestInfoV5 info;
+             info.WhereClause = where.ToXml();
+             terms = count;
+             characters = info.WhereClause.size();
+             return Rows(settings->GetData({QStringLiteral("DALocations")}, {info}));
+         },
+         kRows + 2},
+        {"text (GetGroupedContacts), AND of <>",
+         [&](int count, int &terms, qsizetype &characters) {
+             const QString text = Terms(excluded(QStringLiteral("tblGroups.PK_GroupID")), count, QStringLiteral(" AND "), 0, terms);
+             characters = text.size();
+             return Rows(contacts->GetGroupedContacts(QStringLiteral("DAContactsByGroups"), text));
+         },
+         kRows},
+        {"text (RemoveGroupMembers), AND of <>",
+         [&](int count, int &terms, qsizetype &characters) {
+             // Every link is compared with every value; none is of the member named last.
+             const QString tail = QStringLiteral(" AND F_MemberID='nobody'");
+             const QString text = Terms(excluded(QStringLiteral("F_GroupID")), count - 1, QStringLiteral(" AND "), tail.size(), terms) + tail;
+             ++terms;
+             characters = text.size();
+             return contacts->RemoveGroupMembers(QString(), text) ? 0 : -1;
+         },
+         0},
+        {"search query (GetSearchData), AND of <>",
+         [&](int count, int &terms, qsizetype &characters) {
+             const QString text = familySelect + Terms(excluded(QStringLiteral("Familyname")), count, QStringLiteral(" AND "),
+                                                       familySelect.size(), terms);
+             characters = text.size();
+             return Rows(contacts->GetSearchData(text, -1));
+         },
+         kRows + 1},
+        {"report criteria (GetReportDataAsDataset), AND",
+         [&](int count, int &terms, qsizetype &characters) {
+             const QString text = Terms(excluded(QStringLiteral("theID")), count, QStringLiteral(" AND "), 0, terms);
+             characters = text.size();
+             return Rows(reports->GetReportDataAsDataset(QStringLiteral("DARtpGroupLabels"), text, QString()));
+         },
+         kRows},
+    };
+    for (const Path &path : unequal)
+        measure(path);
     server.Stop();
     return ok ? 0 : 1;
 }

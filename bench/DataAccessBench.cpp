@@ -1,18 +1,25 @@
 // Measures the data service on the private cluster: GetData of 100,000 rows (read, stream,
 // decode on the client) and UpdateData of a delta of 10,000 changes in one transaction, each
 // beside the same work done with plain libpq in the same run (the floor the driver stands on).
+// The service runs as in a request of the data server: with its reply budget, a statement time
+// limit and a watch on a client's connection; the memory it frees goes back between rounds,
+// off the clock, as an idle server gives it back.
 // Usage: dataaccess_bench [libpq URL] [read|update]   (URL default: $KESTROVA_TEST_PG, as
 // scripts/pg url prints; "read" or "update" measures only that operation, for profiling)
 #include "dataaccess/DAException.h"
 #include "dataaccess/TDAConnectionManager.h"
 #include "dataaccess/TDADataStreamer.h"
 #include "dataaccess/TDataAbstractService.h"
+#include "foundation/MemoryBudget.h"
 #include "foundation/QorDateTime.h"
+#include "foundation/RequestScope.h"
 #include "pgdriver/uDAADODriver.h"
+#include "remoting/RemotingLimits.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -21,6 +28,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -161,11 +171,44 @@ double PlainApply(const PlainConnection &pg, int round)
     return t.nsecsElapsed() / 1e9;
 }
 
+// What the HTTP server sets around each request: its reply budget, the statement time limit,
+// and a watch on the client's connection (here one end of a socket pair that stays open).
+class ServerRequest
+{
+public:
+    explicit ServerRequest(int clientSocket)
+        : m_statements(std::chrono::duration_cast<std::chrono::milliseconds>(RemotingLimits::kStatementTimeLimit))
+        , m_watch([clientSocket] {
+            pollfd p{clientSocket, POLLRDHUP, 0};
+            return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLRDHUP)) != 0;
+        })
+    {
+    }
+
+private:
+    ProcessMemory::TRequestScope m_served;
+    QorRequest::TStatementLimitScope m_statements;
+    QorRequest::TClientWatchScope m_watch;
+};
+
+// Until the server has given back what its requests since `before` freed, as it does once idle.
+void AwaitReturn(std::uint64_t before)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (ProcessMemory::Returns() <= before && waited.elapsed() < 10000)
+        QThread::msleep(10);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    ProcessMemory::LimitRetention();
     QCoreApplication app(argc, argv);
+    int client[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, client) != 0)
+        return 2;
     const QString urlText = argc > 1 && argv[1][0] != '\0' ? QString::fromLocal8Bit(argv[1]) : qEnvironmentVariable("KESTROVA_TEST_PG");
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     if (urlText.isEmpty() || (!only.isEmpty() && only != QLatin1String("read") && only != QLatin1String("update"))) {
@@ -212,12 +255,18 @@ int main(int argc, char **argv)
         double bestRead = 1e9, bestServe = 1e9, bestDecode = 1e9, plainRead = 1e9, plainRows = 1e9;
         qsizetype streamSize = 0;
         for (int round = 0; measureRead && round < kReadRounds; ++round) {
+            const std::uint64_t returns = ProcessMemory::Returns();
             QElapsedTimer t;
             t.start();
-            const QByteArray stream = service.GetData({QStringLiteral("Items")}, {});
+            QByteArray stream;
+            {
+                const ServerRequest request(client[0]);
+                stream = service.GetData({QStringLiteral("Items")}, {});
+            }
             const double served = t.nsecsElapsed() / 1e9;
             const auto tables = TDADataStreamer::ReadDatasets(stream);
             const double seconds = t.nsecsElapsed() / 1e9;
+            AwaitReturn(returns);
             if (tables.value(0).Rows.size() != kRows)
                 throw EDAException(QStringLiteral("expected %1 rows, got %2").arg(kRows).arg(tables.value(0).Rows.size()));
             bestRead = qMin(bestRead, seconds);
@@ -268,10 +317,17 @@ int main(int argc, char **argv)
                 delta.Changes << c;
             }
             const QByteArray request = TDADataStreamer::WriteDeltas({delta});
+            const std::uint64_t returns = ProcessMemory::Returns();
             QElapsedTimer t;
             t.start();
-            const auto reply = TDADataStreamer::ReadDeltas(service.UpdateData(request));
+            QByteArray replied;
+            {
+                const ServerRequest served(client[0]);
+                replied = service.UpdateData(request);
+            }
+            const auto reply = TDADataStreamer::ReadDeltas(replied);
             const double seconds = t.nsecsElapsed() / 1e9;
+            AwaitReturn(returns);
             for (const TDADeltaChange &c : reply.value(0).Changes)
                 if (c.Status != TDAChangeStatus::csResolved)
                     throw EDAException(QStringLiteral("change %1 failed: %2").arg(c.RecID).arg(c.Message));

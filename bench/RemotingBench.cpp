@@ -3,7 +3,11 @@
 // each client on its own thread with its own channel, as separate client programs would be.
 // Beside each figure, in the same run on the same server, a plain HTTP client (cpp-httplib,
 // kept alive) sends the same request bytes: the ratio is the channel's and proxy's own cost.
-//   remoting_bench [seconds per round, default 3] [--only channel|plain] [clients ...]
+// Then the same plain client sends them to a bare cpp-httplib server that echoes each body
+// (the same pool size, no-delay and keep-alive; a process of its own, as a program of its own
+// would run): the ratio plain / raw is our server's own cost.
+//   remoting_bench [seconds per round, default 3] [--only channel|plain|raw] [clients ...]
+#include "foundation/MemoryBudget.h"
 #include "remoting/ROHTTPChannel.h"
 #include "remoting/ROMessage.h"
 #include "remoting/ROProxy.h"
@@ -13,10 +17,12 @@
 #include "remoting/ROSessionManager.h"
 #include "remoting/ROEventRepository.h"
 
+
 #include <httplib.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QThread>
 
 #include <atomic>
@@ -176,19 +182,76 @@ Round RunPlain(int port, const std::string &body, int clients, int seconds)
     });
 }
 
+// The reference server: cpp-httplib alone, answering each POST with its own body, set up as ours
+// is (pool size, no-delay, keep-alive without a request count that would make clients reconnect).
+class EchoServer
+{
+public:
+    EchoServer()
+    {
+        m_server.new_task_queue = [] { return new httplib::ThreadPool(RemotingLimits::kDefaultPoolSize); };
+        m_server.set_tcp_nodelay(true);
+        m_server.set_keep_alive_max_count(RemotingLimits::kKeepAliveMaxRequests);
+        m_server.set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(RemotingLimits::kKeepAliveTimeout).count());
+        m_server.Post("/Bin", [](const httplib::Request &req, httplib::Response &res) {
+            res.set_content(req.body, "application/octet-stream");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~EchoServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    int Port() const { return m_port; }
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+// The echo server's process: prints its port, serves until its input closes.
+int ServeEcho()
+{
+    const EchoServer echo;
+    std::printf("%d\n", echo.Port());
+    std::fflush(stdout);
+    char ignored[64];
+    while (std::fread(ignored, 1, sizeof ignored, stdin) > 0) {
+    }
+    return 0;
+}
+
+// This program once more, as the echo server; its port once it listens.
+int StartEcho(QProcess &process, const char *self)
+{
+    process.start(QString::fromLocal8Bit(self), {QStringLiteral("--serve-echo")});
+    if (!process.waitForStarted() || !process.waitForReadyRead(10000))
+        throw std::runtime_error("the echo server did not start");
+    return process.readLine().trimmed().toInt();
+}
+
 void Usage()
 {
-    std::fprintf(stderr, "usage: remoting_bench [seconds per round] [--only channel|plain] [clients ...]\n");
+    std::fprintf(stderr, "usage: remoting_bench [seconds per round] [--only channel|plain|raw] [clients ...]\n");
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 2 && std::string(argv[1]) == "--serve-echo")
+        return ServeEcho();
+    ProcessMemory::LimitRetention();
     QCoreApplication app(argc, argv);
     int seconds = 3;
     bool channelRounds = true;
     bool plainRounds = true;
+    bool rawRounds = true;
     std::vector<int> levels;
     bool secondsGiven = false;
     for (int i = 1; i < argc; ++i) {
@@ -197,7 +260,8 @@ int main(int argc, char **argv)
             const std::string which = argv[++i];
             channelRounds = which == "channel";
             plainRounds = which == "plain";
-            if (!channelRounds && !plainRounds) {
+            rawRounds = which == "raw";
+            if (!channelRounds && !plainRounds && !rawRounds) {
                 Usage();
                 return 2;
             }
@@ -227,6 +291,8 @@ int main(int argc, char **argv)
     server.SetSessionManager(&sessions);
     server.SetEventRepository(&repository);
     server.SetActive(true);
+    QProcess echo;
+    const int echoPort = rawRounds ? StartEcho(echo, argv[0]) : 0;
     const QString url = QStringLiteral("http://127.0.0.1:%1/Bin").arg(server.Port());
 
     TROMessage request;
@@ -241,30 +307,37 @@ int main(int argc, char **argv)
                 "server pool %d threads, %d cores\n",
                 seconds, RemotingLimits::kDefaultPoolSize, QThread::idealThreadCount());
     std::printf("channel: proxy, message and TROHTTPChannel; plain: the same request bytes from a "
-                "kept-alive cpp-httplib client\n"
+                "kept-alive cpp-httplib client; raw: that client against a bare cpp-httplib echo server\n"
                 "each client's first call is off the clock; \"retried\" counts first calls that failed and "
                 "went again\n");
-    std::printf("%8s %12s %12s %7s %16s %16s\n", "clients", "channel/s", "plain/s", "ratio", "errors ch/plain",
-                "retried ch/plain");
+    std::printf("%8s %12s %12s %12s %9s %9s %22s %22s\n", "clients", "channel/s", "plain/s", "raw/s", "ch/plain", "plain/raw",
+                "errors ch/plain/raw", "retried ch/plain/raw");
     int status = 0;
     // Each level runs both clients back to back, so a change in the machine's load hits both.
     for (int clients : levels) {
         Round channel;
         Round plain;
+        Round raw;
         if (channelRounds)
             channel = RunChannel(url, clients, seconds);
         if (plainRounds)
             plain = RunPlain(server.Port(), body, clients, seconds);
-        const double channelRate = channelRounds ? double(channel.Calls) / channel.Seconds : 0;
-        const double plainRate = plainRounds ? double(plain.Calls) / plain.Seconds : 0;
-        const std::string errors = std::to_string(channel.Errors) + "/" + std::to_string(plain.Errors);
-        const std::string retried = std::to_string(channel.Retried) + "/" + std::to_string(plain.Retried);
-        std::printf("%8d %12.0f %12.0f %7.2f %16s %16s\n", clients, channelRate, plainRate,
-                    plainRate > 0 ? channelRate / plainRate : 0.0, errors.c_str(), retried.c_str());
+        if (rawRounds)
+            raw = RunPlain(echoPort, body, clients, seconds);
+        const auto rate = [](const Round &r) { return r.Seconds > 0 ? double(r.Calls) / r.Seconds : 0.0; };
+        const auto ratio = [](double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; };
+        const std::string errors = std::to_string(channel.Errors) + "/" + std::to_string(plain.Errors) + "/" + std::to_string(raw.Errors);
+        const std::string retried = std::to_string(channel.Retried) + "/" + std::to_string(plain.Retried) + "/" + std::to_string(raw.Retried);
+        std::printf("%8d %12.0f %12.0f %12.0f %9.2f %9.2f %22s %22s\n", clients, rate(channel), rate(plain), rate(raw),
+                    ratio(rate(channel), rate(plain)), ratio(rate(plain), rate(raw)), errors.c_str(), retried.c_str());
         std::fflush(stdout);
-        if (channel.Errors + plain.Errors != 0)
+        if (channel.Errors + plain.Errors + raw.Errors != 0)
             status = 1;
     }
     server.SetActive(false);
+    if (rawRounds) {
+        echo.closeWriteChannel();
+        echo.waitForFinished();
+    }
     return status;
 }

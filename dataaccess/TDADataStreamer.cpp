@@ -4,7 +4,6 @@
 #include "foundation/MemoryBudget.h"
 #include "foundation/QorDateTime.h"
 
-#include <QLocale>
 #include <QtEndian>
 
 #include <cstring>
@@ -34,14 +33,15 @@ TDAValueKind streamKind(TDADataType type)
 }
 
 // Writes into a buffer it grows itself, so values go straight into the stream without a
-// temporary of their own.
+// temporary of their own. What the buffer takes is drawn from the reply budget of the request
+// being served before it is allocated; the stream taken out goes on in the reply, which holds it.
 class Writer
 {
 public:
     explicit Writer(qsizetype expected = 0, std::size_t limit = TDADataStreamer::kMaxStreamSize)
         : m_limit(qsizetype(qMin<std::size_t>(limit, std::size_t(std::numeric_limits<qsizetype>::max()))))
     {
-        m_out.resize(qBound<qsizetype>(256, expected, m_limit));
+        reserve(qBound<qsizetype>(256, expected, m_limit));
     }
 
     template <typename T> void put(T v)
@@ -134,6 +134,7 @@ public:
     QByteArray take()
     {
         m_out.resize(m_size);
+        m_lease.HandToReply();
         return std::move(m_out);
     }
 
@@ -143,15 +144,23 @@ private:
     {
         // Refused before the bytes are spent: a reply beyond the limit could never be sent.
         if (n > m_limit - m_size)
-            throw EDAException(QStringLiteral("The data asked for would take more than %1; ask for fewer rows or columns")
-                                   .arg(QLocale::c().formattedDataSize(m_limit, 0)));
+            throw EDAException(ReplyMemory::RefusalText(ReplyMemory::TTake::TooLarge, std::size_t(m_limit)));
         if (m_size + n > m_out.size())
-            m_out.resize(qMin(qMax(m_out.size() * 2, m_size + n), m_limit));
+            reserve(qMin(qMax(m_out.size() * 2, m_size + n), m_limit));
         char *at = m_out.data() + m_size;
         m_size += n;
         return at;
     }
 
+    void reserve(qsizetype size)
+    {
+        const ReplyMemory::TTake taken = m_lease.Take(std::size_t(size - m_out.size()));
+        if (taken != ReplyMemory::TTake::Taken)
+            throw EDAException(ReplyMemory::RefusalText(taken));
+        m_out.resize(size);
+    }
+
+    TReplyLease m_lease;
     QByteArray m_out;
     qsizetype m_size = 0;
     const qsizetype m_limit;

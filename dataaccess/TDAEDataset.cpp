@@ -56,6 +56,7 @@ void TDAEDataset::Close()
 {
     m_fields.clear();
     m_rows.clear();
+    m_rowMemory.Release();
     m_recNo = 0;
     m_active = false;
 }
@@ -64,8 +65,27 @@ QList<QVariantList> TDAEDataset::TakeRows()
 {
     QList<QVariantList> rows;
     rows.swap(m_rows);
+    m_rowMemory.HandToReply();
     m_recNo = 0;
     return rows;
+}
+
+bool TDAEDataset::Estimate(double &rows, double &rowBytes)
+{
+    rows = rowBytes = 0;
+    return DoEstimate(rows, rowBytes);
+}
+
+bool TDAEDataset::DoEstimate(double &, double &)
+{
+    return false;
+}
+
+void TDAEDataset::TakeRowMemory(std::size_t bytes)
+{
+    const ReplyMemory::TTake taken = m_rowMemory.Take(bytes);
+    if (taken != ReplyMemory::TTake::Taken)
+        throw EDAException(ReplyMemory::RefusalText(taken));
 }
 
 QVariant TDAEDataset::FieldByName(const QString &name) const

@@ -6,6 +6,7 @@
 #include "dataaccess/DADataTypes.h"
 #include "dataaccess/DASQLParams.h"
 #include "dataaccess/DataAccessExport.h"
+#include "foundation/MemoryBudget.h"
 
 #include <QList>
 #include <QVariant>
@@ -39,10 +40,16 @@ public:
     // Rows the last Open or Execute touched (for a statement that returns rows, their number).
     int GetRowsAffected() const { return m_rowsAffected; }
 
+    // The planner's guess, before the statement runs, of the rows it returns and of the bytes of
+    // one row as the database sends it. False when the driver cannot tell; it runs nothing then.
+    bool Estimate(double &rows, double &rowBytes);
+
     const TDAFieldList &GetFields() const { return m_fields; }
     int FieldIndex(const QString &name) const { return DAFindField(m_fields, name); }
     int GetRecordCount() const { return int(m_rows.size()); }
     const QList<QVariantList> &Rows() const { return m_rows; }
+    // The rows, for the caller to keep: the reply of the request being served holds their
+    // memory from now on (TReplyLease::HandToReply).
     QList<QVariantList> TakeRows();
 
     // Streams the rows instead of keeping them: OpenForStreaming runs the statement (its fields
@@ -66,6 +73,11 @@ protected:
     // A statement that returns no rows opens empty, without fields.
     virtual void DoOpen(TDAFieldList &fields, QList<QVariantList> &rows) = 0;
     void SetRowsAffected(int rows) { m_rowsAffected = rows; }
+    virtual bool DoEstimate(double &rows, double &rowBytes);
+    // What rows being read take in memory (the driver's result and the values made of it), drawn
+    // from the reply budget of the request being served until the rows are closed; throws
+    // EDAException with the budget's refusal.
+    void TakeRowMemory(std::size_t bytes);
     // Drivers that read their results value by value override the two; by default the rows
     // are read as Open reads them and written from memory.
     virtual void DoOpenForStreaming(TDAFieldList &fields);
@@ -78,6 +90,7 @@ private:
     TDAParamCollection m_params;
     TDAFieldList m_fields;
     QList<QVariantList> m_rows;
+    TReplyLease m_rowMemory;
     int m_recNo = 0;
     int m_rowsAffected = 0;
     bool m_active = false;

@@ -4,6 +4,7 @@
 #include "foundation/QorDateTime.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -135,13 +136,32 @@ TDAWhere TDAWhere::FromXml(const QString &xml)
 
 QString TDAWhere::BuildSQL(const TDAFieldList &fields, const QString &prefix, TDAParamCollection &params) const
 {
-    QStringList parts;
-    int n = 0;
-    for (const TDAWhereTerm &t : m_terms) {
+    // Inequalities of one field become one NOT IN list in the place of the first: the database
+    // plans (and hashes) a list of thousands at a fraction of the cost of as many terms, and
+    // "f NOT IN (a, b)" is defined as "f <> a AND f <> b", so the rows are the same, NULLs
+    // included (no listed value is NULL: an inequality with nothing stays IS NOT NULL).
+    QList<int> indexes;
+    QHash<int, QList<int>> listOf; // field -> its inequalities, where it has more than one
+    for (int k = 0; k < m_terms.size(); ++k) {
+        const TDAWhereTerm &t = m_terms[k];
         const int index = DAFindField(fields, t.FieldName);
         if (index < 0)
             throw EDAException(QStringLiteral("Field \"%1\" cannot be used in a condition here").arg(t.FieldName));
-        const QString column = fields[index].Name;
+        indexes << index;
+        if (t.Operator == TDAWhereOperator::woNotEqual && !DAIsNull(t.Value))
+            listOf[index] << k;
+    }
+    QStringList parts;
+    int n = 0;
+    const auto bind = [&](int k) {
+        const QString name = prefix + QString::number(++n);
+        TDAParam &p = params.Add(name, DAConvertValue(m_terms[k].Value, fields[indexes[k]].DataType));
+        p.DataType = fields[indexes[k]].DataType;
+        return QLatin1Char(':') + name;
+    };
+    for (int k = 0; k < m_terms.size(); ++k) {
+        const TDAWhereTerm &t = m_terms[k];
+        const QString column = fields[indexes[k]].Name;
         if (t.Operator == TDAWhereOperator::woIsNull || t.Operator == TDAWhereOperator::woIsNotNull) {
             parts << column + QLatin1Char(' ') + QLatin1String(info(t.Operator).sql);
             continue;
@@ -151,10 +171,17 @@ QString TDAWhere::BuildSQL(const TDAFieldList &fields, const QString &prefix, TD
             parts << column + (t.Operator == TDAWhereOperator::woNotEqual ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
             continue;
         }
-        const QString name = prefix + QString::number(++n);
-        TDAParam &p = params.Add(name, DAConvertValue(t.Value, fields[index].DataType));
-        p.DataType = fields[index].DataType;
-        parts << QStringLiteral("%1 %2 :%3").arg(column, QLatin1String(info(t.Operator).sql), name);
+        const auto list = listOf.constFind(indexes[k]);
+        if (t.Operator == TDAWhereOperator::woNotEqual && list != listOf.cend() && list->size() > 1) {
+            if (list->first() != k)
+                continue; // written with the first
+            QStringList markers;
+            for (int member : *list)
+                markers << bind(member);
+            parts << QStringLiteral("%1 NOT IN (%2)").arg(column, markers.join(QStringLiteral(", ")));
+            continue;
+        }
+        parts << QStringLiteral("%1 %2 %3").arg(column, QLatin1String(info(t.Operator).sql), bind(k));
     }
     return parts.join(QStringLiteral(" AND "));
 }

@@ -8,6 +8,9 @@
 
 #include <QSet>
 
+#include <cmath>
+#include <vector>
+
 #include <QXmlStreamWriter>
 
 namespace {
@@ -75,7 +78,40 @@ QString TDataAbstractService::GetSchema(const QString &aFilter)
     QStringList trimmed;
     for (const QString &n : names)
         trimmed << n.trimmed();
+    RefuseRepeatedNames(trimmed, QStringLiteral("Dataset or command"));
     return m_schema.ToClientXml(trimmed, trimmed, false, false);
+}
+
+void TDataAbstractService::RefuseRepeatedNames(const QStringList &names, const QString &kind)
+{
+    QSet<QString> named;
+    named.reserve(names.size());
+    for (const QString &name : names) {
+        const QString key = name.toLower();
+        if (named.contains(key))
+            throw EDAException(QStringLiteral("%1 \"%2\" is named more than once; name each once").arg(kind, LogExcerpt(name)));
+        named.insert(key);
+    }
+}
+
+double TDataAbstractService::EstimateStream(TDAEDataset &statement, const TDAFieldList &fields)
+{
+    double rows = 0;
+    double rowBytes = 0;
+    if (!statement.Estimate(rows, rowBytes))
+        return 0;
+    // In the stream a row has its null flags and every text a length before it.
+    const double fieldCount = double(fields.size());
+    return rows * (rowBytes + std::ceil(fieldCount / 8) + 4 * fieldCount);
+}
+
+void TDataAbstractService::RefuseOversizeReply(double estimatedBytes)
+{
+    if (estimatedBytes > double(ReplyMemory::kMaxShare))
+        throw EDAException(ReplyMemory::RefusalText(ReplyMemory::TTake::TooLarge));
+    const TMemoryBudget &budget = ReplyDataBudget();
+    if (estimatedBytes > double(budget.Capacity()) - double(budget.InUse()))
+        throw EDAException(ReplyMemory::RefusalText(ReplyMemory::TTake::Busy));
 }
 
 TDataAbstractService::TDARead TDataAbstractService::PrepareRead(const QString &datasetName, const TableRequestInfoV5 &info,
@@ -169,16 +205,21 @@ void TDataAbstractService::FindColumns(TDARead &read)
     }
 }
 
-TDATableData TDataAbstractService::ReadDataset(const QString &datasetName, const TableRequestInfoV5 &info)
+TDATableData TDataAbstractService::ReadDataset(const QString &datasetName, const TableRequestInfoV5 &info, TDAReadFor purpose)
 {
-    return ReadRows(PrepareRead(datasetName, info, false));
+    TDARead read = PrepareRead(datasetName, info, false);
+    if (purpose == TDAReadFor::Reply)
+        RefuseOversizeReply(EstimateStream(*read.Statement, read.Fields));
+    return ReadRows(std::move(read));
 }
 
 TDATableData TDataAbstractService::ReadDatasetStatement(const QString &datasetName, const QString &sql,
                                                         const TDAParamCollection &extra, const DataParameterArray &parameters)
 {
     const TDASchemaDataset &dataset = m_schema.DatasetByName(datasetName);
-    return ReadRows(PrepareStatement(dataset, dataset.Fields, sql, extra, parameters));
+    TDARead read = PrepareStatement(dataset, dataset.Fields, sql, extra, parameters);
+    RefuseOversizeReply(EstimateStream(*read.Statement, read.Fields));
+    return ReadRows(std::move(read));
 }
 
 TDATableData TDataAbstractService::ReadRows(TDARead read)
@@ -225,17 +266,27 @@ TDATableData TDataAbstractService::ReadRows(TDARead read)
 
 QByteArray TDataAbstractService::GetData(const QStringList &aTableNameArray, const QList<TableRequestInfoV5> &aTableRequestInfoArray)
 {
+    // Every table is checked, and the whole reply's size estimated, before any is read.
+    RefuseRepeatedNames(aTableNameArray, QStringLiteral("Dataset"));
+    std::vector<TDARead> reads;
+    reads.reserve(std::size_t(aTableNameArray.size()));
+    for (int i = 0; i < aTableNameArray.size(); ++i)
+        reads.push_back(PrepareRead(aTableNameArray[i],
+                                    i < aTableRequestInfoArray.size() ? aTableRequestInfoArray[i] : TableRequestInfoV5(), true));
+    double estimate = 0;
+    for (TDARead &read : reads)
+        estimate += EstimateStream(*read.Statement, read.Fields);
+    RefuseOversizeReply(estimate);
     // Rows go from each result straight into the stream; it is handed out only whole, so a
     // read that fails leaves none.
     TDADatasetWriter out(int(aTableNameArray.size()));
-    for (int i = 0; i < aTableNameArray.size(); ++i) {
-        TDARead read = PrepareRead(aTableNameArray[i], i < aTableRequestInfoArray.size() ? aTableRequestInfoArray[i] : TableRequestInfoV5(),
-                                   true);
+    for (TDARead &read : reads) {
         read.Statement->OpenForStreaming();
         FindColumns(read);
         out.BeginTable(read.Dataset->Name, read.Fields);
         read.Statement->WriteRows(out, read.Fields, read.Columns);
         out.EndTable();
+        read.Statement.reset();
     }
     return out.Take();
 }
@@ -329,6 +380,7 @@ int TDataAbstractService::ExecuteCommandEx(const QString &aCommandName, const Da
 
 QString TDataAbstractService::GetTableSchema(const QStringList &aTableNameArray)
 {
+    RefuseRepeatedNames(aTableNameArray, QStringLiteral("Dataset"));
     for (const QString &n : aTableNameArray)
         m_schema.DatasetByName(n);
     return m_schema.ToClientXml(aTableNameArray, {}, false, false);
@@ -336,6 +388,7 @@ QString TDataAbstractService::GetTableSchema(const QStringList &aTableNameArray)
 
 QString TDataAbstractService::GetCommandSchema(const QStringList &aCommandNameArray)
 {
+    RefuseRepeatedNames(aCommandNameArray, QStringLiteral("Command"));
     for (const QString &n : aCommandNameArray)
         m_schema.CommandByName(n);
     return m_schema.ToClientXml({}, aCommandNameArray, false, false);
@@ -358,11 +411,15 @@ int TDataAbstractService::SQLExecuteCommand(const QString &aSQLText)
 QString TDataAbstractService::GetDatasetScripts(const QString &DatasetNames)
 {
     // No dataset of this system carries client-side scripts: each named dataset gets an empty one.
+    QStringList names;
+    for (const QString &raw : DatasetNames.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        names << raw.trimmed();
+    RefuseRepeatedNames(names, QStringLiteral("Dataset"));
     QString out;
     QXmlStreamWriter w(&out);
     w.writeStartElement(QStringLiteral("Scripts"));
-    for (const QString &raw : DatasetNames.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const TDASchemaDataset &d = m_schema.DatasetByName(raw.trimmed());
+    for (const QString &name : std::as_const(names)) {
+        const TDASchemaDataset &d = m_schema.DatasetByName(name);
         w.writeStartElement(QStringLiteral("Script"));
         w.writeAttribute(QStringLiteral("Dataset"), d.Name);
         w.writeEndElement();

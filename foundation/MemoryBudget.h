@@ -1,15 +1,20 @@
-// Memory that work on data from peers may take at once, shared by every thread that draws on
-// it: request messages being unpacked and read, delta streams being parsed. A reader takes what
-// it is about to allocate and gives it back when done; when the budget is spent the reader
-// refuses its input instead of allocating, so many hostile requests at once cannot exhaust the
-// server's memory.
+// Memory that work on data from and for peers may take at once, shared by every thread that
+// draws on it: request messages being unpacked and read, delta streams being parsed, and the
+// replies being built (dataset streams, the rows read for them, reply messages). A reader or
+// builder takes what it is about to allocate and gives it back when done; when the budget is
+// spent it refuses its work instead of allocating, so many hostile requests at once cannot
+// exhaust the server's memory.
 #pragma once
 
 #include "foundation/FoundationExport.h"
 
+#include <QString>
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 
 class FOUNDATION_EXPORT TMemoryBudget
 {
@@ -34,6 +39,12 @@ private:
 constexpr std::size_t kPeerDataBudget = std::size_t(256) * 1024 * 1024;
 FOUNDATION_EXPORT TMemoryBudget &PeerDataBudget();
 
+// The server's budget for the replies its requests build, however many run at once: room for
+// two of the largest one request may build (ReplyMemory::kMaxShare), and far above what the
+// clients' own reads take.
+constexpr std::size_t kReplyDataBudget = std::size_t(512) * 1024 * 1024;
+FOUNDATION_EXPORT TMemoryBudget &ReplyDataBudget();
+
 // Takes from a budget in steps as a reader goes, and gives everything back when it ends.
 // Without a budget it only counts.
 class FOUNDATION_EXPORT TMemoryLease
@@ -47,6 +58,8 @@ public:
     // False when the budget cannot cover bytes more; the lease keeps what it had.
     bool Take(std::size_t bytes);
     std::size_t Taken() const { return m_taken + m_pending; }
+    // Hands everything it holds to other, a lease of the same budget; this one is empty after.
+    void MoveTo(TMemoryLease &other);
 
 private:
     // Small takes are gathered into steps of this size, so the shared counter is not touched per value.
@@ -57,28 +70,88 @@ private:
     std::size_t m_pending = 0; // counted, not yet drawn
 };
 
-// Freed memory and the system. glibc keeps what a thread frees in that thread's arena, one arena
-// per thread up to eight per core, and gives little of it back: after a few large requests a
-// server of a hundred pool threads would stay at their peak for good.
+// What the request served on a thread may build for its reply.
+namespace ReplyMemory {
+// One request's reply, with what was read to build it, takes at most this much.
+constexpr std::size_t kMaxShare = kReplyDataBudget / 2;
+
+enum class TTake { Taken, TooLarge, Busy };
+// What the client is told of a refusal (TooLarge: of more than limit).
+FOUNDATION_EXPORT QString RefusalText(TTake refusal, std::size_t limit = kMaxShare);
+
+// The reply memory of one request: what it holds until its reply is written, and all it took,
+// held or still in leases.
+struct FOUNDATION_EXPORT TRequestReply
+{
+    TRequestReply();
+    TMemoryLease Held;
+    std::size_t Taken = 0;
+    std::uint64_t Serial;
+};
+} // namespace ReplyMemory
+
+// Memory of a reply being built, or of rows read for one: while a request is served on this
+// thread (ProcessMemory::TRequestScope) it is drawn from ReplyDataBudget() and counted toward
+// the request's share; outside a request it is only counted. It goes back when the lease ends
+// or is released, unless it was handed to the request, which holds it until its reply is
+// written (a stream travels on in the reply after its writer is gone).
+class FOUNDATION_EXPORT TReplyLease
+{
+public:
+    TReplyLease() = default;
+    ~TReplyLease();
+    TReplyLease(const TReplyLease &) = delete;
+    TReplyLease &operator=(const TReplyLease &) = delete;
+
+    // Taken, or why not (nothing is taken then).
+    ReplyMemory::TTake Take(std::size_t bytes);
+    std::size_t Taken() const { return m_taken; }
+    void Release();
+    // The request holds what the lease took until its reply is written; the lease is empty after.
+    void HandToReply();
+
+private:
+    ReplyMemory::TRequestReply *Request() const;
+
+    std::optional<TMemoryLease> m_lease; // bound to the request of its first take
+    ReplyMemory::TRequestReply *m_request = nullptr;
+    std::uint64_t m_serial = 0;
+    std::size_t m_taken = 0;
+};
+
+// Freed memory and the system. glibc keeps what a thread frees in that thread's arena and gives
+// little of it back: after a few large requests a server of a hundred pool threads would stay
+// at its peak for good. Large blocks are mapped on their own and go back when freed; the rest
+// the server gives back from a thread of its own, off every request's way: a request only says
+// that it was large, or that it left no other in service, and the return follows once the
+// server is quiet.
 namespace ProcessMemory {
-// Arenas the allocator may keep: few, so freed memory is found again by the next request.
-constexpr int kMaxArenas = 4;
 // Blocks from this size on are mapped and unmapped on their own, whatever sizes went before.
 constexpr int kMapThreshold = 1024 * 1024;
+// Freed memory at the top of the heap is kept up to this much: shrinking it at every large
+// free, only for the next request to fault it in again, would cost more than the return.
+constexpr int kTrimThreshold = 128 * 1024 * 1024;
 // A request or reply from this size on is large.
 constexpr std::size_t kReturnAfterBytes = std::size_t(1024) * 1024;
-// A server found idle gives memory back at most this often (clients poll it all the time).
-constexpr std::chrono::milliseconds kIdleReturnInterval{1000};
+// Freed memory goes back at most this often (clients poll the server all the time), once no
+// request has been in service for kReturnQuiet, or kReturnAtLatest after it was asked for when
+// requests never pause.
+constexpr std::chrono::milliseconds kReturnInterval{1000};
+constexpr std::chrono::milliseconds kReturnQuiet{100};
+constexpr std::chrono::seconds kReturnAtLatest{5};
 
 // Once, at the start of a server, before its threads.
 FOUNDATION_EXPORT void LimitRetention();
 // Gives the system the free pages of every arena (a few milliseconds for a large heap).
 FOUNDATION_EXPORT void ReturnFreed();
+// How many returns the server's returning thread has made so far.
+FOUNDATION_EXPORT std::uint64_t Returns();
 
 // One request in service, from its start until its reply is written, on the thread that serves
-// it. After it moved a large message (MarkRequestLarge from within), or when it ends as the last
-// one in service (at most once per kIdleReturnInterval), the freed memory goes back: after any
-// load the server comes back near its base size.
+// it: the reply memory it holds, and what it leaves to give back. After it moved a large message
+// (MarkRequestLarge from within), or when it ends as the last one in service, the freed memory
+// goes back once no request has been in service for a moment (at most once per
+// kReturnInterval), so that after any load the server comes back near its base size.
 class FOUNDATION_EXPORT TRequestScope
 {
 public:
@@ -86,6 +159,10 @@ public:
     ~TRequestScope();
     TRequestScope(const TRequestScope &) = delete;
     TRequestScope &operator=(const TRequestScope &) = delete;
+
+private:
+    ReplyMemory::TRequestReply m_reply;
+    ReplyMemory::TRequestReply *m_previous;
 };
 FOUNDATION_EXPORT void MarkRequestLarge();
 } // namespace ProcessMemory

@@ -461,7 +461,9 @@ void TDAEADOConnection::BeginStatement()
         throw EDAException(QString::fromLatin1(kAbortedText));
     m_running = true;
     m_limit = QorRequest::StatementLimit();
-    m_deadline = m_limit.count() > 0 ? Clock::now() + m_limit : Clock::time_point::max();
+    const Clock::time_point now = Clock::now();
+    m_deadline = m_limit.count() > 0 ? now + m_limit : Clock::time_point::max();
+    m_nextWatch = now; // a client gone before the statement is seen at its first wait
 }
 
 void TDAEADOConnection::EndStatement()
@@ -667,18 +669,24 @@ TDAEADOConnection::TWaitEnd TDAEADOConnection::WaitEnd(Clock::time_point deadlin
 void TDAEADOConnection::Await(short events)
 {
     for (;;) {
-        switch (WaitEnd(m_deadline)) {
-        case TWaitEnd::Aborted:
-            GiveUp(QString::fromLatin1(kAbortedText), false);
-        case TWaitEnd::ClientGone:
-            GiveUp(QStringLiteral("The client closed its connection: its database statement was cancelled"), true);
-        case TWaitEnd::TimeUp:
-            GiveUp(QStringLiteral("The database did not finish the statement within %1 s: it was cancelled").arg(seconds(m_limit)),
-                   true);
-        case TWaitEnd::None:
-            break;
+        // A result read row by row waits many times a second; asking why to stop (a lock, the
+        // client's socket) once per watch interval keeps every bound without costing each wait.
+        const Clock::time_point now = Clock::now();
+        if (now >= m_nextWatch || now >= m_deadline) {
+            m_nextWatch = now + kWatchInterval;
+            switch (WaitEnd(m_deadline)) {
+            case TWaitEnd::Aborted:
+                GiveUp(QString::fromLatin1(kAbortedText), false);
+            case TWaitEnd::ClientGone:
+                GiveUp(QStringLiteral("The client closed its connection: its database statement was cancelled"), true);
+            case TWaitEnd::TimeUp:
+                GiveUp(QStringLiteral("The database did not finish the statement within %1 s: it was cancelled").arg(seconds(m_limit)),
+                       true);
+            case TWaitEnd::None:
+                break;
+            }
         }
-        if (WaitFor(PQsocket(m_conn), events, m_deadline))
+        if (WaitFor(PQsocket(m_conn), events, std::min(m_deadline, m_nextWatch)))
             return;
     }
 }

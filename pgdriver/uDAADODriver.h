@@ -218,6 +218,7 @@ private:
     bool m_sendingRows = false;
     std::chrono::milliseconds m_limit{0};
     Clock::time_point m_deadline = Clock::time_point::max();
+    Clock::time_point m_nextWatch; // when a wait next asks WaitEnd
     QString m_broken; // why the connection was given up on: every later statement fails with it
     std::unordered_map<std::string, Reuse> m_reuse;
     bool m_preparedLeft = false; // prepared statements of an ended transaction are on the server

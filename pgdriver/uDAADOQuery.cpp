@@ -6,9 +6,16 @@
 #include "dataaccess/TDADataStreamer.h"
 #include "pgdriver/uDAADODriver.h"
 
+#include <QHash>
+
 #include <libpq-fe.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -52,7 +59,15 @@ void readFields(PGresult *r, TDAFieldList &fields)
     }
 }
 
-void readRows(PGresult *r, TDAFieldList &fields, QList<QVariantList> &rows)
+// What a row read whole takes in memory: libpq's copy of it, and the row of values made of it
+// (a variant per column, a text in UTF-16).
+constexpr std::size_t kRowMemory = 64;
+constexpr std::size_t kValueMemory = 48;
+constexpr std::size_t kMemoryPerByte = 3;
+
+// takeMemory, when given, is told what each row takes before the row is made.
+void readRows(PGresult *r, TDAFieldList &fields, QList<QVariantList> &rows,
+              const std::function<void(std::size_t)> &takeMemory = {})
 {
     readFields(r, fields);
     const int columns = PQnfields(r);
@@ -62,6 +77,12 @@ void readRows(PGresult *r, TDAFieldList &fields, QList<QVariantList> &rows)
     const int count = PQntuples(r);
     rows.reserve(count);
     for (int i = 0; i < count; ++i) {
+        if (takeMemory) {
+            std::size_t bytes = kRowMemory + std::size_t(columns) * kValueMemory;
+            for (int c = 0; c < columns; ++c)
+                bytes += std::size_t(PQgetlength(r, i, c)) * kMemoryPerByte;
+            takeMemory(bytes);
+        }
         QVariantList row;
         row.reserve(columns);
         for (int c = 0; c < columns; ++c) {
@@ -72,6 +93,25 @@ void readRows(PGresult *r, TDAFieldList &fields, QList<QVariantList> &rows)
         }
         rows << std::move(row);
     }
+}
+
+// Whether a statement is a query the planner can be asked about without running it.
+bool isQuery(const QString &sql)
+{
+    const QString start = sql.trimmed().left(6);
+    return start.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) || start.startsWith(QLatin1String("WITH"), Qt::CaseInsensitive);
+}
+
+// "rows=N" and "width=W" of a plan line such as "Seq Scan on t  (cost=0.00..1.10 rows=10 width=36)".
+bool readPlanLine(const char *line, double &rows, double &width)
+{
+    const char *rowsAt = std::strstr(line, " rows=");
+    const char *widthAt = std::strstr(line, " width=");
+    if (!rowsAt || !widthAt)
+        return false;
+    rows = std::strtod(rowsAt + 6, nullptr);
+    width = std::strtod(widthAt + 7, nullptr);
+    return rows >= 0 && width >= 0;
 }
 
 } // namespace
@@ -106,9 +146,79 @@ void TDAEADOQuery::DoOpen(TDAFieldList &fields, QList<QVariantList> &rows)
     EndStreaming();
     Result r = runWithParams(m_connection, ParsedSQL(), GetParams());
     if (PQresultStatus(r.get()) == PGRES_TUPLES_OK)
-        readRows(r.get(), fields, rows);
+        readRows(r.get(), fields, rows, [this](std::size_t bytes) { TakeRowMemory(bytes); });
     const char *tuples = PQcmdTuples(r.get());
     SetRowsAffected(tuples && *tuples ? QByteArray(tuples).toInt() : int(rows.size()));
+}
+
+namespace {
+
+// The planner's recent answers, by database, statement and values: clients ask for the same
+// lists again and again, and an estimate a few seconds old is as good as a new one (the reply's
+// budget bounds it anyway).
+class EstimateCache
+{
+public:
+    static constexpr std::chrono::seconds kKeptFor{10};
+    static constexpr std::size_t kMaxEntries = 1024;
+
+    bool Find(const QString &key, double &rows, double &rowBytes)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_entries.constFind(key);
+        if (it == m_entries.cend() || std::chrono::steady_clock::now() >= it->Until)
+            return false;
+        rows = it->Rows;
+        rowBytes = it->RowBytes;
+        return true;
+    }
+    void Keep(const QString &key, double rows, double rowBytes)
+    {
+        std::lock_guard lock(m_mutex);
+        if (std::size_t(m_entries.size()) >= kMaxEntries)
+            m_entries.clear();
+        m_entries.insert(key, {rows, rowBytes, std::chrono::steady_clock::now() + kKeptFor});
+    }
+
+private:
+    struct Entry
+    {
+        double Rows;
+        double RowBytes;
+        std::chrono::steady_clock::time_point Until;
+    };
+    std::mutex m_mutex;
+    QHash<QString, Entry> m_entries;
+};
+
+EstimateCache &Estimates()
+{
+    static EstimateCache cache;
+    return cache;
+}
+
+} // namespace
+
+bool TDAEADOQuery::DoEstimate(double &rows, double &rowBytes)
+{
+    const TDASQLParamText &parsed = ParsedSQL();
+    if (!parsed.SingleStatement || !isQuery(parsed.SQL))
+        return false;
+    QVariantList values;
+    QList<TDADataType> declared;
+    boundValues(parsed, GetParams(), values, declared);
+    QString key = m_connection->GetConnectionString() + QChar(0) + parsed.SQL;
+    for (const QVariant &value : std::as_const(values))
+        key += QChar(0) + QString::number(value.typeId()) + QLatin1Char(':') + value.toString();
+    if (Estimates().Find(key, rows, rowBytes))
+        return true;
+    EndStreaming();
+    const QString explain = QStringLiteral("EXPLAIN ") + parsed.SQL;
+    const Result r(values.isEmpty() ? m_connection->Run(explain) : m_connection->Run(explain, values, declared));
+    if (PQntuples(r.get()) == 0 || !readPlanLine(PQgetvalue(r.get(), 0, 0), rows, rowBytes))
+        return false;
+    Estimates().Keep(key, rows, rowBytes);
+    return true;
 }
 
 void TDAEADOQuery::EndStreaming()

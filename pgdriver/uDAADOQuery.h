@@ -19,6 +19,8 @@ public:
 protected:
     int DoExecute() override;
     void DoOpen(TDAFieldList &fields, QList<QVariantList> &rows) override;
+    // From the planner (EXPLAIN with the statement's values), for one query.
+    bool DoEstimate(double &rows, double &rowBytes) override;
     // Rows come from the database one at a time and go into the stream value by value,
     // without rows of variants (a text of several statements is read whole, as Open reads it).
     void DoOpenForStreaming(TDAFieldList &fields) override;

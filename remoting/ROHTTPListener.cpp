@@ -24,6 +24,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -60,22 +62,24 @@ struct Connection
     std::size_t BodyLength = 0;
     std::size_t Requests = 0;
     std::size_t InFlight = 0;  // bytes of the request being served
+    std::string LocalAddress;  // found at the first request that asks, kept for the next ones
+    int LocalPort = -1;
     bool PeerDone = false;     // the peer sent everything it will send
     bool Watched = false;
     bool Lent = false;
 };
 
-bool SameText(const std::string &a, const char *b)
+bool SameText(std::string_view a, const char *b)
 {
     return a.size() == std::strlen(b) && std::equal(a.begin(), a.end(), b, [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
 }
 
-std::string Trim(const std::string &s)
+std::string_view Trim(std::string_view s)
 {
     const auto first = s.find_first_not_of(" \t");
-    if (first == std::string::npos)
+    if (first == std::string_view::npos)
         return {};
     return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
@@ -87,7 +91,9 @@ struct HeadInfo
     const char *Reason = "";
     std::size_t BodyLength = 0;
     bool ExpectContinue = false;
-    std::string HeadWithoutExpect;
+    // The head as cpp-httplib is to see it, when it differs from the one that came (an Expect
+    // line taken out: the listener answers it itself).
+    std::optional<std::string> HeadWithoutExpect;
 };
 
 HeadInfo Refusal(int status, const char *reason)
@@ -98,25 +104,27 @@ HeadInfo Refusal(int status, const char *reason)
     return info;
 }
 
-HeadInfo ReadHead(const std::string &head)
+// Reads the head where it lies (every request passes here: no line is copied).
+HeadInfo ReadHead(std::string_view head)
 {
     HeadInfo info;
     bool haveLength = false;
     std::size_t pos = head.find("\r\n");
-    std::string kept = head.substr(0, pos + 2);
-    while (pos != std::string::npos && pos + 2 < head.size()) {
+    std::string kept;
+    std::size_t keptUpTo = 0; // the head up to here is kept as it came
+    while (pos != std::string_view::npos && pos + 2 < head.size()) {
         const std::size_t start = pos + 2;
         pos = head.find("\r\n", start);
-        const std::string line = head.substr(start, pos == std::string::npos ? std::string::npos : pos - start);
+        const std::string_view line = head.substr(start, pos == std::string_view::npos ? std::string_view::npos : pos - start);
         if (line.empty())
             break;
         const auto colon = line.find(':');
-        const std::string name = colon == std::string::npos ? line : line.substr(0, colon);
-        const std::string value = colon == std::string::npos ? std::string() : Trim(line.substr(colon + 1));
+        const std::string_view name = colon == std::string_view::npos ? line : line.substr(0, colon);
+        const std::string_view value = colon == std::string_view::npos ? std::string_view() : Trim(line.substr(colon + 1));
         if (SameText(name, "Content-Length")) {
-            if (value.empty() || value.size() > 19 || value.find_first_not_of("0123456789") != std::string::npos)
+            if (value.empty() || value.size() > 19 || value.find_first_not_of("0123456789") != std::string_view::npos)
                 return Refusal(400, "Bad Request");
-            const std::size_t length = std::stoull(value);
+            const std::size_t length = std::stoull(std::string(value));
             if (haveLength && length != info.BodyLength)
                 return Refusal(400, "Bad Request");
             haveLength = true;
@@ -127,13 +135,14 @@ HeadInfo ReadHead(const std::string &head)
             if (!SameText(value, "100-continue"))
                 return Refusal(417, "Expectation Failed");
             info.ExpectContinue = true;
-            continue;
+            kept.append(head.substr(keptUpTo, start - keptUpTo));
+            keptUpTo = pos == std::string_view::npos ? head.size() : pos + 2;
         }
-        kept += line + "\r\n";
     }
     if (info.BodyLength > RemotingLimits::kMaxRequestBody)
         return Refusal(413, "Payload Too Large");
-    info.HeadWithoutExpect = kept + "\r\n";
+    if (info.ExpectContinue)
+        info.HeadWithoutExpect = kept.append(head.substr(keptUpTo));
     return info;
 }
 
@@ -142,8 +151,8 @@ HeadInfo ReadHead(const std::string &head)
 class RequestStream : public httplib::Stream
 {
 public:
-    RequestStream(int fd, std::string request, std::string peer, int peerPort, Clock::time_point writeDeadline)
-        : m_fd(fd), m_request(std::move(request)), m_peer(std::move(peer)), m_peerPort(peerPort), m_deadline(writeDeadline)
+    RequestStream(Connection &connection, std::string request, Clock::time_point writeDeadline)
+        : m_connection(connection), m_fd(connection.Fd), m_request(std::move(request)), m_deadline(writeDeadline)
     {
     }
 
@@ -152,6 +161,11 @@ public:
 
     ssize_t read(char *ptr, size_t size) override
     {
+        // cpp-httplib reads the head a byte at a time.
+        if (size == 1 && m_pos < m_request.size()) {
+            *ptr = m_request[m_pos++];
+            return 1;
+        }
         const std::size_t n = std::min(size, m_request.size() - m_pos);
         std::memcpy(ptr, m_request.data() + m_pos, n);
         m_pos += n;
@@ -184,39 +198,42 @@ public:
 
     void get_remote_ip_and_port(std::string &ip, int &port) const override
     {
-        ip = m_peer;
-        port = m_peerPort;
+        ip = m_connection.Address;
+        port = m_connection.PeerPort;
     }
 
+    // Asked at every request: found once per connection (a system call and a conversion).
     void get_local_ip_and_port(std::string &ip, int &port) const override
     {
-        sockaddr_storage address{};
-        socklen_t length = sizeof address;
-        ip.clear();
-        port = 0;
-        if (::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            return;
-        char text[INET6_ADDRSTRLEN] = {};
-        if (address.ss_family == AF_INET) {
-            const auto *v4 = reinterpret_cast<const sockaddr_in *>(&address);
-            ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
-            port = ntohs(v4->sin_port);
-        } else if (address.ss_family == AF_INET6) {
-            const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(&address);
-            ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
-            port = ntohs(v6->sin6_port);
+        if (m_connection.LocalPort < 0) {
+            sockaddr_storage address{};
+            socklen_t length = sizeof address;
+            m_connection.LocalPort = 0;
+            if (::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
+                char text[INET6_ADDRSTRLEN] = {};
+                if (address.ss_family == AF_INET) {
+                    const auto *v4 = reinterpret_cast<const sockaddr_in *>(&address);
+                    ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+                    m_connection.LocalPort = ntohs(v4->sin_port);
+                } else if (address.ss_family == AF_INET6) {
+                    const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(&address);
+                    ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+                    m_connection.LocalPort = ntohs(v6->sin6_port);
+                }
+                m_connection.LocalAddress = text;
+            }
         }
-        ip = text;
+        ip = m_connection.LocalAddress;
+        port = m_connection.LocalPort;
     }
 
     socket_t socket() const override { return m_fd; }
 
 private:
+    Connection &m_connection; // the pool thread's while it serves the request
     int m_fd;
     std::string m_request;
     std::size_t m_pos = 0;
-    std::string m_peer;
-    int m_peerPort;
     Clock::time_point m_deadline;
 };
 
@@ -455,17 +472,19 @@ TROHTTPListener::Impl::Progress TROHTTPListener::Impl::Advance(Connection &c)
             Refuse(c, 431, "Request Header Fields Too Large");
             return Progress::Refused;
         }
-        HeadInfo head = ReadHead(c.In.substr(0, end + 4));
+        HeadInfo head = ReadHead(std::string_view(c.In).substr(0, end + 4));
         if (head.Status != 0) {
             Refuse(c, head.Status, head.Reason);
             return Progress::Refused;
         }
-        // The continue goes out here; cpp-httplib must not send a second one.
-        const std::size_t oldHead = end + 4;
-        c.In.replace(0, oldHead, head.HeadWithoutExpect);
-        Buffered += head.HeadWithoutExpect.size();
-        Buffered -= oldHead;
-        c.HeadEnd = head.HeadWithoutExpect.size();
+        c.HeadEnd = end + 4;
+        if (head.HeadWithoutExpect) {
+            // The continue goes out here; cpp-httplib must not send a second one.
+            c.In.replace(0, c.HeadEnd, *head.HeadWithoutExpect);
+            Buffered += head.HeadWithoutExpect->size();
+            Buffered -= c.HeadEnd;
+            c.HeadEnd = head.HeadWithoutExpect->size();
+        }
         c.BodyLength = head.BodyLength;
         c.State = Phase::Body;
         c.Deadline = Clock::now() + Options.BodyTimeout + std::chrono::seconds(c.BodyLength / RemotingLimits::kMinBodyRate);
@@ -540,7 +559,7 @@ void TROHTTPListener::Impl::ServeOn(Connection &c, std::string request)
         bool closed = false;
         bool served = false;
         {
-            RequestStream stream(c.Fd, std::move(request), c.Address, c.PeerPort, Clock::now() + RemotingLimits::kWriteTimeout);
+            RequestStream stream(c, std::move(request), Clock::now() + RemotingLimits::kWriteTimeout);
             // A client that closes its connection while its request runs waits for nothing: the
             // request's database work is ended. A peer that had already shut its sending side
             // may still read the reply, so for it only a reset or a full close counts.

@@ -72,6 +72,9 @@ struct BodyPart
     ROValue File;
 };
 
+// What a writer's buffer holds before it first grows.
+constexpr qsizetype kSmallBody = 256;
+
 // Writes a message body. Given where the packed message goes, a body that grows past
 // kPackWhileWritingAfter is deflated from then on as it is written, so a large reply is never
 // held plain and packed at once. Given parts instead, files are left where they are: the body
@@ -82,6 +85,8 @@ public:
     explicit Writer(std::size_t limit, QByteArray *packed = nullptr, std::vector<BodyPart> *parts = nullptr)
         : m_limit(limit), m_packed(packed), m_parts(parts)
     {
+        // Room for a small message's names and values: most bodies never grow it.
+        m_out.reserve(kSmallBody);
     }
     ~Writer()
     {
@@ -115,7 +120,26 @@ public:
         U32(quint32(b.size()));
         Append(b.constData(), std::size_t(b.size()));
     }
-    void Str(const QString &s) { Bytes(s.toUtf8()); }
+    void Str(const QString &s)
+    {
+        // Names and most texts are ASCII: they are their own UTF-8 and go in without a copy of
+        // their own; any other text is converted whole.
+        const QChar *in = s.constData();
+        const qsizetype n = s.size();
+        if (std::any_of(in, in + n, [](QChar c) { return c.unicode() >= 0x80; })) {
+            Bytes(s.toUtf8());
+            return;
+        }
+        U32(quint32(n));
+        char ascii[1024];
+        for (qsizetype done = 0; done < n;) {
+            const qsizetype piece = std::min<qsizetype>(n - done, qsizetype(sizeof ascii));
+            for (qsizetype k = 0; k < piece; ++k)
+                ascii[k] = char(in[done + k].unicode());
+            Append(ascii, std::size_t(piece));
+            done += piece;
+        }
+    }
 
     void Value(const ROValue &v, int depth)
     {

@@ -18,19 +18,39 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-QByteArray ErrorReply(const TROMessage &request, const QString &className, const QString &text)
+// An error about the request's operation (the message's own, or the one given when the message
+// became its response).
+QByteArray ErrorReply(const TROMessage &request, const QString &className, const QString &text, const QString &operation = {})
 {
     TROMessage error;
     error.SetClientID(request.ClientID());
-    error.InitializeError(request.LibraryName(), request.InterfaceName(), request.MessageName(), className, text);
+    error.InitializeError(request.LibraryName(), request.InterfaceName(), operation.isEmpty() ? request.MessageName() : operation,
+                          className, text);
     return error.SaveToBytes(RemotingLimits::kMaxReplySize);
+}
+
+// A reply's bytes are the request's until they are written: drawn from the reply budget of the
+// request, or the reply is refused with the budget's plain message (error replies are small and
+// always go).
+TROMessageDispatcher::Reply Answer(const TROMessage &response, const QString &operation)
+{
+    QByteArray bytes = response.SaveToBytes(RemotingLimits::kMaxReplySize);
+    TReplyLease lease;
+    const ReplyMemory::TTake taken = lease.Take(std::size_t(bytes.size()));
+    if (taken != ReplyMemory::TTake::Taken)
+        return {ErrorReply(response, QStringLiteral("Exception"), ReplyMemory::RefusalText(taken), operation), true};
+    lease.HandToReply();
+    return {std::move(bytes), false};
 }
 
 } // namespace
@@ -71,13 +91,16 @@ TROMessageDispatcher::Reply TROMessageDispatcher::Process(const QByteArray &requ
                                                       "expired): log on again"));
                 m_sessionCheck(message.InterfaceName(), operation, *known);
             }
-            if (known && m_repository)
-                for (const QByteArray &event : m_repository->GetEventData(message.ClientID()))
+            // The events' room in the reply budget is taken before they leave their queue: with
+            // no room the poll is answered without them, and they wait for the next one.
+            TReplyLease room;
+            if (known && m_repository && room.Take(RemotingLimits::kMaxPollEventBytes) == ReplyMemory::TTake::Taken)
+                for (const QByteArray &event : m_repository->GetEventData(message.ClientID(), RemotingLimits::kMaxPollEventBytes))
                     events.push_back(ROValue::FromBinary(event));
             message.InitializeResponse(message.LibraryName(), message.InterfaceName(), operation);
             message.WriteValue(TROInMemoryEventRepository::PollEventsValue,
                                ROValue::FromArray(QStringLiteral("Binary"), std::move(events)));
-            return {message.SaveToBytes(RemotingLimits::kMaxReplySize), false};
+            return Answer(message, operation);
         }
 
         const std::shared_ptr<TROClassFactory> factory = FindClassFactory(message.InterfaceName());
@@ -123,7 +146,7 @@ TROMessageDispatcher::Reply TROMessageDispatcher::Process(const QByteArray &requ
         }
         if (message.HoldsFiles())
             return {QByteArray(), false, std::make_shared<TROMessageWriter>(message, RemotingLimits::kMaxReplySize)};
-        return {message.SaveToBytes(RemotingLimits::kMaxReplySize), false};
+        return Answer(message, operation);
     } catch (const EROException &e) {
         return {ErrorReply(message, e.ClassName(), e.Message()), true};
     } catch (const std::exception &e) {
@@ -245,15 +268,23 @@ void TROHTTPServer::SetActive(bool active)
     // The listener has checked the size already; this is the second line of defence.
     server.set_payload_max_length(RemotingLimits::kMaxRequestBody);
 
-    const QStringList paths = m_paths.isEmpty() ? QStringList{QStringLiteral("bin")} : m_paths;
+    // Compared with each request's path as it came, without making a text of it.
+    std::vector<std::string> paths;
+    for (const QString &path : m_paths.isEmpty() ? QStringList{QStringLiteral("bin")} : m_paths)
+        paths.push_back(path.toStdString());
     TROMessageDispatcher dispatcher(m_sessions, m_repository);
     dispatcher.SetSessionCheck(m_sessionCheck);
     dispatcher.SetFailureReport(m_failureReport);
     server.Post(".*", [paths, dispatcher, limit = m_statementLimit](const httplib::Request &req, httplib::Response &res) {
-        QString path = QString::fromStdString(req.path);
-        while (path.startsWith(QLatin1Char('/')))
-            path.remove(0, 1);
-        if (!paths.contains(path.toLower())) {
+        std::string_view path(req.path);
+        while (!path.empty() && path.front() == '/')
+            path.remove_prefix(1);
+        const auto served = [&path](const std::string &known) {
+            return path.size() == known.size() && std::equal(path.begin(), path.end(), known.begin(), [](char a, char b) {
+                       return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+                   });
+        };
+        if (std::none_of(paths.begin(), paths.end(), served)) {
             res.status = 404;
             return;
         }

@@ -86,6 +86,9 @@ constexpr std::size_t kMaxEventsPerSession = 1000;
 // Far above the clients of one installation; a client inventing session GUIDs meets this bound.
 constexpr std::size_t kMaxSessions = 10000;
 constexpr std::chrono::milliseconds kDefaultPollInterval{750};
+// A poll's reply carries at most this much of its session's waiting events (at least one); the
+// rest waits for the next poll.
+constexpr std::size_t kMaxPollEventBytes = std::size_t(4) * 1024 * 1024;
 
 // Discovery.
 constexpr std::uint16_t kDefaultDiscoveryPort = 8098;

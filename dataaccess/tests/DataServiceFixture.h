@@ -19,7 +19,8 @@ protected:
             "CREATE TABLE dbo.tblParents (PK_ParentID varchar(38) PRIMARY KEY, ParentName citext NOT NULL, "
             "SortIndex integer DEFAULT 100, Active smallint DEFAULT 1, CreatedDateTime timestamp, Photo bytea);"
             "CREATE TABLE dbo.tblChildren (PK_ChildID varchar(38) PRIMARY KEY, "
-            "F_ParentID varchar(38) REFERENCES dbo.tblParents ON DELETE RESTRICT, ChildName citext, Serial serial);"));
+            "F_ParentID varchar(38) REFERENCES dbo.tblParents ON DELETE RESTRICT, ChildName citext, Serial serial);"
+            "CREATE SEQUENCE dbo.numbers_read;"));
         schema.LoadFromFile(QStringLiteral(":/schemas/TestService.xml"));
         manager.AddConnection(QStringLiteral("MSSQL"), db.connectionString(), true);
         service = std::make_unique<TDataAbstractService>(schema, manager);
@@ -35,6 +36,9 @@ protected:
         const auto tables = TDADataStreamer::ReadDatasets(service->GetData({dataset}, {info}));
         return tables.value(0);
     }
+
+    // Rows of Numbers and MoreNumbers read so far.
+    int numbersRead() { return db.scalar(QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM dbo.numbers_read")).toInt(); }
 
     TDAADODriver registration;
     kestrova::test::TestDatabase db;

@@ -3,9 +3,12 @@
 
 #include "dataaccess/DAException.h"
 #include "dataaccess/TDAWhere.h"
+#include "foundation/MemoryBudget.h"
 #include "foundation/QorDateTime.h"
 
 #include <QDateTime>
+
+#include <functional>
 
 TEST_F(DataServiceFixture, GetDataReturnsFieldsInTheSchemasSpelling)
 {
@@ -104,4 +107,144 @@ TEST_F(DataServiceFixture, SchemaDescriptionsNameWhatWasAsked)
     EXPECT_TRUE(service->GetCommandSchema({QStringLiteral("CountParents")}).contains(QStringLiteral("Direction=\"Out\"")));
     EXPECT_TRUE(service->GetSchema(QString()).contains(QStringLiteral("RenameParent")));
     EXPECT_TRUE(service->GetDatasetScripts(QStringLiteral("Parents,Children")).contains(QStringLiteral("Dataset=\"Children\"")));
+}
+
+namespace {
+
+// Numbers and MoreNumbers: count rows of a text of the width given, at most maxRecords of them.
+TableRequestInfoV5 Numbers(int count, int width = 1, int maxRecords = -1)
+{
+    TableRequestInfoV5 info;
+    info.Parameters << DataParameter{QStringLiteral("Count"), count} << DataParameter{QStringLiteral("Width"), width};
+    info.MaxRecords = maxRecords;
+    return info;
+}
+
+// What one request of the server gets: the rows of each table, or "refused: " and the reason.
+QString Served(const std::function<QList<TDATableData>()> &call)
+{
+    const ProcessMemory::TRequestScope request;
+    try {
+        QStringList rows;
+        for (const TDATableData &table : call())
+            rows << QString::number(table.Rows.size());
+        return rows.join(QLatin1Char(' ')) + QStringLiteral(" rows");
+    } catch (const EDAException &e) {
+        return QStringLiteral("refused: ") + e.Message();
+    }
+}
+
+// What the reply budget has left but `left`, held as other requests would hold it.
+class OtherReplies
+{
+public:
+    explicit OtherReplies(std::size_t left)
+        : m_held(ReplyDataBudget().Capacity() - ReplyDataBudget().InUse() - left)
+    {
+        EXPECT_TRUE(ReplyDataBudget().TryTake(m_held));
+    }
+    ~OtherReplies() { ReplyDataBudget().Give(m_held); }
+
+private:
+    const std::size_t m_held;
+};
+
+const QString kTooLarge = ReplyMemory::RefusalText(ReplyMemory::TTake::TooLarge);
+const QString kBusy = ReplyMemory::RefusalText(ReplyMemory::TTake::Busy);
+
+} // namespace
+
+// A reply is estimated from the planner before anything runs: one that would take more than a
+// request may build is refused before a row is read, whether one dataset makes it so or several
+// together; a dataset named twice is refused as a field named twice is.
+TEST_F(DataServiceFixture, AReplyEstimatedBeyondOneRequestsShareIsRefusedBeforeARowIsRead)
+{
+    // Each of the two alone is within the share, both together are not.
+    auto alone = service->GetConnection().NewDataset(schema.DatasetByName(QStringLiteral("Numbers")).StatementFor(QStringLiteral("MSSQL")));
+    alone->ParamByName(QStringLiteral("Count")).Value = 4000000;
+    alone->ParamByName(QStringLiteral("Width")).Value = 1;
+    const double estimate = TDataAbstractService::EstimateStream(*alone, schema.DatasetByName(QStringLiteral("Numbers")).Fields);
+    ASSERT_LT(estimate, double(ReplyMemory::kMaxShare));
+    ASSERT_GT(2 * estimate, double(ReplyMemory::kMaxShare));
+
+    const struct
+    {
+        const char *what;
+        QStringList names;
+        QList<TableRequestInfoV5> infos;
+        QString answer;
+        int rowsRead;
+    } cases[] = {
+        {"ten million rows", {"Numbers"}, {Numbers(10000000)}, "refused: " + kTooLarge, 0},
+        {"two datasets together", {"Numbers", "MoreNumbers"}, {Numbers(4000000), Numbers(4000000)}, "refused: " + kTooLarge, 0},
+        {"the two cut to five rows each", {"Numbers", "MoreNumbers"}, {Numbers(4000000, 1, 5), Numbers(4000000, 1, 5)}, "5 5 rows", 10},
+        {"a dataset named twice", {"Numbers", "NUMBERS"}, {Numbers(10), Numbers(10)}, "refused: Dataset \"NUMBERS\" is named more than once; name each once", 0},
+        {"a hundred rows", {"Numbers", "Parents"}, {Numbers(100)}, "100 0 rows", 100},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = numbersRead();
+        EXPECT_EQ(Served([&] { return TDADataStreamer::ReadDatasets(service->GetData(c.names, c.infos)); }), c.answer);
+        EXPECT_EQ(numbersRead() - before, c.rowsRead);
+    }
+}
+
+// Every generic operation that takes a list of names refuses one that names a dataset or a
+// command twice (a reply would carry it as often), and answers the same list without the repeat.
+TEST_F(DataServiceFixture, EveryListOfNamesNamesEachOnce)
+{
+    const struct
+    {
+        const char *operation;
+        std::function<void(bool repeated)> call;
+        QString repeated;
+    } cases[] = {
+        {"GetData", [&](bool r) { service->GetData({QStringLiteral("Children"), r ? QStringLiteral("children") : QStringLiteral("Parents")}, {}); }, "Dataset \"children\""},
+        {"GetTableSchema", [&](bool r) { service->GetTableSchema({QStringLiteral("Parents"), r ? QStringLiteral("Parents") : QStringLiteral("Children")}); }, "Dataset \"Parents\""},
+        {"GetCommandSchema", [&](bool r) { service->GetCommandSchema({QStringLiteral("RenameParent"), r ? QStringLiteral("renameparent") : QStringLiteral("CountParents")}); }, "Command \"renameparent\""},
+        {"GetSchema", [&](bool r) { service->GetSchema(r ? QStringLiteral("Parents, PARENTS") : QStringLiteral("Parents, RenameParent")); }, "Dataset or command \"PARENTS\""},
+        {"GetDatasetScripts", [&](bool r) { service->GetDatasetScripts(r ? QStringLiteral("Children,CHILDREN") : QStringLiteral("Children,Parents")); }, "Dataset \"CHILDREN\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.operation);
+        try {
+            c.call(true);
+            ADD_FAILURE() << "a repeated name was answered";
+        } catch (const EDAException &e) {
+            EXPECT_EQ(e.Message(), c.repeated + QStringLiteral(" is named more than once; name each once"));
+        }
+        EXPECT_NO_THROW(c.call(false));
+    }
+}
+
+// Replies being built share one budget with every other request's: a read or a stream that
+// cannot get its share is refused in the budget's plain words, before it runs where its estimate
+// says so, else as it grows, and gives back what it took; with the budget free the same is served.
+TEST_F(DataServiceFixture, ReadsAndStreamsThatCannotGetTheirShareOfTheReplyBudgetAreRefused)
+{
+    const struct
+    {
+        const char *what;
+        std::function<QList<TDATableData>()> call;
+        int rows;
+        bool readBeforeRefusal;
+    } cases[] = {
+        // The planner takes the texts for narrow ones: the estimate lets it start.
+        {"a stream of wide rows", [&] { return TDADataStreamer::ReadDatasets(service->GetData({QStringLiteral("Numbers")}, {Numbers(2000, 1000)})); }, 2000, true},
+        {"rows read whole", [&] { return QList<TDATableData>{service->ReadDataset(QStringLiteral("Numbers"), Numbers(2000, 1000))}; }, 2000, true},
+        {"rows read whole for a reply", [&] { return QList<TDATableData>{service->ReadDataset(QStringLiteral("Numbers"), Numbers(40000), TDataAbstractService::TDAReadFor::Reply)}; }, 40000, false},
+        {"a stream estimated beyond what is left", [&] { return TDADataStreamer::ReadDatasets(service->GetData({QStringLiteral("Numbers")}, {Numbers(40000)})); }, 40000, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            const OtherReplies others(512 * 1024);
+            const std::size_t held = ReplyDataBudget().InUse();
+            const int before = numbersRead();
+            EXPECT_EQ(Served(c.call), "refused: " + kBusy);
+            EXPECT_EQ(numbersRead() > before, c.readBeforeRefusal);
+            EXPECT_EQ(ReplyDataBudget().InUse(), held) << "a refused request gives back what it took";
+        }
+        EXPECT_EQ(Served(c.call), QStringLiteral("%1 rows").arg(c.rows));
+    }
 }

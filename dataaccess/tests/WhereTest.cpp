@@ -55,3 +55,38 @@ TEST(Where, UnknownFieldsAndForeignXmlAreRefused)
     EXPECT_THROW(TDAWhere::FromXml(QStringLiteral("<Where><Term Field=\"A\" Op=\"Between\" Type=\"Integer\">1</Term></Where>")), EDAException);
     EXPECT_THROW(TDAWhere::FromXml(QStringLiteral("<Where><Term Field=\"A\" Op=\"Equal\" Type=\"Integer\">x</Term></Where>")), EDAException);
 }
+
+// Inequalities of one field become one NOT IN list in the place of the first, every value still
+// bound; an inequality with nothing stays IS NOT NULL and other terms keep their places.
+TEST(Where, InequalitiesOfOneFieldBecomeOneBoundNotInList)
+{
+    const struct
+    {
+        const char *what;
+        QList<TDAWhereTerm> terms;
+        QString sql;
+        QVariantList values;
+    } cases[] = {
+        {"one inequality", {{"SortIndex", TDAWhereOperator::woNotEqual, 1}}, "SortIndex <> :w1", {1}},
+        {"three", {{"SortIndex", TDAWhereOperator::woNotEqual, 1}, {"sortindex", TDAWhereOperator::woNotEqual, 2}, {"SortIndex", TDAWhereOperator::woNotEqual, "3"}},
+         "SortIndex NOT IN (:w1, :w2, :w3)", {1, 2, 3}},
+        {"between other terms",
+         {{"PK_LinkID", TDAWhereOperator::woEqual, "k"}, {"SortIndex", TDAWhereOperator::woNotEqual, 1}, {"PK_LinkID", TDAWhereOperator::woNotEqual, "a"},
+          {"SortIndex", TDAWhereOperator::woNotEqual, 2}, {"SortIndex", TDAWhereOperator::woNotEqual, QVariant()}},
+         "PK_LinkID = :w1 AND SortIndex NOT IN (:w2, :w3) AND PK_LinkID <> :w4 AND SortIndex IS NOT NULL", {"k", 1, 2, "a"}},
+        {"equalities stay as they are", {{"SortIndex", TDAWhereOperator::woEqual, 1}, {"SortIndex", TDAWhereOperator::woEqual, 2}},
+         "SortIndex = :w1 AND SortIndex = :w2", {1, 2}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TDAWhere w;
+        for (const TDAWhereTerm &t : c.terms)
+            w.AddCondition(t.FieldName, t.Operator, t.Value);
+        TDAParamCollection params;
+        EXPECT_EQ(w.BuildSQL(fields(), QStringLiteral("w"), params), c.sql);
+        QVariantList values;
+        for (const TDAParam &p : params)
+            values << p.Value;
+        EXPECT_EQ(values, c.values);
+    }
+}

@@ -2,6 +2,12 @@
 
 #include "TestService.h"
 
+#include "foundation/MemoryBudget.h"
+
+#include <QRandomGenerator>
+
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -185,6 +191,102 @@ TEST_F(Dispatcher, PollIsAnsweredByTheFrameworkWithoutAServiceObject)
     EXPECT_EQ(event.ReadInteger(QStringLiteral("N")), 3);
     EXPECT_TRUE(Send(poll).ReadValue(QStringLiteral("Events"), ROType::Array).Items().empty());
     EXPECT_EQ(g_instances, before);
+}
+
+// Every reply is its request's until it is written: it draws on the one reply budget of the
+// server, and a reply that cannot get its share there, whatever the operation, is refused in
+// the budget's plain words; what it took goes back.
+TEST_F(Dispatcher, EveryReplyDrawsOnTheReplyBudgetAndOneThatCannotGetItsShareIsRefused)
+{
+    QString text;
+    QRandomGenerator random(7);
+    for (int i = 0; i < 2 * 1024 * 1024; ++i)
+        text += QChar(u'a' + random.bounded(26));
+    const struct
+    {
+        const char *what;
+        std::function<TROMessage()> request;
+    } cases[] = {
+        {"a binary result", [] {
+             TROMessage m = Request(kService, QStringLiteral("Noise"));
+             m.WriteInteger(QStringLiteral("Size"), 2 * 1024 * 1024);
+             return m;
+         }},
+        {"a text result", [&] {
+             TROMessage m = Request(kService, QStringLiteral("Echo"));
+             m.WriteUtf8String(QStringLiteral("Text"), text);
+             m.WriteInteger(QStringLiteral("Number"), 1);
+             return m;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            // Other requests hold all but half a megabyte.
+            const std::size_t left = 512 * 1024;
+            const std::size_t held = ReplyDataBudget().Capacity() - ReplyDataBudget().InUse() - left;
+            ASSERT_TRUE(ReplyDataBudget().TryTake(held));
+            bool isError = false;
+            TROMessage answer;
+            {
+                const ProcessMemory::TRequestScope served;
+                answer = Send(c.request(), &isError);
+            }
+            EXPECT_TRUE(isError);
+            ExpectError(answer, QStringLiteral("Exception"));
+            EXPECT_EQ(answer.ReadUtf8String(TROMessage::ErrorMessageValue), ReplyMemory::RefusalText(ReplyMemory::TTake::Busy));
+            EXPECT_EQ(ReplyDataBudget().InUse(), held) << "the refused reply gave back what it took";
+            ReplyDataBudget().Give(held);
+        }
+        bool isError = true;
+        {
+            const ProcessMemory::TRequestScope served;
+            Send(c.request(), &isError);
+        }
+        EXPECT_FALSE(isError) << "with the budget free the same reply is sent";
+    }
+}
+
+// A poll takes its events' room in the reply budget before it takes them: with none left it is
+// answered without them, and they all come with a later poll, in order.
+TEST_F(Dispatcher, APollThatFindsNoRoomInTheReplyBudgetLeavesTheEventsWaiting)
+{
+    const QUuid client = QUuid::createUuid();
+    TROMessage logOn = Request(kService, QStringLiteral("LogOn"));
+    logOn.SetClientID(client);
+    logOn.WriteAnsiString(QStringLiteral("UserName"), QStringLiteral("anna"));
+    Send(logOn);
+    auto writer = repository.GetEventWriter(kSinkId);
+    for (int i = 0; i < 600; ++i)
+        static_cast<TestEvent_Writer &>(*writer).OnPing(QUuid(), i, QString(2048, QLatin1Char('e')));
+    TROMessage poll = Request(kService, TROInMemoryEventRepository::PollOperation);
+    poll.SetClientID(client);
+    const auto fetch = [&] {
+        const ProcessMemory::TRequestScope served;
+        bool isError = true;
+        TROMessage answer = Send(poll, &isError);
+        EXPECT_FALSE(isError);
+        return answer.ReadValue(TROInMemoryEventRepository::PollEventsValue, ROType::Array).Items();
+    };
+    {
+        const std::size_t held = ReplyDataBudget().Capacity() - ReplyDataBudget().InUse() - 512 * 1024;
+        ASSERT_TRUE(ReplyDataBudget().TryTake(held));
+        EXPECT_TRUE(fetch().empty());
+        ReplyDataBudget().Give(held);
+    }
+    EXPECT_EQ(repository.PendingCount(client), 600u);
+    std::vector<qint32> received;
+    while (received.size() < 600) {
+        const auto events = fetch();
+        ASSERT_FALSE(events.empty());
+        for (const ROValue &event : events) {
+            TROMessage m;
+            m.LoadFromBytes(event.ToBinary(), RemotingLimits::kMaxReplySize);
+            received.push_back(m.ReadInteger(QStringLiteral("N")));
+        }
+    }
+    for (int i = 0; i < 600; ++i)
+        EXPECT_EQ(received[std::size_t(i)], i);
 }
 
 TEST_F(Dispatcher, AskingForAnUnregisteredWriterIsAnInterfaceCastError)

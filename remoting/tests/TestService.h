@@ -2,6 +2,8 @@
 // contract's generated code will be; the server and event tests run against them.
 #pragma once
 
+#include <QRandomGenerator>
+
 #include "testsupport/Wait.h"
 #include "remoting/ROErrors.h"
 #include "remoting/ROEventReceiver.h"
@@ -72,6 +74,16 @@ public:
             const qint32 size = m.ReadInteger(QStringLiteral("Size"));
             m.InitializeResponse(kLibrary, kService, QStringLiteral("Big"));
             TROBinaryMemoryStream data(QByteArray(size, 'z'));
+            m.WriteBinary(QStringLiteral("Result"), &data);
+        });
+        // Bytes that do not pack: the reply is as large as asked.
+        RegisterOperation(QStringLiteral("Noise"), [](TRORemotable &, TROMessage &m, TROResponseOptions &) {
+            const qint32 size = m.ReadInteger(QStringLiteral("Size"));
+            m.InitializeResponse(kLibrary, kService, QStringLiteral("Noise"));
+            QByteArray bytes(size, Qt::Uninitialized);
+            QRandomGenerator random(size);
+            random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+            TROBinaryMemoryStream data(bytes);
             m.WriteBinary(QStringLiteral("Result"), &data);
         });
         RegisterOperation(QStringLiteral("LogOn"), [](TRORemotable &self, TROMessage &m, TROResponseOptions &) {

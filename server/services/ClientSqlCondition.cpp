@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QHash>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -553,28 +554,37 @@ TClientSqlText TClientSqlCondition::BuildSQL(const TClientSqlBuildOptions &optio
         return QLatin1Char(':') + name;
     };
     std::function<QString(const TClientSqlNode &)> write;
-    // Equalities on one column joined by OR (LIKE too where it is written as one) become one IN list: the database plans a list of
-    // thousands at a tenth of the cost of as many ORs. Values of another kind keep their own
-    // list, so each list's values compare alike.
-    const auto writeOr = [&](const TClientSqlNode &node) {
+    // Terms on one column joined by one word become one list of bound values: equalities joined
+    // by OR (LIKE too where it is written as one) an IN list, inequalities joined by AND a NOT IN
+    // list. The database plans a list of thousands at a tenth of the cost of as many terms (and
+    // hashes it), and the rows are those of the chain, NULLs included: "x IN (a, b)" is defined as
+    // "x = a OR x = b", "x NOT IN (a, b)" as "x <> a AND x <> b". Values of another kind (text,
+    // number, date) keep a list of their own, so each list's values compare alike.
+    const auto writeJoined = [&](const TClientSqlNode &node, bool disjunction) {
+        const TClientSqlNode::Kind kind = disjunction ? TClientSqlNode::Kind::Or : TClientSqlNode::Kind::And;
         QList<const TClientSqlNode *> children;
         std::function<void(const TClientSqlNode &)> flatten = [&](const TClientSqlNode &n) {
             for (const TClientSqlNode &child : n.Children) {
-                if (child.NodeKind == TClientSqlNode::Kind::Or)
+                if (child.NodeKind == kind)
                     flatten(child);
                 else
                     children << &child;
             }
         };
         flatten(node);
-        // Each entry is one child, or one list of equalities in the place of its first.
+        const auto listed = [&](const TClientSqlNode &child) {
+            if (child.NodeKind != TClientSqlNode::Kind::Term)
+                return false;
+            const TClientSqlOperator op = child.Term.Operator;
+            if (!disjunction)
+                return op == TClientSqlOperator::NotEqual;
+            return op == TClientSqlOperator::Equal || (op == TClientSqlOperator::Like && options.LikeAsEquality);
+        };
+        // Each entry is one child, or one list in the place of its first term.
         QList<QList<const TClientSqlNode *>> entries;
         QHash<QPair<QString, int>, qsizetype> lists;
         for (const TClientSqlNode *child : std::as_const(children)) {
-            const bool equality = child->NodeKind == TClientSqlNode::Kind::Term &&
-                                  (child->Term.Operator == TClientSqlOperator::Equal ||
-                                   (child->Term.Operator == TClientSqlOperator::Like && options.LikeAsEquality));
-            if (!equality) {
+            if (!listed(*child)) {
                 entries.append({child});
                 continue;
             }
@@ -587,7 +597,14 @@ TClientSqlText TClientSqlCondition::BuildSQL(const TClientSqlBuildOptions &optio
                 entries.append({child});
             }
         }
+        const bool anyList = std::any_of(entries.cbegin(), entries.cend(), [](const auto &entry) { return entry.size() > 1; });
         QStringList parts;
+        if (!disjunction && !anyList) {
+            // Nothing to gather: the terms are written as the client grouped them.
+            for (const TClientSqlNode &child : node.Children)
+                parts << write(child);
+            return QStringLiteral("(") + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+        }
         for (const QList<const TClientSqlNode *> &entry : std::as_const(entries)) {
             if (entry.size() == 1) {
                 parts << write(*entry.first());
@@ -596,9 +613,12 @@ TClientSqlText TClientSqlCondition::BuildSQL(const TClientSqlBuildOptions &optio
             QStringList markers;
             for (const TClientSqlNode *term : entry)
                 markers << bind(term->Term.Value);
-            parts << QStringLiteral("(%1 IN (%2))").arg(entry.first()->Term.Expression, markers.join(QStringLiteral(", ")));
+            parts << QStringLiteral("(%1 %2 (%3))")
+                         .arg(entry.first()->Term.Expression, disjunction ? QStringLiteral("IN") : QStringLiteral("NOT IN"),
+                              markers.join(QStringLiteral(", ")));
         }
-        return parts.size() == 1 ? parts.first() : QStringLiteral("(") + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+        const QString joiner = disjunction ? QStringLiteral(" OR ") : QStringLiteral(" AND ");
+        return parts.size() == 1 ? parts.first() : QStringLiteral("(") + parts.join(joiner) + QLatin1Char(')');
     };
     write = [&](const TClientSqlNode &node) -> QString {
         switch (node.NodeKind) {
@@ -612,13 +632,8 @@ TClientSqlText TClientSqlCondition::BuildSQL(const TClientSqlBuildOptions &optio
         }
         case TClientSqlNode::Kind::Fixed: return QStringLiteral("(") + node.FixedSql + QLatin1Char(')');
         case TClientSqlNode::Kind::Not: return QStringLiteral("(NOT ") + write(node.Children.first()) + QLatin1Char(')');
-        case TClientSqlNode::Kind::Or: return writeOr(node);
-        case TClientSqlNode::Kind::And: {
-            QStringList parts;
-            for (const TClientSqlNode &child : node.Children)
-                parts << write(child);
-            return QStringLiteral("(") + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
-        }
+        case TClientSqlNode::Kind::Or: return writeJoined(node, true);
+        case TClientSqlNode::Kind::And: return writeJoined(node, false);
         }
         return {};
     };

@@ -322,9 +322,9 @@ std::unique_ptr<TROBinaryMemoryStream> TReportService::GetReportData(qint32 MaxR
             const QDateTime now = WallClockNow();
             request.Parameters << DataParameter{QStringLiteral("fromDate"), now} << DataParameter{QStringLiteral("toDate"), now};
         }
-        TDATableData table = m_service.ReadDataset(DataSetName, request);
-        if (MaxRows >= 0 && table.Rows.size() > MaxRows)
-            table.Rows.resize(MaxRows);
+        // Only the rows sent are read.
+        request.MaxRecords = qMax(MaxRows, -1);
+        const TDATableData table = m_service.ReadDataset(DataSetName, request, TDataAbstractService::TDAReadFor::Reply);
         TotalRows = qint32(table.Rows.size());
         return Stream(TDADataStreamer::WriteDatasets({table}));
     } catch (...) {

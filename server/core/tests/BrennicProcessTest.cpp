@@ -334,6 +334,12 @@ protected:
         return -1;
     }
 
+    // The server's peak resident size from now on is read with ResidentKB("VmHWM").
+    static void ResetPeak()
+    {
+        QFile peakReset(QStringLiteral("/proc/%1/clear_refs").arg(Server().Pid()));
+        ASSERT_TRUE(peakReset.open(QIODevice::WriteOnly) && peakReset.write("5") == 1);
+    }
 
     // The CPU time the server has used, in seconds, from its /proc entry.
     static double ServerCpuSeconds()
@@ -413,6 +419,59 @@ TEST_F(BrennicUnderLoad, AColumnListNamesEachFieldOnceAndTheServerServesOn)
     }
 }
 
+// Requests that name one dataset hundreds of times in their table list (about 10 KB each) would
+// each make a reply of a gigabyte. Two at once are refused before anything is read: the server
+// neither grows by them nor spends its processor on them, and serves the next call.
+TEST_F(BrennicUnderLoad, TwoRequestsNamingTheCalendar480TimesAreRefusedAtOnceWithoutGrowing)
+{
+    if (!Ready())
+        return;
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the resident size under AddressSanitizer says nothing of glibc's arenas; run in the release-tests build";
+#endif
+    const Session session = LogOn();
+    ASSERT_EQ(GetData(session, QStringLiteral("ResourceService"), QStringLiteral("DACalenderData"), {}), QStringLiteral("9 fields"));
+    ASSERT_TRUE(Server().Probe());
+    QString answers[2];
+    std::atomic<int> loggedOn{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> clients;
+    for (QString &answer : answers)
+        clients.emplace_back([&] {
+            // Each client on a thread and channel of its own, logged on first, both sending at once.
+            const Session own = LogOn();
+            ++loggedOn;
+            while (!go)
+                std::this_thread::yield();
+            try {
+                CoResourceService::Create(own.Message, own.Channel)->GetData(QStringList(480, QStringLiteral("DACalenderData")), {});
+                answer = QStringLiteral("served");
+            } catch (const std::exception &e) {
+                answer = QString::fromUtf8(e.what());
+            }
+        });
+    while (loggedOn < 2)
+        std::this_thread::yield();
+    const qint64 before = ResidentKB();
+    const double cpuBefore = ServerCpuSeconds();
+    EXPECT_GT(before, 0);
+    ResetPeak();
+    go = true;
+    for (std::thread &client : clients)
+        client.join();
+    const qint64 peak = ResidentKB(QStringLiteral("VmHWM"));
+    const qint64 cpu = qint64((ServerCpuSeconds() - cpuBefore) * 1000);
+    for (const QString &answer : answers)
+        EXPECT_TRUE(answer.contains(QStringLiteral("Dataset \"DACalenderData\" is named more than once"))) << answer.toStdString();
+    EXPECT_LT(peak - before, 100 * 1024) << "before " << before << " kB, at most " << peak << " kB";
+    EXPECT_LT(cpu, 2000) << "the server spent " << cpu << " ms of processor time on two refusals";
+    EXPECT_EQ(GetData(session, QStringLiteral("ResourceService"), QStringLiteral("DACalenderData"), {QStringLiteral("ID")}),
+              QStringLiteral("1 fields"))
+        << "the next call";
+    std::cout << "two requests of 480 datasets: before " << before << " kB, at most " << peak << " kB, " << cpu
+              << " ms of the server's processor\n";
+}
+
 // After many large requests at once the server gives back what they took. AddressSanitizer's
 // allocator keeps freed memory in quarantine and is not glibc's: the size is measured in the
 // release-tests build.
@@ -432,15 +491,16 @@ TEST_F(BrennicUnderLoad, TheServerComesBackNearItsSizeAfterLargeRequests)
     ASSERT_TRUE(Server().Probe());
     const qint64 before = ResidentKB();
     ASSERT_GT(before, 0);
-    constexpr int kRequests = 20;
+    // Sixty clients read the whole calendar at once, each in one reply (a request names each
+    // dataset once: as much as twenty replies of three calendars each).
+    constexpr int kRequests = 60;
     std::vector<std::thread> clients;
     std::atomic<int> served{0};
     for (int i = 0; i < kRequests; ++i)
         clients.emplace_back([&] {
-            // The whole calendar three times over in one reply.
             const Session own = LogOn();
             try {
-                const QStringList tables(3, QStringLiteral("DACalenderData"));
+                const QStringList tables{QStringLiteral("DACalenderData")};
                 const auto reply = CoResourceService::Create(own.Message, own.Channel)->GetData(tables, {});
                 if (TDADataStreamer::ReadDatasets(reply->Bytes()).size() == tables.size())
                     ++served;
@@ -468,9 +528,7 @@ TEST_F(BrennicUnderLoad, TheServerComesBackNearItsSizeAfterLargeRequests)
     update.close();
     const qint64 beforeUpdate = ResidentKB();
     // Its peak from here on.
-    QFile peakReset(QStringLiteral("/proc/%1/clear_refs").arg(Server().Pid()));
-    ASSERT_TRUE(peakReset.open(QIODevice::WriteOnly) && peakReset.write("5") == 1);
-    peakReset.close();
+    ResetPeak();
     {
         const Session own = LogOn();
         const std::unique_ptr<UpdateFiles> files =

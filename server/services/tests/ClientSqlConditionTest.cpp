@@ -226,15 +226,18 @@ TEST(ClientSqlReportShapes, TheParameterPrefixIsTheCallers)
     EXPECT_EQ(sql.Params[1].Name, QStringLiteral("crit2"));
 }
 
-// Equalities on one column joined by OR are written as one IN list of bound values, which the
-// database plans at a fraction of the cost of as many ORs.
-TEST(ClientSqlReportShapes, EqualitiesOnOneColumnJoinedByOrBecomeOneBoundInList)
+// Equalities on one column joined by OR are written as one IN list of bound values, and
+// inequalities on one column joined by AND as one NOT IN list, which the database plans at a
+// fraction of the cost of as many terms.
+TEST(ClientSqlReportShapes, EqualitiesJoinedByOrAndInequalitiesJoinedByAndBecomeOneBoundList)
 {
     QString many;
+    QString manyUnequal;
     QVariantList manyValues;
     QStringList manyMarkers;
     for (int i = 1; i <= ClientSqlLimits::kMaxTerms; ++i) {
         many += (i > 1 ? QStringLiteral(" OR theID = ") : QStringLiteral("theID = ")) + Q(QString::number(i));
+        manyUnequal += (i > 1 ? QStringLiteral(" AND theID <> ") : QStringLiteral("theID <> ")) + Q(QString::number(i));
         manyValues << QString::number(i);
         manyMarkers << QStringLiteral(":cc%1").arg(i);
     }
@@ -259,6 +262,18 @@ TEST(ClientSqlReportShapes, EqualitiesOnOneColumnJoinedByOrBecomeOneBoundInList)
         {"theID <> 'a' OR theID <> 'b'", false, "((r.theID <> :cc1) OR (r.theID <> :cc2))", {"a", "b"}},
         {"NOT (theID = 'a' OR theID = 'b') AND MemberNotAttended = 1", false, "((NOT (r.theID IN (:cc1, :cc2))) AND (r.MemberNotAttended = :cc3))",
          {"a", "b", qlonglong(1)}},
+        // Inequalities joined by AND: the same, as one NOT IN list.
+        {"theID <> 'a' AND theID <> 'b' AND theID <> 'c'", false, "(r.theID NOT IN (:cc1, :cc2, :cc3))", {"a", "b", "c"}},
+        {manyUnequal, false, "(r.theID NOT IN (" + manyMarkers.join(", ") + "))", manyValues},
+        {"theID <> 'a' AND PK_ContactID = 'x' AND theID <> 'b' AND theID IS NOT NULL", false,
+         "((r.theID NOT IN (:cc1, :cc2)) AND (r.PK_ContactID = :cc3) AND (r.theID IS NOT NULL))", {"a", "b", "x"}},
+        {"(theID <> 'a' AND theID <> 'b') AND (theID <> 'c')", false, "(r.theID NOT IN (:cc1, :cc2, :cc3))", {"a", "b", "c"}},
+        {"theID <> 'a' AND theID <> 5 AND theID <> 'b'", false, "((r.theID NOT IN (:cc1, :cc2)) AND (r.theID <> :cc3))", {"a", "b", qlonglong(5)}},
+        {"NOT (theID <> 'a' AND theID <> 'b')", false, "(NOT (r.theID NOT IN (:cc1, :cc2)))", {"a", "b"}},
+        {"(theID <> 'a' AND theID <> 'b') OR theID = 'c'", false, "((r.theID NOT IN (:cc1, :cc2)) OR (r.theID = :cc3))", {"a", "b", "c"}},
+        {"theID <> 'a' AND (theID = 'b' OR theID = 'c') AND theID <> 'd'", false,
+         "((r.theID NOT IN (:cc1, :cc2)) AND (r.theID IN (:cc3, :cc4)))", {"a", "d", "b", "c"}},
+        {"PK_ContactID LIKE 'a' AND PK_ContactID LIKE 'b'", true, "((r.PK_ContactID = :cc1) AND (r.PK_ContactID = :cc2))", {"a", "b"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.left(80).toStdString());

@@ -1,0 +1,131 @@
+// The reply budget every request of a server draws on: what a request may take of it, what it
+// holds until its reply is written, and what goes back.
+#include "foundation/MemoryBudget.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <thread>
+
+namespace {
+
+constexpr std::size_t kMiB = 1024 * 1024;
+
+// Holds what the budget has left but `left`, as other requests would, until it ends.
+class OtherReplies
+{
+public:
+    explicit OtherReplies(std::size_t left)
+    {
+        TMemoryBudget &budget = ReplyDataBudget();
+        m_held = budget.Capacity() - budget.InUse() - left;
+        EXPECT_TRUE(budget.TryTake(m_held));
+    }
+    ~OtherReplies() { ReplyDataBudget().Give(m_held); }
+
+private:
+    std::size_t m_held = 0;
+};
+
+} // namespace
+
+TEST(ReplyMemory, ARequestTakesAtMostItsShareAndFindsTheBudgetSpentByOthers)
+{
+    const std::size_t base = ReplyDataBudget().InUse();
+    const struct
+    {
+        const char *what;
+        std::size_t othersLeave; // 0: nobody else holds anything
+        std::size_t first;
+        std::size_t second;
+        ReplyMemory::TTake expected;
+    } cases[] = {
+        {"well within its share", 0, 10 * kMiB, 10 * kMiB, ReplyMemory::TTake::Taken},
+        {"up to its share", 0, ReplyMemory::kMaxShare - kMiB, kMiB, ReplyMemory::TTake::Taken},
+        {"beyond its share, in two takes", 0, ReplyMemory::kMaxShare - kMiB, 2 * kMiB, ReplyMemory::TTake::TooLarge},
+        {"beyond its share at once", 0, 0, ReplyMemory::kMaxShare + 1, ReplyMemory::TTake::TooLarge},
+        {"more than others leave", 4 * kMiB, 3 * kMiB, 2 * kMiB, ReplyMemory::TTake::Busy},
+        {"what others leave", 4 * kMiB, 3 * kMiB, kMiB, ReplyMemory::TTake::Taken},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<OtherReplies> others;
+        if (c.othersLeave > 0)
+            others.emplace(c.othersLeave);
+        const std::size_t before = ReplyDataBudget().InUse();
+        {
+            const ProcessMemory::TRequestScope request;
+            TReplyLease stream;
+            TReplyLease rows;
+            EXPECT_EQ(stream.Take(c.first), ReplyMemory::TTake::Taken);
+            EXPECT_EQ(rows.Take(c.second), c.expected);
+            // A refusal takes nothing.
+            EXPECT_EQ(rows.Taken(), c.expected == ReplyMemory::TTake::Taken ? c.second : 0);
+        }
+        EXPECT_EQ(ReplyDataBudget().InUse(), before) << "a request gives back all it took";
+    }
+    EXPECT_EQ(ReplyDataBudget().InUse(), base);
+}
+
+TEST(ReplyMemory, WhatIsHandedToTheReplyIsHeldUntilTheRequestEndsAndTheRestGoesBackAtOnce)
+{
+    const std::size_t base = ReplyDataBudget().InUse();
+    {
+        const ProcessMemory::TRequestScope request;
+        {
+            TReplyLease stream;
+            ASSERT_EQ(stream.Take(8 * kMiB), ReplyMemory::TTake::Taken);
+            stream.HandToReply();
+            EXPECT_EQ(stream.Taken(), 0u);
+        }
+        EXPECT_EQ(ReplyDataBudget().InUse(), base + 8 * kMiB) << "the stream travels on in the reply";
+        {
+            TReplyLease rows;
+            ASSERT_EQ(rows.Take(4 * kMiB), ReplyMemory::TTake::Taken);
+            EXPECT_EQ(ReplyDataBudget().InUse(), base + 12 * kMiB);
+            rows.Release();
+            EXPECT_EQ(ReplyDataBudget().InUse(), base + 8 * kMiB) << "rows read and closed go back";
+        }
+        // What is held counts toward the share.
+        TReplyLease more;
+        EXPECT_EQ(more.Take(ReplyMemory::kMaxShare - 4 * kMiB), ReplyMemory::TTake::TooLarge);
+    }
+    EXPECT_EQ(ReplyDataBudget().InUse(), base);
+}
+
+TEST(ReplyMemory, OutsideARequestOnlyCountsAndRequestsOnOtherThreadsShareOneBudget)
+{
+    const std::size_t base = ReplyDataBudget().InUse();
+    TReplyLease tool;
+    EXPECT_EQ(tool.Take(ReplyMemory::kMaxShare + kMiB), ReplyMemory::TTake::Taken);
+    EXPECT_EQ(ReplyDataBudget().InUse(), base) << "work outside a request draws on no budget";
+    tool.Release();
+
+    // Two requests at once, each within its share, together beyond what others left.
+    const OtherReplies others(10 * kMiB);
+    ReplyMemory::TTake first = ReplyMemory::TTake::Busy;
+    ReplyMemory::TTake second = ReplyMemory::TTake::Busy;
+    std::atomic<int> taken{0};
+    const auto serve = [&](ReplyMemory::TTake &answer, bool firstOne) {
+        const ProcessMemory::TRequestScope request;
+        TReplyLease stream;
+        if (firstOne) {
+            answer = stream.Take(6 * kMiB);
+            ++taken;
+            while (taken < 2)
+                std::this_thread::yield();
+        } else {
+            while (taken < 1)
+                std::this_thread::yield();
+            answer = stream.Take(6 * kMiB);
+            ++taken;
+        }
+    };
+    std::thread one(serve, std::ref(first), true);
+    std::thread two(serve, std::ref(second), false);
+    one.join();
+    two.join();
+    EXPECT_EQ(first, ReplyMemory::TTake::Taken);
+    EXPECT_EQ(second, ReplyMemory::TTake::Busy);
+}
