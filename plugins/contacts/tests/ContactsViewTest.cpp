@@ -42,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 
 using namespace kestrova::test;
 using namespace ContactsViewRules;
@@ -159,7 +160,9 @@ protected:
     template <class View> View *Show()
     {
         Quorva::IHYPlugin *plugin = controller.CreatePlugin(View::PluginName);
-        EXPECT_NE(plugin, nullptr);
+        // Thrown, not returned: every caller goes on to use the view.
+        if (!plugin)
+            throw std::runtime_error("the controller made no " + View::PluginName.toStdString());
         views << plugin;
         auto *view = static_cast<View *>(static_cast<Quorva::IHYVisualPlugin *>(plugin));
         view->resize(1000, 600);

@@ -233,6 +233,7 @@ TEST_F(ContactsX, WhatIsTypedIntoAMaskedFieldIsStoredAsTypedInBothDialogs)
     TScriptedPrompt prompt;
     controller.Data().DAContactList().Open();
     controller.Data().DAFamilyList().Open();
+    ASSERT_FALSE(rows.isEmpty());
     for (int row = 0; row < rows.first().size(); ++row)
         for (const Dialog &d : dialogs) {
             SCOPED_TRACE(std::string(d.Name) + " row " + std::to_string(row));
