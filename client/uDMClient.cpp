@@ -548,11 +548,29 @@ bool TDMClient::SessionLost(const QString &error)
         AddToLog(llSevere, kDMClient, QStringLiteral("SessionLost"), ExceptionText(e));
     }
     m_loggingOnAgain = false;
-    if (loggedOn)
+    if (loggedOn) {
         m_pollLogOnDeclined = false;
+        if (!m_loggedOnAgainPending) {
+            m_loggedOnAgainPending = true;
+            QTimer::singleShot(LoggedOnAgainDelayMs, this, [this] { TellLoggedOnAgain(); });
+        }
+    }
     AddToLog(loggedOn ? llInformation : llWarning, kDMClient, QStringLiteral("SessionLost"),
              loggedOn ? QStringLiteral("Logged on again as ") + m_user->UserName : QStringLiteral("Not logged on again"));
     return loggedOn;
+}
+
+void TDMClient::TellLoggedOnAgain()
+{
+    // The call that found the session lost goes once more now, and a channel carries one call
+    // at a time: the views read their rows once nothing waits. A dialog still open works on
+    // rows of its own (an editor on one event), so they wait for it too.
+    if (TROHTTPChannel::SynchronousCallsInProgress() > 0 || m_ROHTTP->Busy() || QApplication::activeModalWidget()) {
+        QTimer::singleShot(LoggedOnAgainDelayMs, this, [this] { TellLoggedOnAgain(); });
+        return;
+    }
+    m_loggedOnAgainPending = false;
+    m_HYROMgr->NotifyLoggedOnAgain();
 }
 
 void TDMClient::ConnectEventHandler()

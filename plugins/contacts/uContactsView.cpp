@@ -383,7 +383,8 @@ void TplgContacts::Activate(QObject *)
         m_active = true;
         UpdateCountLine();
     } catch (const std::exception &e) {
-        QorLogFailure(&Controller(), QStringLiteral("OnActivate"), e);
+        // An empty list would look like a parish without people.
+        RefreshFailed(QStringLiteral("OnActivate"), e);
     }
     UpdateActions();
 }

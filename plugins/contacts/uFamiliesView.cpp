@@ -216,7 +216,8 @@ void TplgFamilies::Activate(QObject *)
                                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         UpdateSum();
     } catch (const std::exception &e) {
-        QorLogFailure(&Controller(), QStringLiteral("Families:OnActivate"), e);
+        // Empty lists would look like a parish without families.
+        RefreshFailed(QStringLiteral("Families:OnActivate"), e);
     }
     UpdateActions();
 }

@@ -8,6 +8,7 @@
 #include "dataaccess/TDACDSDataTable.h"
 #include "foundation/uCommon.h"
 #include "ui/TDATableModel.h"
+#include "ui/ViewRefresh.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -398,6 +399,8 @@ void TplgGroups::Activate(QObject *)
         }
     } catch (const std::exception &e) {
         QorLogFailure(&m_controller, QStringLiteral("onActivate"), e);
+        // An empty tree would look like a parish without groups.
+        ViewRefresh::Failed(*this, [this](int number) { return m_controller.GetText(number); }, e);
     }
     UpdateSum();
     UpdateActions();

@@ -38,7 +38,8 @@ class TSettingsUsersPage;
 
 Quorva::IHYPlugin *CreateSystemSettingsPlugin(TRvSettingsController &controller);
 
-class TplgSystemSettings : public THYVisualPlugin<Quorva::IHYVisualPlugin, Quorva::INavBarPlugin>, private ISettingsPageHost
+class TplgSystemSettings : public THYVisualPlugin<Quorva::IHYVisualPlugin, Quorva::INavBarPlugin, Quorva::ILogOnObserver>,
+                           private ISettingsPageHost
 {
 public:
     enum Page { pgLocations, pgLiturgies, pgFunctions, pgTemplates, pgUsers, pgOptions, pgEmail };
@@ -56,6 +57,8 @@ public:
     void GetStatusText(QString &text) override;
     void Activate(QObject *navigationItem) override;
     void Deactivate(QObject *navigationItem) override;
+    // ILogOnObserver: the page shown reads again, as Refresh does.
+    void LoggedOnAgain() override { RefreshOnPage(); }
 
     // The page shown; leaving a page posts (and for locations applies) what it holds.
     void SetPage(int page);

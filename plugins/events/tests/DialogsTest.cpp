@@ -8,7 +8,7 @@
 #include "plugins/events/ufEventOptions.h"
 #include "plugins/events/ufRecurrence.h"
 #include "plugins/events/uRecurrence.h"
-#include "plugins/events/uTypedDateTimeEdit.h"
+#include "ui/uTypedDateTimeEdit.h"
 
 #include "testsupport/QtPrinters.h"
 #include "ui/PromptService.h"

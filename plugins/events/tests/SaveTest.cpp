@@ -405,14 +405,32 @@ TEST_F(EventsAgainstServer, ASaveThatFailsHalfWayWritesNothingAndLeavesNothingPe
     const QString taken = QStringLiteral("{80000000-0000-0000-0000-000000000001}");
     Sql(QStringLiteral("INSERT INTO tblScheduledMinistryFunctions (PK_ScheduledMemberID, F_ScheduledLiturgyID) VALUES ('%1', 'elsewhere')")
             .arg(taken));
-    const QString id = Create(At(2026, 3, 8, 10, 0), [&](TEventEditorRules &rules, TRecurrence *) {
-        rules.AddFunction(kLector, QString());
-        // A key the database has already: the function rows, applied last, fail.
-        TDACDSDataTable &rows = RvEvents()->DataModule()->DAScheduledMinistryFunctions;
-        rows.Edit();
-        rows.SetValue(QStringLiteral("PK_ScheduledMemberID"), taken);
-        rows.Post();
-    });
+    TScriptedPrompt prompt;
+    TScriptedEditor *editor = nullptr;
+    int runs = 0;
+    int rowsShownAgain = -1;
+    const QString id = Create(
+        At(2026, 3, 8, 10, 0),
+        [&](TEventEditorRules &rules, TRecurrence *) {
+            TDACDSDataTable &rows = RvEvents()->DataModule()->DAScheduledMinistryFunctions;
+            if (++runs > 1) {
+                // Told, and shown again with his row: he gives it up.
+                rowsShownAgain = rows.GetRecordCount();
+                editor->Ok = false;
+                return;
+            }
+            rules.AddFunction(kLector, QString());
+            // A key the database has already: the function rows, applied last, fail.
+            rows.Edit();
+            rows.SetValue(QStringLiteral("PK_ScheduledMemberID"), taken);
+            rows.Post();
+        },
+        60, &editor);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(rowsShownAgain, 1);
+    ASSERT_EQ(prompt.Prompts().size(), 1);
+    EXPECT_EQ(prompt.Prompts()[0].Caption, RvEvents()->GetText(9005));
+    EXPECT_TRUE(prompt.Prompts()[0].Text.startsWith(RvEvents()->GetText(9009).arg(QString()))) << prompt.Prompts()[0].Text.toStdString();
     EXPECT_EQ(Count(QStringLiteral("tblEvents")), QStringLiteral("0"));
     EXPECT_EQ(Count(QStringLiteral("tblScheduledLiturgies")), QStringLiteral("0"));
     EXPECT_EQ(Count(QStringLiteral("tblScheduledMinistryFunctions")), QStringLiteral("1"));
