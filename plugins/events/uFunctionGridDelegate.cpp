@@ -126,6 +126,12 @@ void TFunctionGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
 bool TFunctionGridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                                         const QModelIndex &index)
 {
+    // Qt leaves the cursor where it was when a press lands on a check box: the lock cell
+    // clicked becomes current, so that Space works the lock again rather than the cell the
+    // cursor stood on (the function's list).
+    if (event->type() == QEvent::MouseButtonPress && (index.flags() & Qt::ItemIsUserCheckable))
+        if (auto *view = qobject_cast<QAbstractItemView *>(const_cast<QWidget *>(option.widget)); view && view->currentIndex() != index)
+            view->setCurrentIndex(index);
     const bool release = event->type() == QEvent::MouseButtonRelease;
     const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
     if (IsMemberCell(index) && (release || doubleClick)) {

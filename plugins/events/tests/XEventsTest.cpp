@@ -5,6 +5,7 @@
 // a picture per step stays in tests/artefacts.
 #include "plugins/events/tests/EventsServerSuite.h"
 #include "plugins/events/uFunctionGridDelegate.h"
+#include "plugins/events/uGroupedRows.h"
 #include "plugins/events/uRecurrence.h"
 #include "plugins/events/uScheduleView.h"
 #include "plugins/events/ufEventDlg.h"
@@ -13,6 +14,7 @@
 #include "testsupport/GeneratedParish.h"
 #include "testsupport/Wait.h"
 #include "testsupport/XServer.h"
+#include "ui/PromptService.h"
 #include "ui/TDATableModel.h"
 
 #include <QAbstractButton>
@@ -310,6 +312,134 @@ TEST_F(XEvents, AClickOnAContactsLockBoxSpaceOnItsCellAndTheShortcutEachChangeTh
             clickEvent(0);
             EXPECT_EQ(locked(), expected) << change.How.toStdString();
         }
+    view->Deactivate(nullptr);
+    view->release();
+}
+
+namespace {
+
+// Where to click in a lock cell of a grid: on its box, or beside it, where a click only makes the
+// cell current.
+QPoint LockCellPoint(QTableView *grid, TDATableModel *model, int row, bool onBox)
+{
+    const QModelIndex box = model->index(row, model->ColumnOf(QStringLiteral("MemberLocked")));
+    QStyleOptionViewItem option;
+    option.rect = grid->visualRect(box);
+    option.widget = grid;
+    static_cast<TFunctionGridDelegate *>(grid->itemDelegate())->initStyleOption(&option, box);
+    const QRect indicator = grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid);
+    const QPoint at = onBox ? indicator.center() : QPoint(option.rect.right() - 4, option.rect.center().y());
+    return grid->viewport()->mapToGlobal(at);
+}
+
+} // namespace
+
+// Every grid with a lock box, every kind of member: a click on the box changes the lock and
+// leaves the cursor on that cell, so that Space changes it back rather than opening the
+// function list beside it.
+TEST_F(XEvents, SpaceAfterAClickOnALockBoxChangesTheLockAgainInEveryGridWithOne)
+{
+    const QString start = GeneratedParishStart().toString(Qt::ISODate);
+    const auto eventAt = [&](int offset) {
+        return Scalar(QStringLiteral("SELECT PK_EventID FROM tblEvents e WHERE StartDateTime >= '%1' AND (SELECT count(*) FROM "
+                                     "tblScheduledMinistryFunctions f JOIN tblScheduledLiturgies l ON l.PK_ScheduledLiturgyID = "
+                                     "f.F_ScheduledLiturgyID WHERE l.F_EventID = e.PK_EventID) >= 3 ORDER BY StartDateTime, PK_EventID "
+                                     "LIMIT 1 OFFSET %2").arg(start).arg(offset));
+    };
+    const auto liturgyOf = [&](const QString &event) {
+        return Scalar(QStringLiteral("SELECT PK_ScheduledLiturgyID FROM tblScheduledLiturgies WHERE F_EventID = '%1'").arg(event));
+    };
+    // The first three function rows of the liturgy get a contact, a family and a group, locked.
+    const QStringList kinds = {TSearchObject::ContactType, TSearchObject::FamilyType, TSearchObject::GroupType};
+    const auto assign = [&](const QString &liturgy) {
+        const QStringList keys = Scalar(QStringLiteral("SELECT string_agg(PK_ScheduledMemberID, ',' ORDER BY PK_ScheduledMemberID) FROM "
+                                                       "(SELECT PK_ScheduledMemberID FROM tblScheduledMinistryFunctions WHERE "
+                                                       "F_ScheduledLiturgyID = '%1' ORDER BY PK_ScheduledMemberID LIMIT 3) r").arg(liturgy))
+                                     .split(QLatin1Char(','));
+        const QString contact = Scalar(QStringLiteral("SELECT PK_ContactID FROM tblContacts ORDER BY PK_ContactID LIMIT 1"));
+        for (int i = 0; i < keys.size(); ++i)
+            server->Sql(QStringLiteral("UPDATE tblScheduledMinistryFunctions SET F_MinistryMemberID = '%1', F_MinistryMemberTypeID = '%2', "
+                                       "MemberLocked = 1 WHERE PK_ScheduledMemberID = '%3'")
+                            .arg(contact, kinds[i], keys[i]));
+        return keys;
+    };
+    TDAEvents &dm = module->Data();
+
+    struct TGrid
+    {
+        QString Name;
+        QTableView *Grid = nullptr;
+        TDATableModel *Model = nullptr;
+        TDACDSDataTable *Rows = nullptr;
+        QStringList Keys; // the assigned rows, one per kind of member
+    };
+    // The schedule's function grid on its first such event.
+    auto *view = new TplgSchedule;
+    view->resize(1000, 700);
+    ASSERT_TRUE(XServer::ShowActive(view));
+    const QString scheduled = eventAt(0);
+    const QStringList scheduledKeys = assign(liturgyOf(scheduled));
+    view->Activate(nullptr);
+    ASSERT_TRUE(dm.tbl_DAEventList1.Locate(QStringLiteral("PK_EventID"), scheduled));
+    view->grdView()->setCurrentIndex(view->grdView()->model()->index(view->EventRows()->RowOf(dm.tbl_DAEventList1.GetRecNo()), 1));
+    ASSERT_TRUE(WaitFor([&] { return dm.tbl_DAScheduledMinistryFunctions1.GetRecordCount() >= 3; }, kLimit));
+    // The editor's grid on the next one, as editing it shows it.
+    const QString edited = eventAt(1);
+    const QStringList editedKeys = assign(liturgyOf(edited));
+    dm.DAScheduledMinistryFunctions.Close();
+    dm.DAScheduledMinistryFunctions.ParamByName(QStringLiteral("liturgyID")).Value = liturgyOf(edited);
+    dm.DAScheduledMinistryFunctions.Open();
+    TfEventDlg editor;
+    editor.Prepare(false);
+    const QList<TGrid> grids = {
+        {QStringLiteral("schedule"), view->cxGrdView(), view->FunctionsModel(), &dm.tbl_DAScheduledMinistryFunctions1, scheduledKeys},
+        {QStringLiteral("editor"), editor.grid(), static_cast<TDATableModel *>(editor.grid()->model()), &dm.DAScheduledMinistryFunctions,
+         editedKeys},
+    };
+    for (const TGrid &g : grids) {
+        SCOPED_TRACE(g.Name.toStdString());
+        if (g.Grid->window() != view) {
+            ASSERT_TRUE(XServer::ShowActive(g.Grid->window()));
+        }
+        const int lockColumn = g.Model->ColumnOf(QStringLiteral("MemberLocked"));
+        int functionColumn = -1;
+        for (int c = 0; c < g.Model->columnCount(); ++c)
+            if (g.Model->FieldName(c) == QLatin1String("F_MinistryFunctionID") && !g.Grid->isColumnHidden(c))
+                functionColumn = c;
+        ASSERT_GE(functionColumn, 0);
+        for (int kind = 0; kind < g.Keys.size(); ++kind) {
+            const auto row = [&] {
+                for (int i = 0; i < g.Rows->GetRecordCount(); ++i)
+                    if (g.Rows->ValueAt(i, g.Rows->FieldIndex(QStringLiteral("PK_ScheduledMemberID"))).toString() == g.Keys[kind])
+                        return i;
+                return -1;
+            };
+            ASSERT_GE(row(), 0);
+            const auto locked = [&] { return g.Model->index(row(), lockColumn).data(Qt::CheckStateRole).toInt() == Qt::Checked; };
+            for (int twice = 0; twice < 2; ++twice) {
+                const bool before = locked();
+                // The cursor on the row's function, as choosing a member leaves it.
+                g.Grid->setCurrentIndex(g.Model->index(row(), functionColumn));
+                ASSERT_TRUE(X().Click(LockCellPoint(g.Grid, g.Model, row(), true)));
+                EXPECT_TRUE(WaitFor([&] { return locked() != before; }, kLimit)) << "the click, kind " << kind;
+                Settle();
+                EXPECT_EQ(g.Grid->currentIndex(), g.Model->index(row(), lockColumn)) << "after the click, kind " << kind;
+                ASSERT_TRUE(X().Key(QStringLiteral("space")));
+                EXPECT_TRUE(WaitFor([&] { return locked() == before; }, kLimit)) << "Space, kind " << kind;
+                Settle();
+                EXPECT_EQ(locked(), before) << "kind " << kind;
+                EXPECT_EQ(g.Grid->currentIndex(), g.Model->index(row(), lockColumn)) << "after Space, kind " << kind;
+                EXPECT_EQ(QApplication::focusWidget(), g.Grid) << "no cell editor opened, kind " << kind;
+                Picture(g.Name + QStringLiteral("-kind-%1").arg(kind));
+            }
+        }
+    }
+    {
+        TScriptedPrompt prompt; // the locks changed: closing drops them
+        prompt.Answer(QMessageBox::No);
+        editor.close();
+    }
+    dm.DAScheduledMinistryFunctions.CancelUpdates();
     view->Deactivate(nullptr);
     view->release();
 }
