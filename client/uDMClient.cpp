@@ -20,6 +20,7 @@
 #include "remoting/ROHTTPChannel.h"
 #include "remoting/ROMessage.h"
 #include "updating/uSystemPathsAndFolders.h"
+#include "ui/ClippedTextTips.h"
 #include "ui/PromptService.h"
 #include "ui/uHTMLHelp.h"
 
@@ -122,6 +123,8 @@ TDMClient::TDMClient(const QString &programPath, QObject *parent)
     , m_HYROMgr(std::make_unique<THYModuleManager>(static_cast<IHostApplication *>(this)))
     , m_tmrAutoSchedule(new QTimer(this))
 {
+    // Every grid, list and tree of the host and its plug-ins shows a cut-off text whole as its tip.
+    ClippedTextTips::Install();
     m_ROBinMgs->SetClientID(ROClientSessionID());
     m_ROHTTP->SetTargetURL(DefaultServerURL);
     m_ROHTTPEvents->SetTargetURL(DefaultServerURL);

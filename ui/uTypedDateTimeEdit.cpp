@@ -231,6 +231,12 @@ bool TTypedText::Key(QKeyEvent *event, QLineEdit &line)
     // the typing, not its end.
     if (m_typing && IsModifierAlone(event->key()))
         return true;
+    // The whole text, to type over it: also while a text is being typed, which Qt's own
+    // selection would take for sections.
+    if (event->matches(QKeySequence::SelectAll)) {
+        line.selectAll();
+        return true;
+    }
     // Typing over the whole text (after Ctrl+A, or a text refused and selected) starts anew.
     const bool replacing = line.hasSelectedText() && line.selectedText() == line.text();
     if (erase) {
@@ -275,6 +281,14 @@ QString TTypedEdit<Base>::ShownText() const
 }
 
 template <class Base>
+void TTypedEdit<Base>::ShowValue()
+{
+    // Setting the value the field has makes it write its own text again, with the reading of
+    // its sections in step: a text put into the line by other hands leaves that reading behind.
+    this->setDateTime(this->dateTime());
+}
+
+template <class Base>
 bool TTypedEdit<Base>::Edited() const
 {
     return m_typed.Typing() || this->lineEdit()->text() != ShownText();
@@ -296,8 +310,7 @@ bool TTypedEdit<Base>::Take(bool leaving)
         // him go.
         m_typed.Stop();
         m_told.reset();
-        const QSignalBlocker quiet(this->lineEdit());
-        this->lineEdit()->setText(ShownText());
+        ShowValue();
         return true;
     }
     m_told = typed;
@@ -350,22 +363,34 @@ bool TTypedEdit<Base>::eventFilter(QObject *watched, QEvent *event)
 }
 
 template <class Base>
-void TTypedEdit<Base>::focusOutEvent(QFocusEvent *event)
+template <class Handler>
+void TTypedEdit<Base>::KeepingTyped(Handler &&handler)
 {
-    if (Take(true)) {
-        Base::focusOutEvent(event);
+    if (!Edited()) {
+        handler();
         return;
     }
-    // Qt's own reading on leaving would take the text section by section: it sees the value's
-    // text, and the typed one comes back for the planner to correct.
+    // Qt's own reading of the field's text would take it section by section ("31 Feb" as
+    // 31 Jan): it sees the value's text, and the typed one comes back for the planner to correct.
     const QString typed = this->lineEdit()->text();
-    {
-        const QSignalBlocker quiet(this->lineEdit());
-        this->lineEdit()->setText(ShownText());
-    }
-    Base::focusOutEvent(event);
+    ShowValue();
+    handler();
     const QSignalBlocker quiet(this->lineEdit());
     this->lineEdit()->setText(typed);
+    this->lineEdit()->selectAll();
+}
+
+template <class Base>
+void TTypedEdit<Base>::focusInEvent(QFocusEvent *event)
+{
+    KeepingTyped([&] { Base::focusInEvent(event); });
+}
+
+template <class Base>
+void TTypedEdit<Base>::focusOutEvent(QFocusEvent *event)
+{
+    Take(true);
+    KeepingTyped([&] { Base::focusOutEvent(event); });
 }
 
 // Tab comes here before any key handler: what is typed is read first, and the focus then goes
@@ -431,6 +456,8 @@ template class TTypedEdit<QTimeEdit>;
 TTypedDateEdit::TTypedDateEdit(QWidget *parent) : TTypedEdit(parent)
 {
     setCalendarPopup(true);
+
+
 }
 
 void TTypedDateEdit::SetEmptyAllowed(bool allowed)

@@ -79,6 +79,7 @@ protected:
     QString ShownText() const;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -90,6 +91,12 @@ private:
     // the value, so that nobody is held in a field.
     bool Take(bool leaving);
     bool Edited() const;
+    // The field shows its value's text again.
+    void ShowValue();
+    // Runs one of Qt's own handlers with the value's text in the field, then shows again what is
+    // being typed.
+    template <class Handler>
+    void KeepingTyped(Handler &&handler);
     // now: at once (Enter, OK); else after the focus change that asked.
     void Tell(const QString &typed, bool now);
 

@@ -43,6 +43,20 @@ void TFunctionGridDelegate::initStyleOption(QStyleOptionViewItem *option, const 
         option->text.clear();
 }
 
+QString TFunctionGridDelegate::displayText(const QVariant &value, const QLocale &locale) const
+{
+    const QString name = FunctionName(value.toString());
+    return name.isEmpty() ? QStyledItemDelegate::displayText(value, locale) : name;
+}
+
+QSize TFunctionGridDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (IsMemberCell(index))
+        size.rwidth() += option.rect.right() - MemberButtonRect(option.rect, 0).left() + 3;
+    return size;
+}
+
 QWidget *TFunctionGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (m_model->FieldName(index.column()) != QLatin1String("F_MinistryFunctionID"))

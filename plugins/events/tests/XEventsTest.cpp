@@ -8,20 +8,24 @@
 #include "plugins/events/uGroupedRows.h"
 #include "plugins/events/uRecurrence.h"
 #include "plugins/events/uScheduleView.h"
+#include "plugins/events/ufAutoScheduleStart.h"
 #include "plugins/events/ufEventDlg.h"
 #include "plugins/events/ufRecurrence.h"
 
 #include "testsupport/GeneratedParish.h"
 #include "testsupport/Wait.h"
 #include "testsupport/XServer.h"
+#include "ui/ClippedTextTips.h"
 #include "ui/PromptService.h"
 #include "ui/TDATableModel.h"
+#include "ui/uTypedDateTimeEdit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -29,6 +33,7 @@
 #include <QTableView>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -442,4 +447,159 @@ TEST_F(XEvents, SpaceAfterAClickOnALockBoxChangesTheLockAgainInEveryGridWithOne)
     dm.DAScheduledMinistryFunctions.CancelUpdates();
     view->Deactivate(nullptr);
     view->release();
+}
+
+// Every date and time field of the module's windows, found in them rather than listed: a whole
+// date typed over the field's text is read as typed ("27 Feb 2027" stays the 27th), and Tab then
+// goes on to the next control, not to the field's next section.
+TEST_F(XEvents, EveryDateAndTimeFieldTakesAWholeTypedValueAndTabGoesToTheNextControl)
+{
+    const QDate typedDate(2027, 2, 27);
+    const QTime typedTime(18, 45);
+    TfEventDlg editor;
+    editor.Prepare(true);
+    editor.SetEventDateTime(QDateTime(QDate(2026, 12, 12), QTime(10, 0)));
+    TRecurrence recurrence;
+    TfRecurrence repeat;
+    repeat.LoadTexts();
+    repeat.SetRecurrence(&recurrence);
+    repeat.SetEventDate(QDate(2026, 12, 12));
+    repeat.LoadRecurrence();
+    TfAutoScheduleStart start;
+    auto *schedule = new TplgSchedule;
+    schedule->resize(1000, 700);
+    schedule->Activate(nullptr);
+    schedule->acFilter->trigger();
+    const QList<QWidget *> windows = {&editor, &repeat, &start, schedule};
+    int fields = 0;
+    for (QWidget *window : windows) {
+        SCOPED_TRACE(window->metaObject()->className());
+        ASSERT_TRUE(XServer::ShowActive(window));
+        for (QDateTimeEdit *field : window->findChildren<QDateTimeEdit *>()) {
+            if (!field->isVisible())
+                continue;
+            ++fields;
+            const bool isDate = field->displayedSections() & QDateTimeEdit::DateSections_Mask;
+            EXPECT_TRUE(isDate ? dynamic_cast<TTypedDateEdit *>(field) != nullptr : dynamic_cast<TTypedTimeEdit *>(field) != nullptr)
+                << "a field of the client's typed kind";
+            // The control Tab is to reach: the next one in the chain that takes the keyboard.
+            QWidget *next = field->nextInFocusChain();
+            while (next != field && (field->isAncestorOf(next) || !(next->focusPolicy() & Qt::TabFocus) || !next->isVisible()
+                                     || !next->isEnabled()))
+                next = next->nextInFocusChain();
+            const QString typed = isDate ? QStringLiteral("27 Feb 2027") : QStringLiteral("18:45");
+            TypeInto(field, typed);
+            EXPECT_TRUE(WaitFor([&] { return isDate ? field->date() == typedDate : field->time() == typedTime; }, kLimit))
+                << typed.toStdString() << " became " << field->text().toStdString();
+            EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == next || next->isAncestorOf(QApplication::focusWidget()); }, kLimit))
+                << "Tab went to " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+                << ", not to the next control " << next->metaObject()->className();
+            EXPECT_FALSE(MessageShown());
+            Picture(QString::fromLatin1(window->metaObject()->className()) + QStringLiteral("-typed"));
+        }
+        window->hide();
+    }
+    // The editor's date and time, the recurrence's two, the start dialog's two, the filter's two.
+    EXPECT_EQ(fields, 8);
+    EXPECT_EQ(editor.teStartTime()->time(), typedTime);
+    schedule->Deactivate(nullptr);
+    schedule->release();
+}
+
+// A member's name cut off by the narrow member column shows whole in its tip as the mouse
+// rests on it, each time; so does a cut-off cell of every other grid of the module's windows.
+TEST_F(XEvents, ACutOffNameShowsWholeInItsTipInEveryGridOfTheModule)
+{
+    ClippedTextTips::Install(); // as the host does at its start
+    const QString event = Scalar(QStringLiteral("SELECT PK_EventID FROM tblEvents WHERE StartDateTime >= '%1' "
+                                                "ORDER BY StartDateTime, PK_EventID LIMIT 1 OFFSET 2")
+                                     .arg(GeneratedParishStart().toString(Qt::ISODate)));
+    const QString liturgy = Scalar(QStringLiteral("SELECT PK_ScheduledLiturgyID FROM tblScheduledLiturgies WHERE F_EventID = '%1'").arg(event));
+    const QString rowKey = Scalar(QStringLiteral("SELECT PK_ScheduledMemberID FROM tblScheduledMinistryFunctions WHERE F_ScheduledLiturgyID = '%1' "
+                                                 "ORDER BY PK_ScheduledMemberID LIMIT 1").arg(liturgy));
+    const QString contact = Scalar(QStringLiteral("SELECT PK_ContactID FROM tblContacts ORDER BY PK_ContactID LIMIT 1 OFFSET 1"));
+    const QString lastName = QStringLiteral("Fitzgerald-Worthington-Montgomery of Lower Saxony");
+    const QString before = Scalar(QStringLiteral("SELECT LastName FROM tblContacts WHERE PK_ContactID = '%1'").arg(contact));
+    server->Sql(QStringLiteral("UPDATE tblContacts SET LastName = '%1' WHERE PK_ContactID = '%2';"
+                               "UPDATE tblScheduledMinistryFunctions SET F_MinistryMemberID = '%2', F_MinistryMemberTypeID = '%3' "
+                               "WHERE PK_ScheduledMemberID = '%4'")
+                    .arg(lastName, contact, TSearchObject::ContactType, rowKey));
+    const QString name = Scalar(QStringLiteral("SELECT FirstName || ' ' || LastName FROM tblContacts WHERE PK_ContactID = '%1'").arg(contact));
+    TDAEvents &dm = module->Data();
+    auto *view = new TplgSchedule;
+    view->resize(700, 600); // the member column has what the others leave
+    ASSERT_TRUE(XServer::ShowActive(view));
+    view->Activate(nullptr);
+    ASSERT_TRUE(dm.tbl_DAEventList1.Locate(QStringLiteral("PK_EventID"), event));
+    view->grdView()->setCurrentIndex(view->grdView()->model()->index(view->EventRows()->RowOf(dm.tbl_DAEventList1.GetRecNo()), 1));
+    TDACDSDataTable &functions = dm.tbl_DAScheduledMinistryFunctions1;
+    ASSERT_TRUE(WaitFor([&] { return functions.Locate(QStringLiteral("PK_ScheduledMemberID"), rowKey); }, kLimit));
+    QTableView *grid = view->cxGrdView();
+    const QModelIndex cell = view->FunctionsModel()->index(functions.GetRecNo(), view->FunctionsModel()->ColumnOf(QStringLiteral("MemberCaption")));
+    ASSERT_EQ(cell.data().toString(), name);
+    ASSERT_EQ(ClippedTextTips::ClippedText(*grid, cell), name) << "the column is narrower than the name";
+    const auto tipShown = [] { return QToolTip::isVisible() ? QToolTip::text() : QString(); };
+    for (int hover = 0; hover < 3; ++hover) {
+        // Away from the grid until no tip shows, then at rest on the name.
+        ASSERT_TRUE(X().MoveTo(view->grdView()->mapToGlobal(QPoint(5, 5))));
+        ASSERT_TRUE(WaitFor([] { return !QToolTip::isVisible(); }, kLimit));
+        const QRect text = grid->visualRect(cell).adjusted(4, 0, -grid->visualRect(cell).height() * 2 - 8, 0);
+        ASSERT_TRUE(X().MoveTo(grid->viewport()->mapToGlobal(text.center() + QPoint(hover * 3, 0))));
+        EXPECT_TRUE(WaitFor([&] { return tipShown() == name; }, kLimit)) << "hover " << hover << " showed '" << tipShown().toStdString() << "'";
+        Picture(QStringLiteral("tip-%1").arg(hover));
+    }
+
+    // Every other grid of the module's windows: the first cell with a text, its column made too
+    // narrow for it.
+    dm.DAScheduledMinistryFunctions.Close();
+    dm.DAScheduledMinistryFunctions.ParamByName(QStringLiteral("liturgyID")).Value = liturgy;
+    dm.DAScheduledMinistryFunctions.Open();
+    TfEventDlg editor;
+    editor.Prepare(false);
+    TfAutoScheduleStart start;
+    int grids = 0;
+    for (QWidget *window : {static_cast<QWidget *>(view), static_cast<QWidget *>(&editor), static_cast<QWidget *>(&start)}) {
+        SCOPED_TRACE(window->metaObject()->className());
+        ASSERT_TRUE(XServer::ShowActive(window));
+        for (QAbstractItemView *items : window->findChildren<QAbstractItemView *>()) {
+            // A closed drop-down's list or calendar shows nothing to point at.
+            if (!items->isVisible())
+                continue;
+            QModelIndex shown;
+            for (int r = 0; items->model() && r < items->model()->rowCount() && !shown.isValid(); ++r)
+                for (int c = 0; c < items->model()->columnCount() && !shown.isValid(); ++c) {
+                    const QModelIndex index = items->model()->index(r, c);
+                    if (index.data().toString().size() > 3 && items->visualRect(index).isValid() && !items->visualRect(index).isEmpty())
+                        shown = index;
+                }
+            if (!shown.isValid())
+                continue;
+            ++grids;
+            if (auto *table = qobject_cast<QTableView *>(items)) {
+                table->horizontalHeader()->setSectionResizeMode(shown.column(), QHeaderView::Interactive);
+                table->setColumnWidth(shown.column(), 12);
+            } else {
+                items->setFixedWidth(40);
+            }
+            items->scrollTo(shown);
+            QApplication::processEvents();
+            const QPoint at = items->visualRect(shown).intersected(items->viewport()->rect()).center();
+            ASSERT_TRUE(X().MoveTo(window->mapToGlobal(QPoint(2, 2))));
+            ASSERT_TRUE(WaitFor([] { return !QToolTip::isVisible(); }, kLimit));
+            ASSERT_TRUE(X().MoveTo(items->viewport()->mapToGlobal(at)));
+            EXPECT_TRUE(WaitFor([&] { return !tipShown().isEmpty(); }, kLimit)) << items->objectName().toStdString();
+            EXPECT_EQ(tipShown(), ClippedTextTips::ClippedText(*items, shown)) << items->objectName().toStdString();
+        }
+        window->hide();
+    }
+    EXPECT_GE(grids, 3); // the schedule's two and the editor's; the start dialog's lists drop down
+    {
+        TScriptedPrompt prompt;
+        prompt.Answer(QMessageBox::No);
+        editor.close();
+    }
+    dm.DAScheduledMinistryFunctions.CancelUpdates();
+    view->Deactivate(nullptr);
+    view->release();
+    server->Sql(QStringLiteral("UPDATE tblContacts SET LastName = '%1' WHERE PK_ContactID = '%2'").arg(before, contact));
 }
