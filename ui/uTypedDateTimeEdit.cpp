@@ -2,6 +2,7 @@
 
 #include "ui/PromptService.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -553,4 +554,90 @@ bool TTypedTimeEdit::TakeTyped(const QString &text)
         return false;
     setTime(typed);
     return true;
+}
+
+namespace {
+
+const char *const kCalendarEntry = "typedCalendarEntry";
+
+// Opens the field over the calendar at a key typed in it, and picks the day it takes.
+class TCalendarTyping : public QObject
+{
+public:
+    TCalendarTyping(QCalendarWidget *calendar, const QString &caption, const QString &refusal)
+        : QObject(calendar), m_calendar(calendar), m_entry(new TTypedDateEdit(calendar))
+    {
+        m_entry->setObjectName(QLatin1String(kCalendarEntry));
+        m_entry->setCalendarPopup(false);
+        m_entry->SetRefusal(caption, refusal);
+        m_entry->hide();
+        m_entry->installEventFilter(this);
+        // Enter, after the field has read what is typed.
+        connect(m_entry, &QAbstractSpinBox::editingFinished, this, [this] { Pick(); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (watched == m_entry) {
+            if (key->key() == Qt::Key_Escape) {
+                Close();
+                return true;
+            }
+            return false;
+        }
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (!plain || key->text().isEmpty() || !key->text().at(0).isLetterOrNumber())
+            return false;
+        m_entry->setDate(m_calendar->selectedDate());
+        m_entry->setGeometry(0, 0, m_calendar->width(), m_entry->sizeHint().height());
+        m_entry->show();
+        m_entry->raise();
+        m_entry->setFocus(Qt::OtherFocusReason);
+        // The key that opened it is the first of the typing.
+        QKeyEvent first(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+        QCoreApplication::sendEvent(m_entry->LineEdit(), &first);
+        return true;
+    }
+
+private:
+    void Pick()
+    {
+        if (!m_entry->isVisible() || !m_entry->hasFocus() || !m_entry->Finish())
+            return;
+        const QDate day = m_entry->date();
+        Close();
+        if (day >= m_calendar->minimumDate() && day <= m_calendar->maximumDate())
+            m_calendar->setSelectedDate(day);
+    }
+    void Close()
+    {
+        m_entry->hide();
+        if (QWidget *days = m_calendar->findChild<QAbstractItemView *>())
+            days->setFocus(Qt::OtherFocusReason);
+    }
+
+    QCalendarWidget *m_calendar;
+    TTypedDateEdit *m_entry;
+};
+
+} // namespace
+
+void TypedCalendar::Attach(QCalendarWidget *calendar, const QString &caption, const QString &refusal)
+{
+    if (!calendar || calendar->findChild<TTypedDateEdit *>(QLatin1String(kCalendarEntry)))
+        return;
+    calendar->setDateEditEnabled(false);
+    auto *typing = new TCalendarTyping(calendar, caption, refusal);
+    if (QAbstractItemView *days = calendar->findChild<QAbstractItemView *>())
+        days->installEventFilter(typing);
+}
+
+TTypedDateEdit *TypedCalendar::Entry(const QCalendarWidget *calendar)
+{
+    TTypedDateEdit *entry = calendar ? calendar->findChild<TTypedDateEdit *>(QLatin1String(kCalendarEntry)) : nullptr;
+    return entry && entry->isVisible() ? entry : nullptr;
 }

@@ -16,6 +16,8 @@
 #include <functional>
 #include <optional>
 
+class QCalendarWidget;
+
 namespace TypedDateTime {
 
 // What a field says of a text that names no date or time, by these numbers in the language
@@ -148,3 +150,14 @@ public:
 protected:
     bool TakeTyped(const QString &text) override;
 };
+
+// A calendar that takes a date typed into it: Qt's own entry there reads it section by section,
+// so a digit or letter typed in the calendar opens the client's typed date field over it instead,
+// holding what was typed. Enter picks the day the field names, as a click on it would; Escape
+// closes the field and picks nothing.
+namespace TypedCalendar {
+// caption and refusal: what the field says of a text that names no date.
+UI_EXPORT void Attach(QCalendarWidget *calendar, const QString &caption, const QString &refusal);
+// The field, while it is open over the calendar; null otherwise.
+UI_EXPORT TTypedDateEdit *Entry(const QCalendarWidget *calendar);
+} // namespace TypedCalendar

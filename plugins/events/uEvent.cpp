@@ -136,29 +136,38 @@ void TvoEvent::NewEvent()
         editor->SetEventDateTime(StartTime);
         editor->SetEndDateTime(EndTime);
         editor->SelectTemplate(QString());
-        // Until it is stored or the planner gives it up: a save that failed shows the editor
-        // again with everything as he left it.
-        for (;;) {
-            const bool ok = editor->Execute();
-            QCoreApplication::processEvents();
-            if (!ok) {
-                dm.DAScheduledMinistryFunctions.CancelUpdates();
-                return;
-            }
-            try {
-                SaveNew(*editor, recurrence);
-                return;
-            } catch (const EDAChangedByAnotherUser &refusal) {
-                QorLogFailure(RvEvents(), QStringLiteral("plgCalendar:NewEvent"), refusal);
-                OfferStoredRow(refusal, *editor);
-            } catch (const std::exception &e) {
-                QorLogFailure(RvEvents(), QStringLiteral("plgCalendar:NewEvent"), e);
-                TDAEvents::TellNotSaved(QApplication::activeWindow(), TDAEvents::TextEditorNotSaved, e);
-            }
-            EventID.clear();
-        }
+        RunUntilSaved(*editor, QStringLiteral("plgCalendar:NewEvent"), [&] { SaveNew(*editor, recurrence); });
     } catch (const std::exception &e) {
         QorLogFailure(RvEvents(), QStringLiteral("plgCalendar:NewEvent"), e);
+    }
+}
+
+bool TvoEvent::RunUntilSaved(IEventEditor &editor, const QString &location, const std::function<void()> &save)
+{
+    // Until it is stored or the planner gives it up: a save that failed shows the editor again
+    // with everything as he left it.
+    for (;;) {
+        const bool ok = editor.Execute();
+        QCoreApplication::processEvents();
+        if (!ok) {
+            Data().DAScheduledMinistryFunctions.CancelUpdates();
+            return false;
+        }
+        const QString liturgyId = m_liturgyId;
+        try {
+            save();
+            return true;
+        } catch (const EDAChangedByAnotherUser &refusal) {
+            QorLogFailure(RvEvents(), location, refusal);
+            // A liturgy the refused save inserted is planned again by the next one.
+            m_liturgyId = liturgyId;
+            OfferStoredRow(refusal, editor);
+        } catch (const std::exception &e) {
+            QorLogFailure(RvEvents(), location, e);
+            m_liturgyId = liturgyId;
+            TDAEvents::TellNotSaved(QApplication::activeWindow(), TDAEvents::TextEditorNotSaved, e);
+        }
+        EventID.clear();
     }
 }
 
@@ -315,30 +324,10 @@ void TvoEvent::EditEvent(const QString &eventId)
         editor->SetRecurrence(&recurrence);
         editor->Prepare(false);
         LoadEditor(*editor, templateId);
-        for (;;) {
-            const bool ok = editor->Execute();
-            QCoreApplication::processEvents();
-            if (!ok) {
-                dm.DAScheduledMinistryFunctions.CancelUpdates();
-                return;
-            }
-            const QString liturgyId = m_liturgyId;
-            try {
-                TWaitCursor wait;
-                UpdateEvent(*editor, recurrence);
-                Changed = true;
-                return;
-            } catch (const EDAChangedByAnotherUser &refusal) {
-                QorLogFailure(RvEvents(), QStringLiteral("EditEvent"), refusal);
-                // A liturgy the refused save inserted is planned again by the next one.
-                m_liturgyId = liturgyId;
-                OfferStoredRow(refusal, *editor);
-            } catch (const std::exception &e) {
-                QorLogFailure(RvEvents(), QStringLiteral("EditEvent"), e);
-                m_liturgyId = liturgyId;
-                TDAEvents::TellNotSaved(QApplication::activeWindow(), TDAEvents::TextEditorNotSaved, e);
-            }
-        }
+        Changed = RunUntilSaved(*editor, QStringLiteral("EditEvent"), [&] {
+            TWaitCursor wait;
+            UpdateEvent(*editor, recurrence);
+        });
     } catch (const std::exception &e) {
         QorLogFailure(RvEvents(), QStringLiteral("EditEvent"), e);
     }

@@ -60,6 +60,10 @@ private:
     void UpdateEvent(IEventEditor &editor, const TRecurrence &recurrence);
     void SetEventData(const QString &templateId, const QString &templateName, const QDateTime &start, int duration);
     void LoadEditor(IEventEditor &editor, const QString &templateId);
+    // Runs the editor until what it holds is saved (true) or he cancels: a save that failed is
+    // logged under location and told, another planner's change offered as stored, and the editor
+    // shown again as he left it.
+    bool RunUntilSaved(IEventEditor &editor, const QString &location, const std::function<void()> &save);
     // What NewEvent's editor holds, planned and applied; raises when it was not stored, with
     // nothing of the save left pending but the editor's own rows.
     void SaveNew(IEventEditor &editor, const TRecurrence &recurrence);

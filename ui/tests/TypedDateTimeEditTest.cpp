@@ -4,7 +4,9 @@
 #include "ui/PromptService.h"
 #include "ui/uTypedDateTimeEdit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QClipboard>
 #include <QDirIterator>
 #include <QFile>
@@ -211,8 +213,8 @@ TEST(TypedDateTimeEdit, AFieldThatMayBeEmptyTakesAnEmptiedTextAsNoDateAndOneThat
     EXPECT_EQ(f.date->date(), QDate(1900, 1, 1));
 }
 
-// Every date and time field a client program builds is the typed one: a plain Qt field would
-// take a typed date section by section again.
+// Every date and time field a client program builds is the typed one, and every calendar takes
+// typing through it: a plain Qt field would take a typed date section by section again.
 TEST(TypedDateTimeEdit, NoClientSourceBuildsAPlainDateOrTimeField)
 {
     static const QRegularExpression plain(QStringLiteral("new\\s+Q(Date|Time|DateTime)Edit\\b|\\bQ(Date|Time|DateTime)Edit\\s+\\w+\\s*[({;]"));
@@ -231,8 +233,56 @@ TEST(TypedDateTimeEdit, NoClientSourceBuildsAPlainDateOrTimeField)
             const QString text = QString::fromUtf8(file.readAll());
             for (auto match = plain.globalMatch(text); match.hasNext();)
                 found << path.mid(int(qstrlen(KESTROVA_SOURCE_DIR)) + 1) + QStringLiteral(": ") + match.next().captured();
+            // A calendar a date can be typed into reads it whole too.
+            if (text.contains(QLatin1String("new QCalendarWidget")) && !text.contains(QLatin1String("TypedCalendar::Attach")))
+                found << path.mid(int(qstrlen(KESTROVA_SOURCE_DIR)) + 1) + QStringLiteral(": a calendar without TypedCalendar::Attach");
         }
     }
     EXPECT_GT(read, 100);
     EXPECT_EQ(found, QStringList());
+}
+
+// A date typed into a calendar is read whole, as in every date field: Enter picks that day,
+// text that names none is told and picks nothing, Escape closes the field.
+TEST(TypedCalendar, ADateTypedIntoTheCalendarIsReadWholeAndEnterPicksIt)
+{
+    QLocale::setDefault(kUs);
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    QCalendarWidget calendar;
+    calendar.setSelectedDate(QDate(2026, 12, 12));
+    TypedCalendar::Attach(&calendar, QStringLiteral("Availability"), QStringLiteral("no date"));
+    TypedCalendar::Attach(&calendar, QStringLiteral("Availability"), QStringLiteral("twice is once"));
+    calendar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&calendar));
+    auto *days = calendar.findChild<QAbstractItemView *>();
+    ASSERT_NE(days, nullptr);
+    TScriptedPrompt prompt;
+    const struct
+    {
+        QString Typed;
+        Qt::Key Then;
+        QDate Picked;
+        qsizetype Told;
+    } rows[] = {{QStringLiteral("27 Feb 2027"), Qt::Key_Return, QDate(2027, 2, 27), 0},
+                {QStringLiteral("3/1/2027"), Qt::Key_Enter, QDate(2027, 3, 1), 0},
+                {QStringLiteral("31 Feb 2027"), Qt::Key_Return, QDate(2027, 3, 1), 1},
+                {QStringLiteral("4/4/2027"), Qt::Key_Escape, QDate(2027, 3, 1), 0}};
+    for (const auto &row : rows) {
+        const qsizetype before = prompt.Prompts().size();
+        days->setFocus();
+        QTest::keyClicks(days, row.Typed.left(1));
+        TTypedDateEdit *entry = TypedCalendar::Entry(&calendar);
+        ASSERT_NE(entry, nullptr) << row.Typed.toStdString();
+        QTest::keyClicks(entry->LineEdit(), row.Typed.mid(1));
+        EXPECT_EQ(entry->LineEdit()->text(), row.Typed);
+        QTest::keyClick(entry->LineEdit(), row.Then);
+        EXPECT_EQ(calendar.selectedDate(), row.Picked) << row.Typed.toStdString();
+        EXPECT_EQ(prompt.Prompts().size() - before, row.Told) << row.Typed.toStdString();
+        if (row.Told > 0) {
+            EXPECT_EQ(TypedCalendar::Entry(&calendar), entry) << "the field stays for correcting";
+            QTest::keyClick(entry->LineEdit(), Qt::Key_Escape);
+        }
+        EXPECT_EQ(TypedCalendar::Entry(&calendar), nullptr) << row.Typed.toStdString();
+    }
+    EXPECT_EQ(calendar.findChildren<TTypedDateEdit *>().size(), 1);
 }

@@ -129,6 +129,24 @@ protected:
 
 } // namespace
 
+namespace {
+
+// Where to click in a lock cell of a grid: on its box, or beside it, where a click only makes the
+// cell current.
+QPoint LockCellPoint(QTableView *grid, TDATableModel *model, int row, bool onBox)
+{
+    const QModelIndex box = model->index(row, model->ColumnOf(QStringLiteral("MemberLocked")));
+    QStyleOptionViewItem option;
+    option.rect = grid->visualRect(box);
+    option.widget = grid;
+    static_cast<TFunctionGridDelegate *>(grid->itemDelegate())->initStyleOption(&option, box);
+    const QRect indicator = grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid);
+    const QPoint at = onBox ? indicator.center() : QPoint(option.rect.right() - 4, option.rect.center().y());
+    return grid->viewport()->mapToGlobal(at);
+}
+
+} // namespace
+
 TEST_F(XEvents, TheEditorTakesADateTimeAndDurationTypedThroughTheXServerAndRefusesTextThatNamesNone)
 {
     TfEventDlg editor;
@@ -267,16 +285,7 @@ TEST_F(XEvents, AClickOnAContactsLockBoxSpaceOnItsCellAndTheShortcutEachChangeTh
         Settle();
     };
     // The lock cell of the row: its box, or beside it, where a click only makes the cell current.
-    const auto lockCell = [&](bool onBox) {
-        const QModelIndex box = model->index(row(), lockColumn);
-        QStyleOptionViewItem option;
-        option.rect = grid->visualRect(box);
-        option.widget = grid;
-        static_cast<TFunctionGridDelegate *>(grid->itemDelegate())->initStyleOption(&option, box);
-        const QRect indicator = grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid);
-        const QPoint at = onBox ? indicator.center() : QPoint(option.rect.right() - 4, option.rect.center().y());
-        return grid->viewport()->mapToGlobal(at);
-    };
+    const auto lockCell = [&](bool onBox) { return LockCellPoint(grid, model, row(), onBox); };
 
     clickEvent(0);
     ASSERT_TRUE(locked());
@@ -321,23 +330,6 @@ TEST_F(XEvents, AClickOnAContactsLockBoxSpaceOnItsCellAndTheShortcutEachChangeTh
     view->release();
 }
 
-namespace {
-
-// Where to click in a lock cell of a grid: on its box, or beside it, where a click only makes the
-// cell current.
-QPoint LockCellPoint(QTableView *grid, TDATableModel *model, int row, bool onBox)
-{
-    const QModelIndex box = model->index(row, model->ColumnOf(QStringLiteral("MemberLocked")));
-    QStyleOptionViewItem option;
-    option.rect = grid->visualRect(box);
-    option.widget = grid;
-    static_cast<TFunctionGridDelegate *>(grid->itemDelegate())->initStyleOption(&option, box);
-    const QRect indicator = grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid);
-    const QPoint at = onBox ? indicator.center() : QPoint(option.rect.right() - 4, option.rect.center().y());
-    return grid->viewport()->mapToGlobal(at);
-}
-
-} // namespace
 
 // Every grid with a lock box, every kind of member: a click on the box changes the lock and
 // leaves the cursor on that cell, so that Space changes it back rather than opening the
