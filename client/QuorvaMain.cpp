@@ -9,6 +9,7 @@
 #include "client/uMemoryInfo.h"
 #include "client/uSystemInfo.h"
 
+#include "foundation/ProgramOptions.h"
 #include "foundation/uCommon.h"
 
 #include <QApplication>
@@ -18,7 +19,14 @@
 
 int QuorvaMain(int argc, char **argv)
 {
+    const TProgramOptions options(QStringLiteral("Quorva"), QString(),
+                                  QStringLiteral("The Kestrova client: finds its data server, logs the user on and opens the main "
+                                                 "window.\nIt takes no arguments; Settings.ini beside it holds its settings.\n"));
+    if (const int end = options.BeforeApplication(argc, argv, true); end >= 0)
+        return end;
     QApplication app(argc, argv);
+    if (const int end = options.Check(QCoreApplication::arguments()); end >= 0)
+        return end;
     const QString programPath = QCoreApplication::applicationFilePath();
     QString version = TvoSysInfo::GetFileVersion(programPath);
     if (version.isEmpty())

@@ -10,6 +10,7 @@
 #include "client/uxBaseForm.h"
 
 #include "Quorva_Data_Service_Intf.h"
+#include "foundation/ClientUpdateMemory.h"
 #include "foundation/FileResolver.h"
 #include "foundation/QuorvaLogFile.h"
 #include "foundation/uCommon.h"
@@ -48,6 +49,7 @@ const QString kSplashPlugin = QStringLiteral("plgSplash");
 constexpr int kTextChoiceNotKept = 5023;
 constexpr int kTextCaption = 10;
 constexpr int kTextUpdateForAdministrator = 14;
+constexpr int kTextUpdateFailed = 15;
 constexpr int kHostFormWidth = 800;
 constexpr int kHostFormHeight = 570;
 constexpr int kFadeStep = 10;
@@ -463,25 +465,51 @@ QString TDMClient::InstalledVersion() const
 
 int TDMClient::CheckForUpdate()
 {
+    m_offeredUpdate.clear();
     const QString updater = m_config.ProgramFolder() + UpdaterName;
     if (!QFileInfo::exists(updater)) {
         AddToLog(llWarning, kMain, QStringLiteral("CheckForUpdate"), QStringLiteral("Could not locate %1").arg(UpdaterName));
         return NoUpdate;
     }
     QString newVersion;
-    if (!CoLogOnService::Create(m_ROBinMgs, m_ROHTTP)->UpdateClientEx(m_applicationId, InstalledVersion(), newVersion))
+    if (!CoLogOnService::Create(m_ROBinMgs, m_ROHTTP)->UpdateClientEx(m_applicationId, InstalledVersion(), newVersion)) {
+        TClientUpdateMemory::NothingOffered();
         return NoUpdate;
+    }
+    QWidget *const owner = m_splashForm && m_splashForm->isVisible() ? m_splashForm.get() : nullptr;
     if (!m_config.ProgramFolderWritable()) {
         // The updater could not put a file in place; this user still gets to work.
         AddToLog(llWarning, kDMClient, QStringLiteral("CheckForUpdate"),
                  QStringLiteral("The client update %1 waits on the server; %2 cannot be written by this user, so an "
                                 "administrator installs it")
                      .arg(newVersion, m_config.ProgramFolder()));
-        ShowMessage(m_splashForm && m_splashForm->isVisible() ? m_splashForm.get() : nullptr, QMessageBox::Information,
-                    GetText(kTextCaption), GetText(kTextUpdateForAdministrator).arg(newVersion));
+        ShowMessage(owner, QMessageBox::Information, GetText(kTextCaption), GetText(kTextUpdateForAdministrator).arg(newVersion));
+        return NoUpdate;
+    }
+    switch (TClientUpdateMemory::Decide(newVersion)) {
+    case TClientUpdateMemory::Decision::Install:
+        break;
+    case TClientUpdateMemory::Decision::TellFailure: {
+        QString reason = TClientUpdateMemory::FailureOf(newVersion);
+        if (reason.isEmpty())
+            reason = QStringLiteral("%1 ended without installing it; its log %2 may say more")
+                         .arg(UpdaterName, TClientConfiguration::WriteFolder(m_config.ProgramFolder()) + QStringLiteral("Update.txt"));
+        AddToLog(llWarning, kDMClient, QStringLiteral("CheckForUpdate"),
+                 QStringLiteral("The client update %1 could not be installed: %2. It is tried again once the server "
+                                "offers another version.")
+                     .arg(newVersion, reason));
+        ShowMessage(owner, QMessageBox::Warning, GetText(kTextCaption), GetText(kTextUpdateFailed).arg(newVersion));
+        return NoUpdate;
+    }
+    case TClientUpdateMemory::Decision::Skip:
+        AddToLog(llInformation, kDMClient, QStringLiteral("CheckForUpdate"),
+                 QStringLiteral("The client update %1 could not be installed before; it is tried again once the server "
+                                "offers another version")
+                     .arg(newVersion));
         return NoUpdate;
     }
     AddToLog(llInformation, kDMClient, QStringLiteral("CheckForUpdate"), QStringLiteral("A new update is available"));
+    m_offeredUpdate = newVersion;
     return UpdateWaiting;
 }
 
@@ -491,9 +519,15 @@ bool TDMClient::StartUpdater()
     // The updater starts the client again with the arguments it was started with.
     const QStringList arguments =
         QStringList{m_ROHTTP->TargetURL(), m_applicationId, m_config.ProgramPath()} + QCoreApplication::arguments().mid(1);
+    // Remembered first: a client that finds the same version offered at its next start knows
+    // that the updater did not get it past it, whatever became of the updater.
+    if (!m_offeredUpdate.isEmpty())
+        TClientUpdateMemory::HandedOver(m_offeredUpdate);
     if (RunProgram(updater, arguments))
         return true;
     AddToLog(llSevere, kMain, QStringLiteral("StartUpdater"), QStringLiteral("Unable to start %1").arg(updater));
+    if (!m_offeredUpdate.isEmpty())
+        TClientUpdateMemory::Failed(m_offeredUpdate, QStringLiteral("%1 could not be started").arg(updater));
     return false;
 }
 

@@ -160,7 +160,9 @@ public:
     void UnloadSplash();
     int ConnectToServer();
     // Where this user cannot write the program folder, a waiting update is told and logged and
-    // the start goes on without it.
+    // the start goes on without it. So it does when the offer is one this user's client handed
+    // to the updater before and still finds offered: that update could not be installed, which
+    // is told once (the session log says why); it is tried again once the server offers another.
     int CheckForUpdate();
     // Starts the updater with the main channel's URL, the application id, the program path and
     // the program's own arguments, with which the updater starts it again.
@@ -306,6 +308,8 @@ private:
     QList<TDiscoveredServer> m_discoveredServers;
 
     QString m_applicationId = QStringLiteral("A01");
+    // The version the last update check found waiting, for the updater.
+    QString m_offeredUpdate;
     QString m_ownVersion;
     QString m_loadedModules;
     QString m_pluginsFolder;

@@ -26,6 +26,28 @@ function(kestrova_program name)
   target_compile_options(${name} PRIVATE ${KESTROVA_WARNINGS})
   target_compile_definitions(${name} PRIVATE KESTROVA_VERSION="${KESTROVA_VERSION}")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  # A program of a tests/ or bench/ folder helps a test or measures; every other one is delivered.
+  if(NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "/(tests|bench)$")
+    set_property(GLOBAL APPEND PROPERTY KESTROVA_DELIVERED_PROGRAMS ${name})
+  endif()
+endfunction()
+
+# kestrova_program_list(test file): once every folder is read, writes the file names of the
+# delivered programs into file, one a line, and builds them before the test, which walks them.
+function(kestrova_program_list test file)
+  if(NOT TARGET ${test})
+    return()
+  endif()
+  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL kestrova_write_program_list [[${test}]] [[${file}]])")
+endfunction()
+function(kestrova_write_program_list test file)
+  get_property(programs GLOBAL PROPERTY KESTROVA_DELIVERED_PROGRAMS)
+  set(content "")
+  foreach(program IN LISTS programs)
+    string(APPEND content "$<TARGET_FILE_NAME:${program}>\n")
+  endforeach()
+  file(GENERATE OUTPUT "${file}" CONTENT "${content}")
+  add_dependencies(${test} ${programs})
 endfunction()
 
 # kestrova_test(name SOURCES ... [LIBS ...] [DATABASE] [ONE_PROCESS]) builds one GoogleTest program

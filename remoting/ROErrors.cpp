@@ -50,6 +50,8 @@ EROChannelBusy::EROChannelBusy(const QString &message)
 {
 }
 
+EROServerBusy::EROServerBusy(const QString &message) : EROException(QStringLiteral("EROServerBusy"), message) {}
+
 EROServerError::EROServerError(const QString &className, const QString &message)
     : EROException(className, message)
 {

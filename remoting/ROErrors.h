@@ -70,6 +70,13 @@ public:
     explicit EROChannelBusy(const QString &message);
 };
 
+// The server does not take the call now (it sends as many downloads as it may); later it will.
+class REMOTING_EXPORT EROServerBusy : public EROException
+{
+public:
+    explicit EROServerBusy(const QString &message);
+};
+
 // An error the server answered with; ClassName() is the server-side exception's.
 class REMOTING_EXPORT EROServerError : public EROException
 {

@@ -1,9 +1,11 @@
 #include "remoting/ROMessage.h"
 
 #include "remoting/ROErrors.h"
+#include "remoting/ROPackedFiles.h"
 
 #include "foundation/MemoryBudget.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <QtEndian>
@@ -11,6 +13,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -556,6 +559,14 @@ QByteArray TROMessage::SaveToBytes(std::size_t limit) const
     return out;
 }
 
+std::size_t TROMessage::BodySize(std::size_t limit) const
+{
+    std::vector<BodyPart> parts;
+    Writer body(limit, nullptr, &parts);
+    WriteBody(*this, body);
+    return body.Size();
+}
+
 void TROMessage::LoadFromBytes(const QByteArray &data, std::size_t limit, TMemoryBudget *shared)
 {
     Reset(ROMessageKind::Request, QString(), QString(), QString());
@@ -642,129 +653,211 @@ bool TROMessage::HoldsFiles() const
     return std::any_of(Values().begin(), Values().end(), [](const RONamedValue &v) { return v.Value.HoldsFile(); });
 }
 
+namespace {
+
+// Replies that carry files being written now, over the process.
+std::atomic<std::size_t> g_downloads{0};
+
+class DownloadSlot
+{
+public:
+    DownloadSlot()
+    {
+        for (std::size_t now = g_downloads.load(); !m_held;) {
+            if (now >= RemotingLimits::kMaxDownloadsAtOnce)
+                throw EROServerBusy(QStringLiteral("The server is sending %1 client updates at once, as many as it sends at a "
+                                                   "time; try again in a few minutes")
+                                        .arg(RemotingLimits::kMaxDownloadsAtOnce));
+            m_held = g_downloads.compare_exchange_weak(now, now + 1);
+        }
+    }
+    ~DownloadSlot() { --g_downloads; }
+    DownloadSlot(const DownloadSlot &) = delete;
+    DownloadSlot &operator=(const DownloadSlot &) = delete;
+
+private:
+    bool m_held = false;
+};
+
+// A stretch of the reply: bytes laid out in memory, or a range of a file read as it goes.
+struct Segment
+{
+    QByteArray Bytes;
+    QString Path;
+    qint64 Offset = 0;
+    qint64 Size = 0;
+    // What the file must be when it is opened: of this size, and (for a packed copy, which may
+    // be packed anew meanwhile) beginning with these bytes.
+    qint64 FileSize = 0;
+    QByteArray Head;
+
+    qint64 Length() const { return Path.isEmpty() ? Bytes.size() : Size; }
+
+    static Segment Memory(QByteArray bytes)
+    {
+        Segment segment;
+        segment.Bytes = std::move(bytes);
+        return segment;
+    }
+    static Segment FileRange(const QString &path, qint64 offset, qint64 size, qint64 fileSize, QByteArray head = {})
+    {
+        Segment segment;
+        segment.Path = path;
+        segment.Offset = offset;
+        segment.Size = size;
+        segment.FileSize = fileSize;
+        segment.Head = std::move(head);
+        return segment;
+    }
+};
+
+// Packs the bytes around the files as raw deflate data, each stretch ended by a full flush so
+// that the packed files between them are taken as they are.
+class StretchPacker
+{
+public:
+    StretchPacker()
+    {
+        if (deflateInit2(&m_zs, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw EROMessageError(QStringLiteral("Compression could not start"));
+    }
+    ~StretchPacker() { deflateEnd(&m_zs); }
+    StretchPacker(const StretchPacker &) = delete;
+    StretchPacker &operator=(const StretchPacker &) = delete;
+
+    QByteArray Pack(const QByteArray &plain, bool last)
+    {
+        QByteArray out(qsizetype(deflateBound(&m_zs, uLong(plain.size()))) + 64, Qt::Uninitialized);
+        m_zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
+        m_zs.avail_in = uInt(plain.size());
+        qsizetype used = 0;
+        for (;;) {
+            m_zs.next_out = reinterpret_cast<Bytef *>(out.data() + used);
+            m_zs.avail_out = uInt(out.size() - used);
+            const int rc = deflate(&m_zs, last ? Z_FINISH : Z_FULL_FLUSH);
+            used = out.size() - qsizetype(m_zs.avail_out);
+            if (rc == Z_STREAM_ERROR)
+                throw EROMessageError(QStringLiteral("Compression failed (%1)").arg(rc));
+            if (last ? rc == Z_STREAM_END : m_zs.avail_out > 0)
+                break;
+            out.resize(out.size() * 2);
+        }
+        out.truncate(used);
+        return out;
+    }
+
+private:
+    z_stream m_zs{};
+};
+
+// The zlib stream header a packed body starts with: deflate, 32 KiB window, fastest level.
+const char kZlibHeader[2] = {char(0x78), char(0x01)};
+
+} // namespace
+
 struct TROMessageWriter::Impl
 {
-    QByteArray Head;
-    std::vector<BodyPart> Parts;
-    bool Compressed = false;
+    DownloadSlot Slot;
+    std::vector<Segment> Segments;
     std::size_t Length = 0;
 
     // Where the writing stands.
-    bool HeadWritten = false;
-    std::size_t Part = 0;
-    qint64 Offset = 0;
+    std::size_t Index = 0;
+    qint64 At = 0;
     std::size_t Written = 0;
     QFile File;
-    QByteArray Plain; // body bytes on their way into the packer
-    z_stream Zs{};
-    bool Deflating = false;
-    bool PlainDone = false;
-    bool PackDone = false;
 
-    ~Impl()
+    void Open(const Segment &segment)
     {
-        if (Deflating)
-            deflateEnd(&Zs);
+        File.setFileName(segment.Path);
+        if (!File.open(QIODevice::ReadOnly) || File.size() != segment.FileSize
+            || File.read(segment.Head.size()) != segment.Head || !File.seek(segment.Offset))
+            throw EROMessageError(QStringLiteral("The file %1 can no longer be sent: it is not the file it was")
+                                      .arg(QDir::toNativeSeparators(segment.Path)));
     }
 
-    void Rewind()
-    {
-        HeadWritten = PlainDone = PackDone = false;
-        Part = Written = 0;
-        Offset = 0;
-        File.close();
-        if (Deflating)
-            deflateReset(&Zs);
-        Zs.avail_in = 0;
-    }
-
-    // The message's next bytes, at most room of them; none once it is written.
+    // The reply's next bytes, at most room of them; none once it is written.
     std::size_t Fill(char *into, std::size_t room)
     {
         std::size_t used = 0;
-        if (!HeadWritten) {
-            std::memcpy(into, Head.constData(), std::size_t(Head.size()));
-            used = std::size_t(Head.size());
-            HeadWritten = true;
-        }
-        if (Compressed)
-            return used + Pack(into + used, room - used);
-        while (used < room) {
-            const std::size_t n = Take(into + used, room - used);
-            if (n == 0)
-                break;
-            used += n;
-        }
-        return used;
-    }
-
-    std::size_t Pack(char *into, std::size_t room)
-    {
-        Zs.next_out = reinterpret_cast<Bytef *>(into);
-        Zs.avail_out = uInt(room);
-        while (Zs.avail_out > 0 && !PackDone) {
-            if (Zs.avail_in == 0 && !PlainDone) {
-                const std::size_t n = Take(Plain.data(), std::size_t(Plain.size()));
-                PlainDone = n == 0;
-                Zs.next_in = reinterpret_cast<Bytef *>(Plain.data());
-                Zs.avail_in = uInt(n);
-            }
-            const int rc = deflate(&Zs, PlainDone ? Z_FINISH : Z_NO_FLUSH);
-            if (rc == Z_STREAM_END)
-                PackDone = true;
-            else if (rc != Z_OK && rc != Z_BUF_ERROR)
-                throw EROMessageError(QStringLiteral("Compression failed (%1)").arg(rc));
-        }
-        return room - Zs.avail_out;
-    }
-
-    // The next plain bytes of the body, at most room of them (room > 0); none at its end.
-    std::size_t Take(char *into, std::size_t room)
-    {
-        for (; Part < Parts.size(); ++Part, Offset = 0) {
-            const BodyPart &part = Parts[Part];
-            const bool file = part.File.IsFile();
-            const qint64 size = file ? part.File.FileSize() : part.Bytes.size();
-            const qint64 n = std::min(qint64(room), size - Offset);
+        for (; Index < Segments.size() && used < room; ++Index, At = 0) {
+            const Segment &segment = Segments[Index];
+            const qint64 n = std::min(qint64(room - used), segment.Length() - At);
             if (n > 0) {
-                if (!file) {
-                    std::memcpy(into, part.Bytes.constData() + Offset, std::size_t(n));
+                if (segment.Path.isEmpty()) {
+                    std::memcpy(into + used, segment.Bytes.constData() + At, std::size_t(n));
                 } else {
                     if (!File.isOpen())
-                        part.File.OpenFile(File);
-                    part.File.ReadFile(File, into, n);
+                        Open(segment);
+                    for (qint64 done = 0; done < n;) {
+                        const qint64 got = File.read(into + used + done, n - done);
+                        if (got <= 0)
+                            throw EROMessageError(QStringLiteral("The file %1 can no longer be sent: it is not the file it was")
+                                                      .arg(QDir::toNativeSeparators(segment.Path)));
+                        done += got;
+                    }
                 }
-                Offset += n;
-                return std::size_t(n);
+                At += n;
+                used += std::size_t(n);
             }
+            if (At < segment.Length())
+                break;
             File.close();
         }
-        return 0;
+        return used;
     }
 };
 
 TROMessageWriter::TROMessageWriter(const TROMessage &message, std::size_t limit) : d(std::make_unique<Impl>())
 {
-    Writer body(limit, nullptr, &d->Parts);
+    std::vector<BodyPart> parts;
+    Writer body(limit, nullptr, &parts);
     WriteBody(message, body);
-    d->Parts.push_back({body.Take(), ROValue()});
-    d->Compressed = body.Size() > RemotingLimits::kCompressThreshold;
-    d->Head = Head(message, d->Compressed);
-    if (!d->Compressed) {
-        d->Length = std::size_t(d->Head.size()) + body.Size();
-        return;
+    parts.push_back({body.Take(), ROValue()});
+    const bool compressed = body.Size() > RemotingLimits::kCompressThreshold;
+    std::vector<Segment> &segments = d->Segments;
+    if (!compressed) {
+        segments.push_back(Segment::Memory(Head(message, false)));
+        for (const BodyPart &part : parts) {
+            if (part.File.IsFile())
+                segments.push_back(Segment::FileRange(part.File.FilePath(), 0, part.File.FileSize(), part.File.FileSize()));
+            else
+                segments.push_back(Segment::Memory(part.Bytes));
+        }
+    } else {
+        // The packed body is one zlib stream: its header, the stretches around the files packed
+        // here, each file as packed once and kept, and the check value of the whole.
+        QByteArray head = Head(message, true);
+        char size[4];
+        qToLittleEndian(quint32(body.Size()), size);
+        head.append(size, 4).append(kZlibHeader, 2);
+        segments.push_back(Segment::Memory(head));
+        StretchPacker packer;
+        uLong adler = adler32(0, nullptr, 0);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const BodyPart &part = parts[i];
+            if (!part.File.IsFile()) {
+                adler = adler32(adler, reinterpret_cast<const Bytef *>(part.Bytes.constData()), uInt(part.Bytes.size()));
+                segments.push_back(Segment::Memory(packer.Pack(part.Bytes, i + 1 == parts.size())));
+                continue;
+            }
+            const qint64 fileSize = part.File.FileSize();
+            if (fileSize == 0)
+                continue;
+            const TROPackedFiles::Packed packed = TROPackedFiles::Instance().Get(part.File.FilePath(), fileSize);
+            adler = adler32_combine(adler, packed.Adler, z_off_t(fileSize));
+            QFile copy(packed.Path);
+            if (!copy.open(QIODevice::ReadOnly))
+                throw EROMessageError(QStringLiteral("The packed copy %1 cannot be read").arg(QDir::toNativeSeparators(packed.Path)));
+            segments.push_back(
+                Segment::FileRange(packed.Path, packed.Offset, packed.Size, packed.Offset + packed.Size, copy.read(packed.Offset)));
+        }
+        char check[4];
+        qToBigEndian(quint32(adler), check);
+        segments.push_back(Segment::Memory(QByteArray(check, 4)));
     }
-    char size[4];
-    qToLittleEndian(quint32(body.Size()), size);
-    d->Head.append(size, 4);
-    if (deflateInit(&d->Zs, Z_BEST_SPEED) != Z_OK)
-        throw EROMessageError(QStringLiteral("Compression could not start"));
-    d->Deflating = true;
-    d->Plain.resize(qsizetype(RemotingLimits::kReplyPieceSize));
-    QByteArray piece(qsizetype(RemotingLimits::kReplyPieceSize), Qt::Uninitialized);
-    for (std::size_t n; (n = d->Fill(piece.data(), std::size_t(piece.size()))) > 0;)
-        d->Length += n;
-    d->Rewind();
+    for (const Segment &segment : segments)
+        d->Length += std::size_t(segment.Length());
 }
 
 TROMessageWriter::~TROMessageWriter() = default;

@@ -48,6 +48,9 @@ public:
 
     // Throws EROMessageError when the body would exceed limit.
     QByteArray SaveToBytes(std::size_t limit = RemotingLimits::kMaxReplySize) const;
+    // The body's size unpacked, each file counted by its size and none of it read: whether a
+    // reply can go out is known before it is asked for. Throws where SaveToBytes would.
+    std::size_t BodySize(std::size_t limit = RemotingLimits::kMaxReplySize) const;
     // Replaces everything; on an error the message is left empty (a request without names).
     // The values may number at most RemotingLimits::kMinValueBudget plus one per
     // kBodyBytesPerValue bytes of the unpacked body. With a shared budget, the unpacked body
@@ -73,15 +76,17 @@ private:
 };
 
 // A message written in pieces, for one whose Binary values stand for files (a reply of client
-// updates): the bytes before, between and after the files are laid out in memory, each file is
-// read from disk as the message is written, and a compressed body is packed as it goes. The
-// pieces make up exactly what SaveToBytes gives for the same message.
+// updates): the bytes before, between and after the files are laid out in memory and each file
+// is read from disk as the message is written. A compressed body is one zlib stream made of the
+// stretches around the files, packed here, and of each file as TROPackedFiles packed it once
+// and keeps it: no file is packed again for another reply, and the length is known up front
+// (the client shows its download's progress against it). The pieces decode to the message
+// SaveToBytes gives; a plain one is that message byte for byte.
 class REMOTING_EXPORT TROMessageWriter
 {
 public:
-    // Throws EROMessageError where SaveToBytes would, and when a file cannot be read. A compressed
-    // message is packed once here to learn its length, so that the HTTP reply states it up front
-    // (the client shows its download's progress against it).
+    // Throws EROMessageError where SaveToBytes would, and when a file cannot be read or packed;
+    // EROServerBusy when RemotingLimits::kMaxDownloadsAtOnce writers exist already.
     TROMessageWriter(const TROMessage &message, std::size_t limit);
     ~TROMessageWriter();
     TROMessageWriter(const TROMessageWriter &) = delete;

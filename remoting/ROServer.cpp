@@ -166,6 +166,9 @@ void SetStreamedContent(httplib::Response &res, std::shared_ptr<TROMessageWriter
     const std::size_t length = writer->Length();
     auto piece = std::make_shared<QByteArray>();
     res.set_content_provider(length, kContentType, [writer, piece](std::size_t, std::size_t, httplib::DataSink &sink) {
+        // A client that hung up gets nothing more: the rest of the reply is not read from disk.
+        if (QorRequest::ClientGone())
+            return false;
         try {
             return writer->Next(*piece) && sink.write(piece->constData(), std::size_t(piece->size()));
         } catch (const std::exception &e) {

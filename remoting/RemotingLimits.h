@@ -19,6 +19,9 @@ constexpr std::size_t kPackWhileWritingAfter = std::size_t(1024) * 1024;
 // A reply that carries files (a client update's) is written to the connection in pieces of this
 // size, each file read from disk as it goes, so the files are never held in memory.
 constexpr std::size_t kReplyPieceSize = std::size_t(1024) * 1024;
+// Replies that carry files (client updates) being written at once; beyond it a download is
+// refused at once, so that slow or many downloads cannot take the pool and the disk.
+constexpr std::size_t kMaxDownloadsAtOnce = 8;
 // A message holds at most kMinValueBudget values plus one per kBodyBytesPerValue bytes of its
 // unpacked body (named values, record fields, array elements and variant contents all count).
 // A value takes well over a hundred bytes of memory but may be one byte on the wire, so without

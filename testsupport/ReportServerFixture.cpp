@@ -50,7 +50,9 @@ INSERT INTO tblContacts (PK_ContactID, Title, FirstName, MiddleName, LastName, S
          ('{C1000000-0000-0000-0000-000000000003}', NULL, 'Quentin', NULL, 'O''Neil', NULL, '3 Pine Rd', 'Peoria', 'IL', '61602',
           NULL, NULL, NULL, NULL, NULL),
          ('{C1000000-0000-0000-0000-000000000004}', NULL, 'Zoë "Zizi"', NULL, 'Ølstrup-Дмитриев', NULL, 'Hauptstraße 5', 'Wien', 'W',
-          '1010', '+43 1 234', 'zoe@example.at', '{F1000000-0000-0000-0000-000000000002}', NULL, NULL);
+          '1010', '+43 1 234', 'zoe@example.at', '{F1000000-0000-0000-0000-000000000002}', NULL, NULL),
+         ('{C1000000-0000-0000-0000-000000000005}', NULL, 'Dónal', '"Donny"', 'Kelly', NULL, '7 Quay St', 'Cork', NULL, 'T12',
+          NULL, NULL, NULL, NULL, NULL);
 INSERT INTO tblGroups (PK_GroupID, GroupName, F_ParentGroupID)
   VALUES ('{61000000-0000-0000-0000-000000000001}', 'Choir', '{00000000-0000-0000-0000-000000000000}'),
          ('{61000000-0000-0000-0000-000000000002}', 'Lectors', '{00000000-0000-0000-0000-000000000000}');

@@ -31,6 +31,7 @@ inline const QString kJohn = QStringLiteral("{C1000000-0000-0000-0000-0000000000
 inline const QString kMary = QStringLiteral("{C1000000-0000-0000-0000-000000000002}");    // Mary Baker
 inline const QString kQuentin = QStringLiteral("{C1000000-0000-0000-0000-000000000003}"); // Quentin O'Neil
 inline const QString kZoe = QStringLiteral("{C1000000-0000-0000-0000-000000000004}");     // Zoë "Zizi" Ølstrup-Дмитриев, family Ølberg
+inline const QString kDonal = QStringLiteral("{C1000000-0000-0000-0000-000000000005}");   // Dónal "Donny" Kelly as the dialog stores him
 inline const QString kAdams = QStringLiteral("{F1000000-0000-0000-0000-000000000001}");
 inline const QString kOlberg = QStringLiteral("{F1000000-0000-0000-0000-000000000002}");
 inline const QString kChoir = QStringLiteral("{61000000-0000-0000-0000-000000000001}");   // John, Mary

@@ -20,7 +20,7 @@ QChar MarkedLetter(const QString &caption)
     return {};
 }
 
-// The menu buttons of a copied menu bar, in their order.
+// The buttons of a copied bar that carry a menu, in their order.
 QList<QToolButton *> MenuButtons(const QToolBar *bar)
 {
     QList<QToolButton *> buttons;
@@ -74,8 +74,21 @@ QToolBar *CopyPluginBar(const QToolBar *bar, QWidget *parent)
     if (!bar)
         return copy;
     copy->addActions(bar->actions());
-    if (bar->objectName() != QLatin1String("barMenu"))
+    if (bar->objectName() != QLatin1String("barMenu")) {
+        // A tool bar's button with a menu keeps its arrow; its word does what the arrow offers
+        // first: the menu's default item where it has one, else the menu itself.
+        for (QToolButton *button : MenuButtons(copy))
+            QObject::connect(button, &QToolButton::clicked, button, [button] {
+                QMenu *menu = button->defaultAction() ? button->defaultAction()->menu() : nullptr;
+                if (!menu)
+                    return;
+                if (QAction *chosen = menu->defaultAction(); chosen && chosen->isEnabled())
+                    chosen->trigger();
+                else
+                    button->showMenu();
+            });
         return copy;
+    }
     for (QToolButton *button : MenuButtons(copy)) {
         button->setPopupMode(QToolButton::InstantPopup);
         // The button's text with its "&" is what Alt and the letter open.

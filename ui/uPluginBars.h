@@ -9,7 +9,9 @@
 class QToolBar;
 class QWidget;
 
-// A bar with bar's title and actions, not movable, with 24-pixel pictures. A plug-in's menu bar
+// A bar with bar's title and actions, not movable, with 24-pixel pictures. On a tool bar, the word
+// of a button with a menu opens that menu as its arrow does (or runs the menu's default item
+// when it has one). A plug-in's menu bar
 // ("barMenu") works as a menu bar does: each menu opens at the press on its caption, with Alt and
 // its underlined letter, and F10 opens the first.
 UI_EXPORT QToolBar *CopyPluginBar(const QToolBar *bar, QWidget *parent);

@@ -34,6 +34,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // A close that was refused leaves the modal run going with no result yet.
+    void KeepModalRunning() { m_modalResult = TModalResult::None; }
 
 private:
     void ApplyOpacity();

@@ -1,5 +1,8 @@
 #include "ui/ufBaseDialog.h"
 
+#include "ui/PromptService.h"
+
+#include <QCloseEvent>
 #include <QLabel>
 #include <QStatusBar>
 
@@ -23,4 +26,27 @@ void TfBaseDialog::SetStatusText(const QString &text)
 QString TfBaseDialog::StatusText() const
 {
     return m_firstPanel->text();
+}
+
+void TfBaseDialog::closeEvent(QCloseEvent *event)
+{
+    if (ModalResult() != TModalResult::Ok) {
+        TakeTyping();
+        if (UnsavedChanges()) {
+            TSaveQuestion question = SaveQuestion();
+            if (!isVisible())
+                question.Buttons &= ~QMessageBox::Cancel;
+            const QMessageBox::StandardButton answer =
+                Prompt().Ask(this, question.Icon, question.Caption, question.Text, question.Buttons, question.Default);
+            // Inside a close the window is not closed a second time: a save that ends the dialog
+            // with OK only sets the result.
+            const bool closes = answer == QMessageBox::Yes ? SaveOnClose() : answer == QMessageBox::No && DropOnClose();
+            if (!closes) {
+                KeepModalRunning();
+                event->ignore();
+                return;
+            }
+        }
+    }
+    TfStyleForm::closeEvent(event);
 }

@@ -1,8 +1,12 @@
 // A window with a status bar and a bar manager (its tool bars): the base of the larger dialogs,
-// which write into the first panel of the status bar.
+// which write into the first panel of the status bar. A dialog that edits asks here, in one
+// place, whether to save when it is closed without OK (Cancel, Escape, the close box), and Yes
+// takes the same road as its save button, refusals included.
 #pragma once
 
 #include "ui/uStyleForm.h"
+
+#include <QMessageBox>
 
 class QLabel;
 class QStatusBar;
@@ -17,6 +21,29 @@ public:
     // The first panel of the status bar.
     void SetStatusText(const QString &text);
     QString StatusText() const;
+
+protected:
+    struct TSaveQuestion
+    {
+        QString Caption;
+        QString Text;
+        // Cancel (keep the dialog open) is offered only while the window is shown.
+        QMessageBox::StandardButtons Buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        QMessageBox::StandardButton Default = QMessageBox::Yes;
+        QMessageBox::Icon Icon = QMessageBox::Warning;
+    };
+    // Takes what is still being typed (a name, a caption) before a close without OK decides.
+    virtual void TakeTyping() {}
+    // Whether a close without OK has changes to ask about. A dialog that asks overrides this,
+    // SaveQuestion and SaveOnClose.
+    virtual bool UnsavedChanges() const { return false; }
+    virtual TSaveQuestion SaveQuestion() const { return {}; }
+    // Yes: the dialog's own save, with every check its save button makes. False when a check
+    // refused (the dialog has said what is missing): it then stays open with what was typed.
+    virtual bool SaveOnClose() { return true; }
+    // No: what is dropped; false keeps the dialog open (the dialog has said why).
+    virtual bool DropOnClose() { return true; }
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QLabel *m_firstPanel;

@@ -797,24 +797,27 @@ void TfReportDesigner::WriteSettings() const
         AddToLog(llWarning, kQuorva, kContext, QStringLiteral("The designer's settings could not be written to %1").arg(m_settingsFile));
 }
 
+bool TfReportDesigner::UnsavedChanges() const
+{
+    return m_editor.IsModified();
+}
+
+TfBaseDialog::TSaveQuestion TfReportDesigner::SaveQuestion() const
+{
+    return {Caption, QStringLiteral("Save the changes to the report template?"), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+            QMessageBox::Yes, QMessageBox::Question};
+}
+
+bool TfReportDesigner::SaveOnClose()
+{
+    // The save button's road: a file chosen and written, or the designer stays open.
+    Save();
+    return !m_editor.IsModified();
+}
+
 void TfReportDesigner::closeEvent(QCloseEvent *event)
 {
-    if (m_editor.IsModified()) {
-        const QMessageBox::StandardButton answer =
-            Prompt().Ask(this, QMessageBox::Question, Caption, QStringLiteral("Save the changes to the report template?"),
-                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-        if (answer == QMessageBox::Cancel) {
-            event->ignore();
-            return;
-        }
-        if (answer == QMessageBox::Yes) {
-            Save();
-            if (m_editor.IsModified()) {
-                event->ignore();
-                return;
-            }
-        }
-    }
-    WriteSettings();
     TfBaseDialog::closeEvent(event);
+    if (event->isAccepted())
+        WriteSettings();
 }

@@ -99,6 +99,9 @@ public:
     bool LoadFrom(const QString &file);
 
 protected:
+    bool UnsavedChanges() const override;
+    TSaveQuestion SaveQuestion() const override;
+    bool SaveOnClose() override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

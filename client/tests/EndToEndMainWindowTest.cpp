@@ -4,6 +4,14 @@
 // documented way, started by an ordinary user.
 #include "client/tests/EndToEndFixture.h"
 
+#include "reporting/ReportTemplate.h"
+#include "testsupport/TestFiles.h"
+#include "ui/DialogService.h"
+#include "ui/ufReportDesigner.h"
+
+#include <QRegularExpression>
+#include <QTreeWidget>
+
 using namespace end_to_end_test;
 
 namespace {
@@ -173,8 +181,9 @@ TEST_F(EndToEnd, TheAboutBoxTheWhatsNewPageAndTheHelpOpenWithTheirTexts)
 
 // --- the staged plug-ins in the main window --------------------------------------------------------
 
-// Where a press opens a tool button's menu: the whole button, or its arrow.
-QPoint MenuPressPoint(QToolButton &button)
+// The middle of a part of a tool button: of the whole button, unless it is split into its word
+// and its arrow.
+QPoint PartOf(QToolButton &button, QStyle::SubControl part)
 {
     if (button.popupMode() != QToolButton::MenuButtonPopup)
         return button.rect().center();
@@ -182,7 +191,13 @@ QPoint MenuPressPoint(QToolButton &button)
     option.initFrom(&button);
     option.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
     option.features = QStyleOptionToolButton::MenuButtonPopup | QStyleOptionToolButton::HasMenu;
-    return button.style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButtonMenu, &button).center();
+    return button.style()->subControlRect(QStyle::CC_ToolButton, &option, part, &button).center();
+}
+
+// Where a press opens a tool button's menu: the whole button, or its arrow.
+QPoint MenuPressPoint(QToolButton &button)
+{
+    return PartOf(button, QStyle::SC_ToolButtonMenu);
 }
 
 TEST_F(EndToEnd, EveryPlugInsExitThroughItsMenuAndItsToolbarClosesTheWindowAndTheRunEndsCleanly)
@@ -248,6 +263,335 @@ TEST_F(EndToEnd, EveryPlugInsExitThroughItsMenuAndItsToolbarClosesTheWindowAndTh
     const QStringList lines = StartLog();
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines[lines.size() - 2].contains(QStringLiteral("System Shutdown")));
+}
+
+// Every button with a menu on the bars of every staged plug-in, clicked on its word and pressed
+// on its arrow as a user does: both open the button's menu.
+TEST_F(EndToEnd, EveryToolbarButtonWithAMenuOpensItFromItsWordAsFromItsArrow)
+{
+    ASSERT_TRUE(UseStagedPlugIns(program)) << "no staged plug-ins in " KESTROVA_STAGE_DIR;
+    QStringList walked;
+    QStringList failed;
+    factory.inLoop = [&](TfMain &window, TDMClient &) {
+        // Wide enough that no bar hides a button behind its extension arrow.
+        window.resize(2400, 800);
+        for (int g = 0; g < window.NavBarGroups().size(); ++g)
+            for (int i = 0; i < window.NavBarGroups()[g].Items.size(); ++i) {
+                window.OnNavItemClick(g, i);
+                const QString view = window.NavBarGroups()[g].Items[i].PluginName;
+                for (QToolBar *bar : window.PluginBars())
+                    for (QAction *action : bar->actions()) {
+                        auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(action));
+                        if (!action->menu() || !button || !button->isVisible() || !button->isEnabled())
+                            continue;
+                        const QString label = view + QStringLiteral(": ") + QString(action->text()).remove(QLatin1Char('&'));
+                        for (const bool word : {true, false}) {
+                            QMenu *shown = nullptr;
+                            QTimer close;
+                            close.setInterval(10);
+                            QObject::connect(&close, &QTimer::timeout, [&] {
+                                if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                                    shown = menu;
+                                    menu->close();
+                                }
+                            });
+                            close.start();
+                            if (word)
+                                QTest::mouseClick(button, Qt::LeftButton, {}, PartOf(*button, QStyle::SC_ToolButton));
+                            else
+                                QTest::mousePress(button, Qt::LeftButton, {}, MenuPressPoint(*button));
+                            WaitFor([&] { return shown != nullptr; }, 2s);
+                            close.stop();
+                            if (!word)
+                                QTest::mouseRelease(button, Qt::LeftButton, {}, MenuPressPoint(*button));
+                            if (shown != action->menu())
+                                failed << label + (word ? QStringLiteral(" (its word)") : QStringLiteral(" (its arrow)"));
+                        }
+                        walked << label;
+                    }
+            }
+    };
+    script.Then<TfDlgLogin>(LogOnAs(QStringLiteral("bob"), kBobPassword));
+    RunStart();
+    ASSERT_TRUE(factory.loopRan);
+    EXPECT_TRUE(failed.isEmpty()) << "opened nothing or another menu: " << failed.join(QStringLiteral(", ")).toStdString();
+    // The tool bar's own menu buttons among the menus: the contacts view's Families and Groups.
+    for (const char *button : {"plgContacts: Families", "plgContacts: Groups"})
+        EXPECT_TRUE(walked.contains(QLatin1String(button))) << button << " was not walked: " << walked.join(QStringLiteral(", ")).toStdString();
+    RecordProperty("buttons", walked.join(QStringLiteral(", ")).toStdString());
+}
+
+// --- the dialogs that ask on close ----------------------------------------------------------------
+
+// The classes of the source tree whose dialog asks on close whether to save: those that answer
+// the dialog base's question of unsaved changes.
+QStringList DialogsThatAskOnClose()
+{
+    static const QRegularExpression declaration(QStringLiteral("\\bclass\\s+(?:\\w+_EXPORT\\s+)?(\\w+)\\s*:[^;{]*\\{"));
+    QStringList classes;
+    QDirIterator files(QStringLiteral(KESTROVA_SOURCE_DIR), {QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.contains(QStringLiteral("/build/")) || path.contains(QStringLiteral("/tests/")))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (qsizetype at = text.indexOf(QStringLiteral("UnsavedChanges() const override")); at >= 0;
+             at = text.indexOf(QStringLiteral("UnsavedChanges() const override"), at + 1)) {
+            QString owner;
+            for (QRegularExpressionMatchIterator it = declaration.globalMatch(text.left(at)); it.hasNext();)
+                owner = it.next().captured(1);
+            classes << owner;
+        }
+    }
+    classes.sort();
+    return classes;
+}
+
+// The close handlers of the source tree that ask something themselves, past the dialog base.
+QStringList CloseHandlersThatAsk()
+{
+    QStringList found;
+    QDirIterator files(QStringLiteral(KESTROVA_SOURCE_DIR), {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.contains(QStringLiteral("/build/")) || path.contains(QStringLiteral("/tests/")) || path.endsWith(QStringLiteral("/ufBaseDialog.cpp")))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (qsizetype at = text.indexOf(QStringLiteral("::closeEvent(QCloseEvent")); at >= 0;
+             at = text.indexOf(QStringLiteral("::closeEvent(QCloseEvent"), at + 1)) {
+            const QString body = text.mid(at, text.indexOf(QStringLiteral("\n}\n"), at) - at);
+            if (body.contains(QStringLiteral("Prompt()")) || body.contains(QStringLiteral("Ask(")))
+                found << path.mid(QStringLiteral(KESTROVA_SOURCE_DIR).size() + 1);
+        }
+    }
+    return found;
+}
+
+// Text number of a language module of the source tree.
+QString ModuleText(const QString &module, int number)
+{
+    for (const QString &line : QString::fromUtf8(ReadFile(QStringLiteral(KESTROVA_SOURCE_DIR "/") + module)).split(QLatin1Char('\n')))
+        if (line.startsWith(QString::number(number) + QLatin1Char('=')))
+            return line.mid(line.indexOf(QLatin1Char('=')) + 1).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    return {};
+}
+
+// Every action of the bars, with those of their menus.
+QList<QAction *> BarActions(const QList<QToolBar *> &bars)
+{
+    QList<QAction *> all;
+    std::function<void(const QList<QAction *> &)> add = [&](const QList<QAction *> &actions) {
+        for (QAction *action : actions) {
+            all << action;
+            if (action->menu())
+                add(action->menu()->actions());
+        }
+    };
+    for (QToolBar *bar : bars)
+        add(bar->actions());
+    return all;
+}
+
+// The dialog's action with the shortcut, as its tool bar shows it.
+QAction *ActionWithKey(QWidget &dialog, const QKeySequence &key)
+{
+    for (QAction *action : dialog.findChildren<QAction *>())
+        if (action->shortcuts().contains(key))
+            return action;
+    return nullptr;
+}
+
+enum class CloseRoute { Cancel, Escape, CloseBox };
+
+// Closes the dialog without OK the way the user chose: its Cancel button, the Escape key where
+// the keyboard is, or the window's close box.
+void CloseBy(QWidget &dialog, CloseRoute route)
+{
+    switch (route) {
+    case CloseRoute::Cancel: {
+        QAction *cancel = ActionWithKey(dialog, QKeySequence(Qt::Key_Escape));
+        QWidget *button = nullptr;
+        for (QToolBar *bar : dialog.findChildren<QToolBar *>())
+            if (cancel && bar->widgetForAction(cancel))
+                button = bar->widgetForAction(cancel);
+        if (button)
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            ADD_FAILURE() << dialog.metaObject()->className() << " has no Cancel button";
+        break;
+    }
+    case CloseRoute::Escape:
+        dialog.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog)) << dialog.metaObject()->className();
+        QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, Qt::Key_Escape);
+        break;
+    case CloseRoute::CloseBox:
+        dialog.close();
+        break;
+    }
+}
+
+// Every dialog that asks on close whether to save (found in the source tree, so a new one needs
+// its row here), closed without OK by each way a user has, with a required field missing: Yes to
+// the question is refused as its own save button refuses, saying what is missing, and the dialog
+// stays open with what was typed; nothing reaches the database.
+TEST_F(EndToEnd, EveryDialogThatAsksOnCloseRefusesYesWhileARequiredFieldIsMissing)
+{
+    ASSERT_TRUE(UseStagedPlugIns(program)) << "no staged plug-ins in " KESTROVA_STAGE_DIR;
+    EXPECT_EQ(CloseHandlersThatAsk(), QStringList()) << "a close question outside the dialog base escapes this walk";
+    Server().Db().exec(QStringLiteral("INSERT INTO dbo.tblContacts (PK_ContactID, FirstName, LastName) VALUES "
+                                      "('{C7000000-0000-0000-0000-000000000001}', 'Gil', 'Grouped')"));
+    const auto count = [this](const QString &sql) { return Server().Db().scalar(QStringLiteral("SELECT count(*) FROM dbo.") + sql).toInt(); };
+    const QString contacts = QStringLiteral("plugins/contacts/RvContacts.lng");
+    struct Row
+    {
+        QString Class;
+        QString View;                    // the plug-in the dialog opens from; empty: the test makes it
+        QString Action;                  // the view's action by name, or "" for its New (Ctrl+N)
+        QList<CloseRoute> Routes;
+        std::function<void(QWidget &)> LeaveMissing;   // types something, a required field left out
+        std::function<bool(QWidget &)> StillThere;     // what was typed, after the refusal
+        QString Told;                    // what the refusal says; empty when the dialog's own file dialog asks
+        std::function<int()> Stored;     // rows the dialog left in the database
+    };
+    const auto typeCity = [](QWidget &dialog) {
+        auto *city = dialog.findChild<QLineEdit *>(QStringLiteral("edCity"));
+        city->setFocus();
+        QTest::keyClicks(city, QStringLiteral("Nowhere"));
+    };
+    const auto cityKept = [](QWidget &dialog) { return dialog.findChild<QLineEdit *>(QStringLiteral("edCity"))->text() == QLatin1String("Nowhere"); };
+    const int events = count(QStringLiteral("tblEvents"));
+    const int groups = count(QStringLiteral("tblGroups"));
+    int designerSaves = 0;
+    const QList<Row> rows = {
+        {QStringLiteral("TfContactDlg"), QStringLiteral("plgContacts"), QString(), {CloseRoute::Cancel, CloseRoute::Escape, CloseRoute::CloseBox},
+         typeCity, cityKept, ModuleText(contacts, 1453), [&] { return count(QStringLiteral("tblContacts WHERE City = 'Nowhere'")); }},
+        {QStringLiteral("TfFamilyDlg"), QStringLiteral("plgFamilies"), QString(), {CloseRoute::Cancel, CloseRoute::Escape, CloseRoute::CloseBox},
+         typeCity, cityKept, ModuleText(contacts, 5016), [&] { return count(QStringLiteral("tblFamilies WHERE FamilyCity = 'Nowhere'")); }},
+        // Escape ends the caption's edit first, as in every tree, so the name is no longer missing.
+        {QStringLiteral("TfGroups"), QStringLiteral("plgContacts"), QStringLiteral("acHYAddGroup"), {CloseRoute::Cancel, CloseRoute::CloseBox},
+         [](QWidget &dialog) {
+             dialog.findChild<QAction *>(QStringLiteral("acAdd"))->trigger();
+             auto *tree = dialog.findChild<QTreeWidget *>(QStringLiteral("tvGroups"));
+             auto *editor = tree ? qobject_cast<QLineEdit *>(tree->indexWidget(tree->currentIndex())) : nullptr;
+             if (!editor) {
+                 ADD_FAILURE() << "a new group's caption is not being typed";
+                 return;
+             }
+             editor->selectAll();
+             QTest::keyClick(editor, Qt::Key_Delete);
+         },
+         [](QWidget &dialog) {
+             auto *tree = dialog.findChild<QTreeWidget *>(QStringLiteral("tvGroups"));
+             return tree && tree->currentItem() && tree->currentItem()->parent() != nullptr;
+         },
+         ModuleText(contacts, 8012), [&] { return count(QStringLiteral("tblGroups")) - groups; }},
+        {QStringLiteral("TfEventDlg"), QStringLiteral("plgCalendar"), QString(), {CloseRoute::Cancel, CloseRoute::Escape, CloseRoute::CloseBox},
+         [](QWidget &dialog) {
+             for (auto *duration : dialog.findChildren<QComboBox *>())
+                 if (duration->isEditable()) {
+                     duration->setCurrentIndex((duration->currentIndex() + 1) % duration->count());
+                     duration->lineEdit()->selectAll();
+                     QTest::keyClicks(duration->lineEdit(), QStringLiteral("soon"));
+                 }
+         },
+         [](QWidget &dialog) { return dialog.isVisible(); }, ModuleText(QStringLiteral("plugins/events/RvEvents.lng"), 3054),
+         [&] { return count(QStringLiteral("tblEvents")) - events; }},
+        {QStringLiteral("TfReportDesigner"), QString(), QString(), {CloseRoute::Cancel, CloseRoute::Escape, CloseRoute::CloseBox},
+         [](QWidget &dialog) { qobject_cast<TfReportDesigner *>(&dialog)->AddItemAction(ReportItemKind::Text)->trigger(); },
+         [](QWidget &dialog) { return qobject_cast<TfReportDesigner *>(&dialog)->Editor().IsModified(); }, QString(),
+         [&] { return designerSaves; }},
+    };
+    QStringList walked;
+    for (const Row &row : rows)
+        walked << row.Class;
+    walked.sort();
+    EXPECT_EQ(DialogsThatAskOnClose(), walked) << "every dialog that asks on close has its row";
+
+    QStringList refused;
+    TScriptedPrompt asked;
+    TScriptedDialogs files;
+    // The steps inside the dialog's own loop: the missing field, Yes refused, then No.
+    const auto work = [&](QWidget &dialog, const Row &row, CloseRoute route, const std::string &label) {
+        row.LeaveMissing(dialog);
+        const qsizetype before = asked.Prompts().size();
+        asked.Answer(QMessageBox::Yes);
+        CloseBy(dialog, route);
+        EXPECT_TRUE(dialog.isVisible()) << label << ": Yes closed it";
+        EXPECT_TRUE(row.StillThere(dialog)) << label << ": what was typed is gone";
+        const QList<TScriptedPrompt::Shown> shown = asked.Prompts().mid(before);
+        EXPECT_EQ(shown.size(), row.Told.isEmpty() ? 1 : 2) << label;
+        if (!row.Told.isEmpty() && shown.size() == 2) {
+            EXPECT_TRUE(shown[1].Text.startsWith(row.Told)) << label << ": told " << shown[1].Text.toStdString();
+        }
+        if (dialog.isVisible() && shown.size() >= 1)
+            refused << QString::fromStdString(label);
+        asked.Answer(QMessageBox::No);
+        CloseBy(dialog, route);
+        EXPECT_FALSE(dialog.isVisible()) << label << ": No kept it open";
+    };
+    factory.inLoop = [&](TfMain &window, TDMClient &) {
+        for (const Row &row : rows)
+            for (const CloseRoute route : row.Routes) {
+                const std::string label = row.Class.toStdString() + (route == CloseRoute::Cancel   ? " by Cancel"
+                                                                     : route == CloseRoute::Escape ? " by Escape"
+                                                                                                   : " by its close box");
+                bool worked = false;
+                QTimer step;
+                step.setInterval(10);
+                QObject::connect(&step, &QTimer::timeout, [&] {
+                    for (QWidget *dialog : QApplication::topLevelWidgets())
+                        if (dialog->isVisible() && row.Class == QLatin1String(dialog->metaObject()->className())) {
+                            if (worked) {
+                                // Shown again after a save it should never have tried: closed unsaved.
+                                ADD_FAILURE() << label << ": the dialog opened again";
+                                asked.Answer(QMessageBox::No);
+                                dialog->close();
+                                return;
+                            }
+                            worked = true;
+                            work(*dialog, row, route, label);
+                            return;
+                        }
+                });
+                step.start();
+                if (row.View.isEmpty()) {
+                    TfReportDesigner designer;
+                    designer.Open({ReadFile(QStringLiteral(KESTROVA_SOURCE_DIR "/server/Reports/ContactList.rtm")), QStringLiteral("ContactList.rtm"),
+                                   {}, QString(), program.Path()});
+                    designer.ShowModal();
+                    designerSaves = int(QDir(program.Path()).entryList({QStringLiteral("*.rtm")}).size());
+                } else {
+                    for (int g = 0; g < window.NavBarGroups().size(); ++g)
+                        for (int i = 0; i < window.NavBarGroups()[g].Items.size(); ++i)
+                            if (window.NavBarGroups()[g].Items[i].PluginName == row.View)
+                                window.OnNavItemClick(g, i);
+                    QAction *open = nullptr;
+                    for (QAction *action : BarActions(window.PluginBars()))
+                        if (row.Action.isEmpty() ? action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_N)) : action->objectName() == row.Action)
+                            open = action;
+                    if (!open || !open->isEnabled()) {
+                        ADD_FAILURE() << label << ": nothing in " << row.View.toStdString() << " opens it";
+                        continue;
+                    }
+                    open->trigger();
+                }
+                step.stop();
+                EXPECT_TRUE(worked) << label << ": the dialog did not show";
+                EXPECT_EQ(row.Stored(), 0) << label << ": something reached the database";
+            }
+    };
+    script.Then<TfDlgLogin>(LogOnAs(QStringLiteral("bob"), kBobPassword));
+    RunStart();
+    ASSERT_TRUE(factory.loopRan);
+    EXPECT_EQ(files.SavesAsked().size(), 3) << "the designer's Yes asks for its file each time";
+    RecordProperty("refused", refused.join(QStringLiteral(", ")).toStdString());
 }
 
 // --- the program itself -----------------------------------------------------------------------------

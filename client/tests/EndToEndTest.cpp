@@ -218,3 +218,69 @@ TEST_F(EndToEnd, AnUpdateIsOfferedOnlyAboveTheInstalledVersionSoAnUpdateWithoutA
     EXPECT_TRUE(factory.loopRan);
     EXPECT_EQ(IndexOf(StartLog(), QStringLiteral("Updating client")), -1);
 }
+
+// An update the updater could not install does not keep the client from its work: the start
+// after it goes on to the log-on and says once that the update could not be installed, with the
+// reason in the session log; later starts go straight on without trying it; a version the
+// server offers next is tried.
+TEST_F(EndToEnd, AnUpdateThatFailedGoesOnToTheLogOnAndIsTriedAgainOnlyForAnotherOffer)
+{
+    const QString updates = Server().Folder() + QStringLiteral("/Updates");
+    ASSERT_TRUE(QDir().mkpath(updates + QStringLiteral("/1.0.0.3/help")));
+    const auto unstage = qScopeGuard([&] { QDir(updates).removeRecursively(); });
+    // An updater whose download never arrives: it notes that it ran and installs nothing.
+    const QString ran = program.Path(QStringLiteral("updater-ran.txt"));
+    program.AddFile(QStringLiteral("Update"), QStringLiteral("#!/bin/sh\nprintf 'ran\\r\\n' >> '%1'\n").arg(ran).toUtf8());
+    QFile(program.Path(QStringLiteral("Update"))).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetRegistry(HKEY_LOCAL_MACHINE, QStringLiteral("Installation Type"), QStringLiteral("Single"));
+    SetRegistry(HKEY_CURRENT_USER, QStringLiteral("Preferred server"), Server().URL());
+    TVOResourceHandler texts;
+    texts.LoadResourceFile(program.Path(QStringLiteral("Quorva.lng")));
+    // The updater runs apart from the client: how often it ran, given time for the runs expected
+    // and a little more for any beyond them.
+    const auto updaterRuns = [&](int expected) {
+        WaitFor([&] { return FileLines(ran).size() >= expected; }, 10s);
+        WaitFor([&] { return FileLines(ran).size() > expected; }, 500ms);
+        return int(FileLines(ran).size());
+    };
+    const auto start = [&](bool logOn) {
+        factory.loopRan = false;
+        if (logOn)
+            script.Then<TfDlgLogin>(LogOnAs(QStringLiteral("anna"), kAnnaPassword));
+        RunStart();
+        return StartLog();
+    };
+
+    // The offer goes to the updater, and the client ends.
+    QStringList lines = start(false);
+    EXPECT_FALSE(factory.loopRan);
+    EXPECT_NE(IndexOf(lines, QStringLiteral("Updating client")), -1) << lines.join('\n').toStdString();
+    EXPECT_EQ(updaterRuns(1), 1);
+
+    // Offered again: the update failed. Told once, logged with why, on to the log-on.
+    lines = start(true);
+    EXPECT_TRUE(factory.loopRan);
+    EXPECT_EQ(script.Pending(), 0);
+    ASSERT_EQ(prompt.Prompts().size(), 1);
+    EXPECT_EQ(prompt.Prompts()[0].Text, texts.GetString(15).arg(QStringLiteral("1.0.0.3")));
+    EXPECT_NE(IndexOf(lines, QStringLiteral("Warning    \tDMClient\tCheckForUpdate The client update 1.0.0.3 could not be "
+                                            "installed: Update ended without installing it")),
+              -1)
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(IndexOf(lines, QStringLiteral("Updating client")), -1);
+    EXPECT_EQ(updaterRuns(1), 1) << "tried again at once";
+
+    // The next start: straight on, nothing said, nothing tried.
+    lines = start(true);
+    EXPECT_TRUE(factory.loopRan);
+    EXPECT_EQ(prompt.Prompts().size(), 1);
+    EXPECT_EQ(IndexOf(lines, QStringLiteral("Updating client")), -1);
+    EXPECT_EQ(updaterRuns(1), 1) << "tried again without another offer";
+
+    // Another version on the server is tried.
+    ASSERT_TRUE(QDir().mkpath(updates + QStringLiteral("/1.0.0.4/help")));
+    lines = start(false);
+    EXPECT_FALSE(factory.loopRan);
+    EXPECT_NE(IndexOf(lines, QStringLiteral("Updating client")), -1) << lines.join('\n').toStdString();
+    EXPECT_EQ(updaterRuns(2), 2) << lines.join('\n').toStdString();
+}

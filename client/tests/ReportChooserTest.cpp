@@ -33,6 +33,8 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -599,6 +601,86 @@ TEST_F(PreviewOperation, EachExportOfTheViewerGoesWhereTheUserChoseAndReadsBack)
     EXPECT_EQ(dialogs.SavesAsked()[0].Title, QStringLiteral("Export as PDF document"));
     EXPECT_TRUE(dialogs.SavesAsked()[0].Filter.contains(QStringLiteral("*.pdf")));
     EXPECT_TRUE(dialogs.SavesAsked()[0].ConfirmOverwrite);
+}
+
+// A nickname in quotes among the middle names, as the contact dialog stores "Dónal "Donny"
+// Kelly", prints whole in the name the report composes: on the viewer's page, on the printer,
+// in a direct PDF, in every export the viewer offers and in the Word document.
+TEST_F(PreviewOperation, ANicknameInQuotesPrintsWholeInEveryOutput)
+{
+    const QString printed = QStringLiteral("Kelly, Dónal \"Donny\"");
+    const TReportRequest request = Contacts(ContactTerm(kDonal));
+    // What a reader of each kind of file sees in it.
+    const auto readable = [](ReportExportKind kind, const QString &file) {
+        const QByteArray bytes = FileBytes(file);
+        switch (kind) {
+        case ReportExportKind::Pdf:
+            return PdfPages(bytes).join(QLatin1Char('\n'));
+        case ReportExportKind::Xlsx: {
+            QStringList values;
+            for (const XlsxCell &cell : XlsxCells(file))
+                values << cell.Value;
+            return values.join(QLatin1Char('\n'));
+        }
+        case ReportExportKind::Html:
+            return QTextDocumentFragment::fromHtml(QString::fromUtf8(bytes)).toPlainText();
+        case ReportExportKind::Rtf: {
+            // RTF writes what is not ASCII as \uN? and escapes its own signs.
+            QString text = QString::fromLatin1(bytes);
+            static const QRegularExpression unicode(QStringLiteral("\\\\u(-?\\d+)\\?"));
+            for (QRegularExpressionMatch m = unicode.match(text); m.hasMatch(); m = unicode.match(text))
+                text.replace(m.capturedStart(), m.capturedLength(), QChar(char16_t(m.captured(1).toInt())));
+            return text;
+        }
+        default:
+            return QString::fromUtf8(bytes);
+        }
+    };
+    struct Output
+    {
+        QString Name;
+        QString Text;
+    };
+    QList<Output> outputs;
+
+    QString page;
+    EXPECT_TRUE(WithViewer(request, [&page](TfPreview &viewer) {
+        for (const ReportElement &element : viewer.Document()->Page(0).Elements)
+            page += element.Text + QLatin1Char('\n');
+        viewer.acClose()->trigger();
+    }));
+    outputs << Output{QStringLiteral("the viewer's page"), page};
+
+    TReportRequest direct = request;
+    direct.TargetPdf = folder.filePath(QStringLiteral("direct.pdf"));
+    EXPECT_TRUE(Preview(direct));
+    outputs << Output{QStringLiteral("a direct PDF"), readable(ReportExportKind::Pdf, direct.TargetPdf)};
+
+    TReportRequest printing = request;
+    printing.Print = true;
+    dialogs.AnswerPrinter(folder.filePath(QStringLiteral("printer.pdf")));
+    EXPECT_TRUE(Preview(printing));
+    outputs << Output{QStringLiteral("the printer"), readable(ReportExportKind::Pdf, folder.filePath(QStringLiteral("printer.pdf")))};
+
+    for (const ReportExportFormat &format : ReportExport::Formats()) {
+        const QString file = folder.filePath(QStringLiteral("export.") + format.Extension);
+        dialogs.AnswerSave(file);
+        EXPECT_TRUE(WithViewer(request, [&format](TfPreview &viewer) { viewer.ExportAction(format.Kind)->trigger(); }));
+        outputs << Output{format.Description, readable(format.Kind, file)};
+    }
+
+    const QString document = folder.filePath(QStringLiteral("letter.docx"));
+    dialogs.AnswerSave(document);
+    TWordReportHost host = WordHostOf(*server->Client);
+    host.OpenDocument = [](const QString &) { return true; };
+    EXPECT_EQ(TWordReport(*server->Service, host).PreviewWordReport(QStringLiteral("ContactList.docx"), request.DataSource, request.OrderBy,
+                                                                     request.Criteria),
+              document);
+    outputs << Output{QStringLiteral("the Word document"), DocxRead(document).Paragraphs.join(QLatin1Char('\n'))};
+
+    ASSERT_GE(outputs.size(), 8);
+    for (const Output &output : outputs)
+        EXPECT_TRUE(output.Text.contains(printed)) << output.Name.toStdString() << ":\n" << output.Text.toStdString();
 }
 
 TEST_F(PreviewOperation, EscapeAndACancelledSaveDialogExportNothing)

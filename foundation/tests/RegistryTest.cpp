@@ -1,7 +1,10 @@
+#include "foundation/ClientUpdateMemory.h"
 #include "foundation/uRegistry.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -72,8 +75,6 @@ TEST_F(RegistryTest, TextsWithLineBreaksAndBlanksReadBackAsWritten)
     }
 }
 
-} // namespace
-
 TEST_F(RegistryTest, ASecretMakesTheStoreTheOwnersAloneAndLaterWritesKeepItSo)
 {
     TQorReg::WriteString(HKEY_CURRENT_USER, ProductKey, QStringLiteral("anna"), QStringLiteral("Last known user"));
@@ -90,3 +91,73 @@ TEST_F(RegistryTest, ASecretMakesTheStoreTheOwnersAloneAndLaterWritesKeepItSo)
     TQorReg::ReadString(HKEY_CURRENT_USER, ProductKey, value, {}, QStringLiteral("Last known user"));
     EXPECT_EQ(value, QStringLiteral("anna"));
 }
+
+// What the client does with an offered client update, after what it and the updater remember:
+// each row a run of starts, the updater's outcomes between them.
+TEST_F(RegistryTest, AClientUpdateThatFailedIsToldOnceAndTriedAgainOnlyForAnotherOffer)
+{
+    using Decision = TClientUpdateMemory::Decision;
+    enum class Step { Offer, HandedOver, Failed, NotTried, NothingOffered };
+    struct Event
+    {
+        Step step;
+        const char *version;
+        Decision expected; // of an offer
+    };
+    const struct
+    {
+        const char *what;
+        std::vector<Event> starts;
+    } rows[] = {
+        {"a new offer is installed", {{Step::Offer, "1.0.0.2", Decision::Install}}},
+        {"the offer handed over and still offered failed: told once, then skipped",
+         {{Step::HandedOver, "1.0.0.2", {}}, {Step::Offer, "1.0.0.2", Decision::TellFailure},
+          {Step::Offer, "1.0.0.2", Decision::Skip}, {Step::Offer, "1.0.0.2", Decision::Skip}}},
+        {"the updater's failure is told the same",
+         {{Step::HandedOver, "1.0.0.2", {}}, {Step::Failed, "1.0.0.2", {}}, {Step::Offer, "1.0.0.2", Decision::TellFailure},
+          {Step::Offer, "1.0.0.2", Decision::Skip}}},
+        {"another offer is tried",
+         {{Step::HandedOver, "1.0.0.2", {}}, {Step::Offer, "1.0.0.2", Decision::TellFailure},
+          {Step::Offer, "1.0.0.3", Decision::Install}}},
+        {"a busy or unreachable server leaves the offer to the next start",
+         {{Step::HandedOver, "1.0.0.2", {}}, {Step::NotTried, "", {}}, {Step::Offer, "1.0.0.2", Decision::Install}}},
+        {"an offer withdrawn and made again is a new offer",
+         {{Step::HandedOver, "1.0.0.2", {}}, {Step::Offer, "1.0.0.2", Decision::TellFailure}, {Step::NothingOffered, "", {}},
+          {Step::Offer, "1.0.0.2", Decision::Install}}},
+        {"handed over again after a failure, it is told again",
+         {{Step::HandedOver, "1.0.0.2", {}}, {Step::Offer, "1.0.0.2", Decision::TellFailure},
+          {Step::Offer, "1.0.0.3", Decision::Install}, {Step::HandedOver, "1.0.0.3", {}},
+          {Step::Offer, "1.0.0.3", Decision::TellFailure}}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        QFile::remove(TQorReg::StorePath(HKEY_CURRENT_USER));
+        int start = 0;
+        for (const Event &event : row.starts) {
+            const QString version = QString::fromLatin1(event.version);
+            switch (event.step) {
+            case Step::Offer:
+                EXPECT_EQ(int(TClientUpdateMemory::Decide(version)), int(event.expected)) << "start " << start;
+                ++start;
+                break;
+            case Step::HandedOver: TClientUpdateMemory::HandedOver(version); break;
+            case Step::Failed: TClientUpdateMemory::Failed(version, QStringLiteral("The disk is full")); break;
+            case Step::NotTried: TClientUpdateMemory::NotTried(); break;
+            case Step::NothingOffered: TClientUpdateMemory::NothingOffered(); break;
+            }
+        }
+    }
+}
+
+TEST_F(RegistryTest, TheUpdatersReasonBelongsToTheVersionItFailed)
+{
+    TClientUpdateMemory::HandedOver(QStringLiteral("1.0.0.2"));
+    EXPECT_TRUE(TClientUpdateMemory::FailureOf(QStringLiteral("1.0.0.2")).isEmpty());
+    TClientUpdateMemory::Failed(QStringLiteral("1.0.0.2"), QStringLiteral("The connection was cut"));
+    EXPECT_EQ(TClientUpdateMemory::FailureOf(QStringLiteral("1.0.0.2")), QStringLiteral("The connection was cut"));
+    EXPECT_TRUE(TClientUpdateMemory::FailureOf(QStringLiteral("1.0.0.3")).isEmpty());
+    TClientUpdateMemory::HandedOver(QStringLiteral("1.0.0.2"));
+    EXPECT_TRUE(TClientUpdateMemory::FailureOf(QStringLiteral("1.0.0.2")).isEmpty()) << "a new hand-over forgets the old reason";
+}
+
+} // namespace

@@ -85,7 +85,10 @@ void TFamilyRules::CopyAddressFromCurrentMember()
         SetField(QString::fromLatin1(pair.Family), contacts.AsString(QString::fromLatin1(pair.Contact)));
 }
 
-bool TFamilyRules::NeedsCloseQuestion(const QString &familyName) const
+bool TFamilyRules::HasChanges() const
 {
-    return (m_touched || m_membersChanged || m_data.DAFamilyDetails().HasChanges()) && OkEnabled(familyName);
+    // A new family is a pending row before anything is typed; only one the caller filled (a name
+    // from the chosen contacts) has something to lose then.
+    const TDACDSDataTable &family = m_data.DAFamilyDetails();
+    return m_touched || m_membersChanged || (family.HasChanges() && OkEnabled(family.AsString(QStringLiteral("FamilyName"))));
 }

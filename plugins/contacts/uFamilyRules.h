@@ -34,8 +34,9 @@ public:
     void CopyAddressFromCurrentMember();
     bool MembersChanged() const { return m_membersChanged; }
 
-    // A family without a name closes without a question.
-    bool NeedsCloseQuestion(const QString &familyName) const;
+    // Whether a close without OK has anything to ask about: a field or the members changed, or the
+    // family came filled in.
+    bool HasChanges() const;
 
 private:
     TDAContacts &m_data;

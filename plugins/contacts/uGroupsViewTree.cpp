@@ -9,6 +9,7 @@
 #include "foundation/uCommon.h"
 #include "ui/PromptService.h"
 #include "ui/ViewRefresh.h"
+#include "ui/uFieldBinder.h"
 
 #include <QScopeGuard>
 
@@ -161,6 +162,9 @@ void TplgGroups::EditGroupNode(QTreeWidgetItem *item, const QString &caption)
         item->setText(0, name);
         m_filling = false;
     }
+    // An empty name is refused as in the picker: the group keeps its own, and the user sees why.
+    if (TFieldBinder::Blank(caption))
+        ShowMessage(this, QMessageBox::Warning, Text(8010), Text(8012) + name);
     // Where the node now hangs; the drop already refused a place below the group itself.
     tree.MoveGroup(IDOf(item), IDOf(item->parent()));
     if (!store.SaveOrRevert(QStringLiteral("EditGroupNode"), {&store.DAGroupsList()}, true))

@@ -16,6 +16,13 @@ bool InList(const QStringList &list, const QString &word)
     return list.contains(word, Qt::CaseInsensitive);
 }
 
+// A suffix as people write it with or without its stops: "Jr" is "Jr.", "MD" is "M.D.".
+QString WithoutStops(QString word)
+{
+    word.remove(QLatin1Char('.'));
+    return word;
+}
+
 QString JoinWords(const QStringList &words, qsizetype from, qsizetype to)
 {
     QStringList part;
@@ -112,22 +119,37 @@ void TNameExtractor::Split()
             commaWord = i;
     // "Smith, John", "Van Buren, Martin": the words before the comma are the last name. Only a
     // suffix after the comma ("John Smith, MD", "Smith, Esq.") makes the comma end the name.
-    if (commaWord >= 0 && commaWord + 1 < n && !IsSuffix(commaWord + 1))
+    if (commaWord >= 0 && commaWord + 1 < n && !IsSuffix(commaWord + 1, commaWord > 0))
         SplitLastNameFirst(commaWord);
     else
         SplitFirstNameFirst();
 }
 
-bool TNameExtractor::IsSuffix(qsizetype word) const
+bool TNameExtractor::IsListedSuffix(const QString &word) const
+{
+    const QString bare = WithoutStops(WithoutComma(word));
+    if (bare.isEmpty())
+        return false;
+    for (const QString &suffix : m_suffixes)
+        if (WithoutStops(suffix).compare(bare, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool TNameExtractor::IsSuffix(qsizetype word, bool afterFullName) const
 {
     const QString text = WithoutComma(m_words[word]);
-    if (InList(m_suffixes, text))
+    if (IsListedSuffix(text))
         return true;
     if (TitleWords(word, m_words.size()) > 0 || text.size() > 5)
         return false;
-    // Short and in capitals ("MD", "RN") or with a final stop ("Esq.", "Ph.D.").
+    if (text.endsWith(QLatin1Char('.')))
+        return true; // "Esq.", "Ph.D."
+    // A short word in capitals is a suffix only where a whole name stands before the comma
+    // ("John Smith, MD"): after one word it is the given name of a name written last name first,
+    // as forms in capitals have it ("DOE, JANE").
     const bool capitals = text.size() > 1 && text == text.toUpper() && text != text.toLower();
-    return capitals || text.endsWith(QLatin1Char('.'));
+    return capitals && afterFullName;
 }
 
 qsizetype TNameExtractor::TitleWords(qsizetype from, qsizetype to) const
@@ -149,7 +171,7 @@ void TNameExtractor::SplitLastNameFirst(qsizetype commaWord)
         if (m_words[i].contains(QLatin1Char(',')))
             end = i + 1;
     if (end == n)
-        while (end - 1 > commaWord + 1 && InList(m_suffixes, m_words[end - 1]))
+        while (end - 1 > commaWord + 1 && IsListedSuffix(m_words[end - 1]))
             --end;
     m_suffix = JoinWords(m_words, end, n);
     QStringList given = m_words.mid(commaWord + 1, end - commaWord - 1);
@@ -175,7 +197,7 @@ void TNameExtractor::SplitFirstNameFirst()
         if (m_words[i].contains(QLatin1Char(',')))
             comma = i + 1;
     qsizetype listed = n;
-    for (qsizetype i = n - 1; i >= 0 && InList(m_suffixes, m_words[i]); --i)
+    for (qsizetype i = n - 1; i >= 0 && IsListedSuffix(m_words[i]); --i)
         listed = i;
     const qsizetype start = std::min({periods, comma, listed});
     const qsizetype suffixStart = start == n ? -1 : start;

@@ -42,8 +42,11 @@ private:
     void Split();
     void SplitFirstNameFirst();
     void SplitLastNameFirst(qsizetype commaWord);
-    // The word is a listed suffix, or looks like one.
-    bool IsSuffix(qsizetype word) const;
+    // The suffix list holds the word, matched without regard to case or stops.
+    bool IsListedSuffix(const QString &word) const;
+    // The word after a comma is a suffix: a listed one, one with a final stop, or a short one in
+    // capitals when a whole name (afterFullName: more than one word) stands before the comma.
+    bool IsSuffix(qsizetype word, bool afterFullName) const;
     // How many words from the word at from (and before the one at to) form a listed title.
     qsizetype TitleWords(qsizetype from, qsizetype to) const;
 

@@ -1,99 +1,55 @@
 #include "plugins/contacts/uPhoneField.h"
 
-#include <QEvent>
-#include <QFocusEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QTimer>
 
-TPhoneField::TPhoneField(QLineEdit *edit) : QObject(edit), m_edit(edit)
+namespace {
+
+// A sign no phone number, postcode or state has (";", "*", "#") is not taken.
+const QRegularExpression kTyped(QStringLiteral("[\\p{L}\\p{M}\\d +()./-]*"));
+// A US number: ten digits with an area code that starts with 2 to 9.
+const QRegularExpression kUsPhone(QStringLiteral("^([2-9]\\d\\d)(\\d{3})(\\d{4})$"));
+const QRegularExpression kUsState(QStringLiteral("^[A-Za-z]{2}$"));
+
+} // namespace
+
+TTypedField::TTypedField(QLineEdit *edit, TTypedKind kind) : QObject(edit), m_edit(edit), m_kind(kind)
 {
-    m_edit->setInputMask(Mask);
-    m_edit->installEventFilter(this);
-    // A field emptied by hand helps with the mask again.
-    connect(m_edit, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (!Masked() && text.isEmpty())
-            QTimer::singleShot(0, this, [this] {
-                if (m_edit->text().isEmpty())
-                    m_edit->setInputMask(Mask);
-            });
+    m_edit->setValidator(new QRegularExpressionValidator(kTyped, m_edit));
+    m_edit->setMaxLength(kDefaultSize);
+    // What was typed shows in the form it is stored in once the field is left.
+    connect(m_edit, &QLineEdit::editingFinished, this, [this] {
+        if (m_edit->isModified() && Value() != m_edit->text())
+            m_edit->setText(Value());
     });
 }
 
-bool TPhoneField::FitsMask(const QString &number)
+QString TTypedField::StoredForm(TTypedKind kind, const QString &typed)
 {
-    static const QRegularExpression shape(QStringLiteral("^\\(\\d{3}\\) \\d{3}-\\d{4}$"));
-    return number.isEmpty() || shape.match(number).hasMatch();
-}
-
-void TPhoneField::SetStored(const QString &number)
-{
-    m_edit->setInputMask(FitsMask(number) ? Mask : QString());
-    m_edit->setText(number);
-}
-
-bool TPhoneField::Masked() const
-{
-    return !m_edit->inputMask().isEmpty();
-}
-
-bool TPhoneField::NothingTyped() const
-{
-    for (const QChar c : m_edit->text())
-        if (c.isDigit())
-            return false;
-    return true;
-}
-
-QString TPhoneField::Value() const
-{
-    if (Masked() && NothingTyped())
-        return {};
-    return m_edit->text();
-}
-
-void TPhoneField::ToStartWhenEmpty()
-{
-    // Where a click or focus left the cursor in an empty mask, past its blanks, typing is lost.
-    QTimer::singleShot(0, this, [this] {
-        if (Masked() && NothingTyped())
-            m_edit->home(false);
-    });
-}
-
-bool TPhoneField::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != m_edit)
-        return false;
-    switch (event->type()) {
-    case QEvent::KeyPress: {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const QString text = key->text();
-        if (Masked() && NothingTyped() && text.size() == 1 && text[0].isPrint() && !text[0].isDigit() && !text[0].isSpace()) {
-            // A number of another shape: the mask goes and the sign is typed as it is.
-            m_edit->setInputMask(QString());
-            m_edit->clear();
-        }
+    switch (kind) {
+    case TTypedKind::Phone:
+        if (const QRegularExpressionMatch us = kUsPhone.match(typed); us.hasMatch())
+            return QStringLiteral("(%1) %2-%3").arg(us.captured(1), us.captured(2), us.captured(3));
+        break;
+    case TTypedKind::State:
+        if (kUsState.match(typed).hasMatch())
+            return typed.toUpper();
+        break;
+    case TTypedKind::Postcode:
         break;
     }
-    case QEvent::MouseButtonRelease:
-        ToStartWhenEmpty();
-        break;
-    case QEvent::FocusIn:
-        if (static_cast<QFocusEvent *>(event)->reason() != Qt::TabFocusReason &&
-            static_cast<QFocusEvent *>(event)->reason() != Qt::BacktabFocusReason)
-            ToStartWhenEmpty();
-        break;
-    default:
-        break;
-    }
-    return false;
+    return typed;
 }
 
-void TakePostcodes(QLineEdit *zip)
+void TTypedField::SetStored(const QString &value, int size)
 {
-    zip->setMaxLength(kPostcodeLength);
-    zip->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[\\p{L}\\d -]*")), zip));
+    // Never shorter than what is stored: showing it must not cut it.
+    m_edit->setMaxLength(qMax(size > 0 ? size : kDefaultSize, int(value.size())));
+    m_edit->setText(value);
+}
+
+QString TTypedField::Value() const
+{
+    return m_edit->isModified() ? StoredForm(m_kind, m_edit->text()) : m_edit->text();
 }

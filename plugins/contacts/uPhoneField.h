@@ -1,7 +1,8 @@
-// The phone edit of the contact and family dialogs. The mask "(999) 000-0000" helps typing a new
-// number of that shape and nothing more: a stored number is shown as stored, the mask lies only
-// over an empty field or a number of that very shape, and a "+" (or any other sign the mask
-// would refuse) typed into an empty field drops the mask, so "+47 22 33 44 55" is kept as typed.
+// The phone, postcode and state edits of the contact and family dialogs. They store what is
+// typed, within the field's size: letters, digits, blanks and + ( ) - . / ("+47 22 33 44 55",
+// "01 555 0101", "D02 X285", "Bayern"). Only a value in a US short form is stored in its US
+// form: ten digits of a US number as "(555) 123-4567", two letters as a state's capitals. A
+// stored value is shown as stored and stays so unless it is typed over.
 #pragma once
 
 #include <QObject>
@@ -9,33 +10,25 @@
 
 class QLineEdit;
 
-class TPhoneField : public QObject
+enum class TTypedKind { Phone, Postcode, State };
+
+class TTypedField : public QObject
 {
 public:
-    static inline const QString Mask = QStringLiteral("(999) 000-0000;_");
+    // The longest text when the table names no size.
+    static constexpr int kDefaultSize = 32;
 
     // Watches the edit; it belongs to the edit.
-    explicit TPhoneField(QLineEdit *edit);
+    TTypedField(QLineEdit *edit, TTypedKind kind);
 
-    // Shows a stored number unchanged.
-    void SetStored(const QString &number);
-    // What the field holds for storing: the text as shown, empty when nothing was typed.
+    // Shows a stored value unchanged; size is the field's (0: kDefaultSize).
+    void SetStored(const QString &value, int size);
+    // What the field holds for storing.
     QString Value() const;
-    bool Masked() const;
-    // Whether a number has the mask's shape, so that the mask can lie over it unchanged.
-    static bool FitsMask(const QString &number);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The value to store for a typed text of the kind.
+    static QString StoredForm(TTypedKind kind, const QString &typed);
 
 private:
-    bool NothingTyped() const;
-    void ToStartWhenEmpty();
-
     QLineEdit *m_edit;
+    TTypedKind m_kind;
 };
-
-// The zip edit of the same dialogs takes any postcode the field stores ("12345 - 6789",
-// "D02 X285", "H91"): letters, digits, blanks and hyphens up to the stored length.
-constexpr int kPostcodeLength = 32;
-void TakePostcodes(QLineEdit *zip);

@@ -5,7 +5,7 @@
 #include "plugins/contacts/uDialogCaptions.h"
 #include "plugins/contacts/uDateField.h"
 #include "plugins/contacts/uDialogPicture.h"
-#include "plugins/contacts/uPhoneField.h"
+#include "plugins/contacts/uAddressBlock.h"
 #include "plugins/contacts/ufNameDlg.h"
 
 #include "dataaccess/TDACDSDataTable.h"
@@ -20,7 +20,6 @@
 #include <QSignalBlocker>
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QFormLayout>
@@ -33,7 +32,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextCharFormat>
@@ -97,15 +95,8 @@ TfContactDlg::TfContactDlg(TDAContacts &contacts, TRvContactsController &control
     m_helpMenu = menuBar()->addMenu(QString());
     m_helpMenu->setObjectName(QStringLiteral("mnuHelp"));
     m_helpMenu->addAction(m_acHelp);
-    // A name or a date still being typed is taken, not dropped; a date that is refused keeps
-    // the dialog open.
-    const auto finishAndClose = [this] {
-        FinishName();
-        if (m_born->Commit())
-            SetModalResult(TModalResult::Ok);
-    };
-    connect(m_acClose, &QAction::triggered, this, finishAndClose);
-    connect(m_acNew, &QAction::triggered, this, finishAndClose);
+    connect(m_acClose, &QAction::triggered, this, [this] { Save(); });
+    connect(m_acNew, &QAction::triggered, this, [this] { Save(); });
     connect(m_acPrint, &QAction::triggered, this, [this] { PrintSchedule(); });
     connect(m_acHelp, &QAction::triggered, this,
             [this] { m_controller.ShowHelp(TContactRules::HelpTopic(m_pages->currentIndex())); });
@@ -137,43 +128,20 @@ void TfContactDlg::BuildGeneralPage(QWidget *page)
     nameRow->addWidget(nameButton);
     form->addRow(Caption(m_labels, 1316), nameRow);
 
-    m_street = new QPlainTextEdit;
-    m_street->setObjectName(QStringLiteral("mStreet"));
-    m_street->setMaximumHeight(56);
-    form->addRow(Caption(m_labels, 1267), m_street);
-    m_city = new QLineEdit;
-    m_city->setObjectName(QStringLiteral("edCity"));
-    form->addRow(Caption(m_labels, 1264), m_city);
-    // The masks limit what can be typed; a partial value is kept when the field is left.
-    m_zip = new QLineEdit;
-    m_zip->setObjectName(QStringLiteral("edZip"));
-    TakePostcodes(m_zip);
-    m_state = new QLineEdit;
-    m_state->setObjectName(QStringLiteral("edState"));
-    m_state->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[a-zA-Z][a-zA-Z]")), m_state));
-    auto *place = new QHBoxLayout;
-    place->addWidget(m_zip);
-    place->addWidget(Caption(m_labels, 1266));
-    place->addWidget(m_state);
-    form->addRow(Caption(m_labels, 1265), place);
-
-    m_phoneChoice = new QComboBox;
-    m_phoneChoice->setObjectName(QStringLiteral("btnPhoneSelect"));
-    m_phone = new QLineEdit;
-    m_phone->setObjectName(QStringLiteral("edPhone"));
-    m_phoneField = new TPhoneField(m_phone);
-    auto *phoneRow = new QHBoxLayout;
-    phoneRow->addWidget(m_phoneChoice);
-    phoneRow->addWidget(m_phone);
-    form->addRow(QString(), phoneRow);
-    m_emailChoice = new QComboBox;
-    m_emailChoice->setObjectName(QStringLiteral("btnEmailSelect"));
-    m_email = new QLineEdit;
-    m_email->setObjectName(QStringLiteral("edEmail"));
-    auto *emailRow = new QHBoxLayout;
-    emailRow->addWidget(m_emailChoice);
-    emailRow->addWidget(m_email);
-    form->addRow(QString(), emailRow);
+    m_address = new TAddressBlock({QStringLiteral("Street"), QStringLiteral("city"), QStringLiteral("zip"), QStringLiteral("state"),
+                                   {TContactRules::PhoneField(1), TContactRules::PhoneField(2), TContactRules::PhoneField(3),
+                                    TContactRules::PhoneField(4)},
+                                   {TContactRules::EmailField(1), TContactRules::EmailField(2), TContactRules::EmailField(3)}},
+                                  this, m_labels);
+    m_address->Read = [this](const QString &field) { return m_editor.Field(field); };
+    m_address->Write = [this](const QString &field, const QVariant &value) {
+        try {
+            m_editor.SetField(field, value);
+        } catch (const std::exception &e) {
+            QorLogFailure(&m_controller, QStringLiteral("SetField"), e);
+        }
+    };
+    m_address->AddRows(form);
     m_born = new TDateField;
     m_born->Edit()->setObjectName(QStringLiteral("dtDOB"));
     form->addRow(Caption(m_labels, 1324), m_born);
@@ -259,33 +227,10 @@ void TfContactDlg::BuildGeneralPage(QWidget *page)
     });
     connect(m_fullName, &QLineEdit::editingFinished, this, [this] { FinishName(); });
     connect(nameButton, &QPushButton::clicked, this, [this] { OpenNameDialog(); });
-    connect(m_street, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_busy)
-            m_editor.SetField(QStringLiteral("Street"), m_street->toPlainText());
-    });
     connect(m_comments, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_busy)
             m_editor.SetField(QStringLiteral("Comments"), m_comments->toPlainText());
     });
-    // The value stored is the edit's text unless a getter says otherwise (the phone's mask).
-    auto bind = [this](QLineEdit *edit, std::function<QString()> field, bool upper = false, std::function<QString()> value = {}) {
-        connect(edit, &QLineEdit::textEdited, this, [this, edit, field, upper, value](const QString &text) {
-            try {
-                if (upper && text != text.toUpper())
-                    edit->setText(text.toUpper());
-                m_editor.SetField(field(), value ? value() : edit->text());
-            } catch (const std::exception &e) {
-                QorLogFailure(&m_controller, QStringLiteral("SetField"), e);
-            }
-        });
-    };
-    bind(m_city, [] { return QStringLiteral("city"); });
-    bind(m_zip, [] { return QStringLiteral("zip"); });
-    bind(m_state, [] { return QStringLiteral("state"); }, true);
-    bind(m_phone, [this] { return TContactRules::PhoneField(m_phoneTag); }, false, [this] { return m_phoneField->Value(); });
-    bind(m_email, [this] { return TContactRules::EmailField(m_emailTag); });
-    connect(m_phoneChoice, &QComboBox::activated, this, [this](int index) { BindPhone(index + 1); });
-    connect(m_emailChoice, &QComboBox::activated, this, [this](int index) { BindEmail(index + 1); });
     m_born->Changed = [this](const std::optional<QDate> &date) {
         if (!m_busy)
             m_editor.SetField(QStringLiteral("DateOfBirth"), date ? QVariant(QDateTime(*date, QTime(0, 0))) : QVariant());
@@ -405,10 +350,7 @@ void TfContactDlg::SetTexts()
             if (auto *button = qobject_cast<QAbstractButton *>(widget))
                 button->setText(text);
         }
-    m_phoneChoice->clear();
-    m_phoneChoice->addItems({Text(1317), Text(1318), Text(1319), Text(1331)});
-    m_emailChoice->clear();
-    m_emailChoice->addItems({Text(1320), Text(1321), Text(1322)});
+    m_address->SetChoices({Text(1317), Text(1318), Text(1319), Text(1331)}, {Text(1320), Text(1321), Text(1322)});
     m_acClose->setText(Text(1302));
     m_acExit->setText(Text(203));
     m_acNew->setText(Text(1301));
@@ -455,12 +397,10 @@ void TfContactDlg::LoadFields()
 {
     m_busy = true;
     m_fullName->setText(m_editor.FullName());
-    m_street->setPlainText(m_editor.Field(QStringLiteral("Street")).toString());
-    m_city->setText(m_editor.Field(QStringLiteral("city")).toString());
-    m_zip->setText(m_editor.Field(QStringLiteral("zip")).toString());
-    m_state->setText(m_editor.Field(QStringLiteral("state")).toString());
-    BindPhone(1);
-    BindEmail(1);
+    m_address->SetSizes(m_data.DAContactDetails());
+    m_address->ChoosePhone(1);
+    m_address->ChooseEmail(1);
+    m_address->Load();
     const QVariant born = m_editor.Field(QStringLiteral("DateOfBirth"));
     m_born->SetDate(born.isNull() ? std::nullopt : std::optional<QDate>(born.toDateTime().date()));
     m_comments->setPlainText(m_editor.Field(QStringLiteral("Comments")).toString());
@@ -508,20 +448,6 @@ void TfContactDlg::OpenNameDialog()
     } catch (const std::exception &e) {
         QorLogFailure(&m_controller, QStringLiteral("btnNameClick"), e);
     }
-}
-
-void TfContactDlg::BindPhone(int tag)
-{
-    m_phoneTag = tag;
-    m_phoneChoice->setCurrentIndex(tag - 1);
-    m_phoneField->SetStored(m_editor.Field(TContactRules::PhoneField(tag)).toString());
-}
-
-void TfContactDlg::BindEmail(int tag)
-{
-    m_emailTag = tag;
-    m_emailChoice->setCurrentIndex(tag - 1);
-    m_email->setText(m_editor.Field(TContactRules::EmailField(tag)).toString());
 }
 
 void TfContactDlg::LoadPicture()
@@ -831,21 +757,41 @@ void TfContactDlg::PrintSchedule()
 
 // ---- closing ----
 
-void TfContactDlg::closeEvent(QCloseEvent *event)
+bool TfContactDlg::Save()
+{
+    // A name or a date still being typed is taken, not dropped.
+    FinishName();
+    if (!TContactRules::OkEnabled(m_fullName->text())) {
+        ShowMessage(this, QMessageBox::Warning, Text(1440), Text(1453));
+        m_pages->setCurrentIndex(0);
+        m_fullName->setFocus();
+        return false;
+    }
+    // A date that is refused keeps the dialog open; the field says why.
+    if (!m_born->Commit())
+        return false;
+    SetModalResult(TModalResult::Ok);
+    return true;
+}
+
+void TfContactDlg::TakeTyping()
 {
     if (m_fullName->hasFocus())
         m_pages->setFocus(); // the name's validation runs first
     FinishName();
-    if (ModalResult() != TModalResult::Ok && m_editor.HasChanges()) {
-        const QMessageBox::StandardButtons buttons =
-            isVisible() ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel : QMessageBox::Yes | QMessageBox::No;
-        const QMessageBox::StandardButton answer = Prompt().Ask(this, QMessageBox::Warning, Text(1440), Text(1441), buttons, QMessageBox::Yes);
-        if (answer == QMessageBox::Cancel) {
-            event->ignore();
-            return;
-        }
-        // Inside a close the window is not closed a second time; only the result changes.
-        SetModalResult(answer == QMessageBox::Yes ? TModalResult::Ok : TModalResult::Cancel);
-    }
-    TfBaseDialog::closeEvent(event);
+}
+
+bool TfContactDlg::UnsavedChanges() const
+{
+    return m_editor.HasChanges();
+}
+
+TfBaseDialog::TSaveQuestion TfContactDlg::SaveQuestion() const
+{
+    return {Text(1440), Text(1441)};
+}
+
+bool TfContactDlg::SaveOnClose()
+{
+    return Save();
 }

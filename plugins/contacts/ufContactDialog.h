@@ -21,7 +21,7 @@ class QCalendarWidget;
 class QCheckBox;
 class QComboBox;
 class TDateField;
-class TPhoneField;
+class TAddressBlock;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -59,9 +59,15 @@ public:
     std::function<std::optional<std::pair<QImage, QByteArray>>()> ChoosePicture;
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    void TakeTyping() override;
+    bool UnsavedChanges() const override;
+    TSaveQuestion SaveQuestion() const override;
+    bool SaveOnClose() override;
 
 private:
+    // OK's road, also taken by Yes to the close question: the name is needed, a typed date must
+    // be one; a refusal says what is missing and keeps the dialog open as it is.
+    bool Save();
     QString Text(int number) const;
     void BuildGeneralPage(QWidget *page);
     void BuildFunctionsPage(QWidget *page);
@@ -70,8 +76,6 @@ private:
     void LoadFields();
     void FinishName();
     void OpenNameDialog();
-    void BindPhone(int tag);
-    void BindEmail(int tag);
     void LoadPicture();
     void RefreshDays();
     void MarkDay(bool unavailable);
@@ -96,21 +100,11 @@ private:
     TContactRules m_editor;
     bool m_showNameDialog = false;
     bool m_busy = false;
-    int m_phoneTag = 1;
-    int m_emailTag = 1;
 
     QTabWidget *m_pages;
     QTabWidget *m_options;
     QLineEdit *m_fullName;
-    QPlainTextEdit *m_street;
-    QLineEdit *m_city;
-    QLineEdit *m_zip;
-    QLineEdit *m_state;
-    QComboBox *m_phoneChoice;
-    QLineEdit *m_phone;
-    TPhoneField *m_phoneField;
-    QComboBox *m_emailChoice;
-    QLineEdit *m_email;
+    TAddressBlock *m_address;
     TDateField *m_born;
     QLabel *m_picture;
     QPlainTextEdit *m_comments;

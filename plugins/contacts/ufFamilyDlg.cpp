@@ -5,14 +5,13 @@
 #include "plugins/contacts/uDAContacts.h"
 #include "plugins/contacts/uDialogCaptions.h"
 #include "plugins/contacts/uDialogPicture.h"
-#include "plugins/contacts/uPhoneField.h"
+#include "plugins/contacts/uAddressBlock.h"
 
 #include "dataaccess/TDACDSDataTable.h"
 #include "ui/PromptService.h"
 #include "ui/TDATableModel.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -23,7 +22,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -40,32 +38,19 @@ TfFamilyDlg::TfFamilyDlg(TDAContacts &contacts, TRvContactsController &controlle
     m_name = new QLineEdit;
     m_name->setObjectName(QStringLiteral("edFullName"));
     form->addRow(Caption(m_labels, 5012), m_name);
-    m_street = new QPlainTextEdit;
-    m_street->setObjectName(QStringLiteral("mStreet"));
-    m_street->setMaximumHeight(56);
-    form->addRow(Caption(m_labels, 1267), m_street);
-    m_city = new QLineEdit;
-    m_city->setObjectName(QStringLiteral("edCity"));
-    form->addRow(Caption(m_labels, 1264), m_city);
-    m_state = new QLineEdit;
-    m_state->setObjectName(QStringLiteral("edState"));
-    m_state->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[a-zA-Z][a-zA-Z]")), m_state));
-    form->addRow(Caption(m_labels, 1266), m_state);
-    m_zip = new QLineEdit;
-    m_zip->setObjectName(QStringLiteral("edZip"));
-    TakePostcodes(m_zip);
-    form->addRow(Caption(m_labels, 1265), m_zip);
-    m_phoneChoice = new QComboBox;
-    m_phoneChoice->setObjectName(QStringLiteral("btnPhoneSelect"));
-    m_phone = new QLineEdit;
-    m_phone->setObjectName(QStringLiteral("edPhone"));
-    m_phoneField = new TPhoneField(m_phone);
-    form->addRow(m_phoneChoice, m_phone);
-    m_emailChoice = new QComboBox;
-    m_emailChoice->setObjectName(QStringLiteral("btnEmailSelect"));
-    m_email = new QLineEdit;
-    m_email->setObjectName(QStringLiteral("edEmail"));
-    form->addRow(m_emailChoice, m_email);
+    m_address = new TAddressBlock({QStringLiteral("FamilyStreet"), QStringLiteral("FamilyCity"), QStringLiteral("FamilyZip"),
+                                   QStringLiteral("FamilyState"), {QStringLiteral("FamilyPhone1"), QStringLiteral("FamilyPhone2")},
+                                   {QStringLiteral("FamilyEmail1"), QStringLiteral("FamilyEmail2")}},
+                                  this, m_labels);
+    m_address->Read = [this](const QString &field) { return m_editor.Field(field); };
+    m_address->Write = [this](const QString &field, const QVariant &value) {
+        try {
+            m_editor.SetField(field, value);
+        } catch (const std::exception &e) {
+            QorLogFailure(&m_controller, QStringLiteral("SetField"), e);
+        }
+    };
+    m_address->AddRows(form);
     m_comments = new QPlainTextEdit;
     m_comments->setObjectName(QStringLiteral("mComments"));
     form->addRow(Caption(m_labels, 1323), m_comments);
@@ -116,15 +101,7 @@ TfFamilyDlg::TfFamilyDlg(TDAContacts &contacts, TRvContactsController &controlle
     connect(m_acPrint, &QAction::triggered, this, [this] { Print(); });
     connect(m_acHelp, &QAction::triggered, this, [this] { m_controller.ShowHelp(TFamilyRules::HelpTopic); });
 
-    connect(m_acClose, &QAction::triggered, this, [this] {
-        try {
-            m_editor.SetField(QStringLiteral("FamilyName"), m_name->text());
-        } catch (const std::exception &e) {
-            QorLogFailure(&m_controller, QStringLiteral("acCloseExecute"), e);
-            return;
-        }
-        SetModalResult(TModalResult::Ok);
-    });
+    connect(m_acClose, &QAction::triggered, this, [this] { Save(); });
     connect(m_acExit, &QAction::triggered, this, [this] { SetModalResult(TModalResult::Cancel); });
     connect(m_acAddmember, &QAction::triggered, this, [this] { AddMembers(); });
     connect(m_acRemoveMember, &QAction::triggered, this, [this] {
@@ -159,34 +136,10 @@ TfFamilyDlg::TfFamilyDlg(TDAContacts &contacts, TRvContactsController &controlle
         m_editor.SetField(QStringLiteral("FamilyName"), text);
         UpdateActions();
     });
-    // The value stored is the edit's text unless a getter says otherwise (the phone's mask).
-    auto bind = [this](QLineEdit *edit, std::function<QString()> field, bool upper = false, std::function<QString()> value = {}) {
-        connect(edit, &QLineEdit::textEdited, this, [this, edit, field, upper, value](const QString &text) {
-            try {
-                if (upper && text != text.toUpper())
-                    edit->setText(text.toUpper());
-                m_editor.SetField(field(), value ? value() : edit->text());
-            } catch (const std::exception &e) {
-                QorLogFailure(&m_controller, QStringLiteral("SetField"), e);
-            }
-        });
-    };
-    bind(m_city, [] { return QStringLiteral("FamilyCity"); });
-    bind(m_state, [] { return QStringLiteral("FamilyState"); }, true);
-    bind(m_zip, [] { return QStringLiteral("FamilyZip"); });
-    bind(m_phone, [this] { return m_phoneTag == 2 ? QStringLiteral("FamilyPhone2") : QStringLiteral("FamilyPhone1"); }, false,
-         [this] { return m_phoneField->Value(); });
-    bind(m_email, [this] { return m_emailTag == 2 ? QStringLiteral("FamilyEmail2") : QStringLiteral("FamilyEmail1"); });
-    connect(m_street, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_loading)
-            m_editor.SetField(QStringLiteral("FamilyStreet"), m_street->toPlainText());
-    });
     connect(m_comments, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_loading)
             m_editor.SetField(QStringLiteral("FamilyComments"), m_comments->toPlainText());
     });
-    connect(m_phoneChoice, &QComboBox::activated, this, [this](int index) { BindPhone(index + 1); });
-    connect(m_emailChoice, &QComboBox::activated, this, [this](int index) { BindEmail(index + 1); });
     connect(pictureButton, &QPushButton::clicked, this, [this] { LoadPicture(); });
     new TPictureClick(m_picture, [this] { LoadPicture(); });
     resize(820, 480);
@@ -208,8 +161,8 @@ void TfFamilyDlg::Prepare(int mode)
     for (QPushButton *button : findChildren<QPushButton *>())
         if (button->property("textNumber").isValid())
             button->setText(Text(button->property("textNumber").toInt()));
-    m_phoneChoice->addItems({Text(1317), Text(1318)});
-    m_emailChoice->addItems({Text(1320), Text(1321)});
+    m_address->SetChoices({Text(1317), Text(1318)}, {Text(1320), Text(1321)});
+    m_address->SetSizes(m_data.DAFamilyDetails());
     m_acExit->setText(Text(203));
     m_acClose->setText(Text(1302));
     m_acAddmember->setText(Text(1110));
@@ -239,31 +192,12 @@ void TfFamilyDlg::LoadFields()
 {
     m_loading = true;
     m_name->setText(m_editor.Field(QStringLiteral("FamilyName")).toString());
-    m_street->setPlainText(m_editor.Field(QStringLiteral("FamilyStreet")).toString());
-    m_city->setText(m_editor.Field(QStringLiteral("FamilyCity")).toString());
-    m_state->setText(m_editor.Field(QStringLiteral("FamilyState")).toString());
-    m_zip->setText(m_editor.Field(QStringLiteral("FamilyZip")).toString());
-    BindPhone(m_phoneTag);
-    BindEmail(m_emailTag);
+    m_address->Load();
     m_comments->setPlainText(m_editor.Field(QStringLiteral("FamilyComments")).toString());
     const QImage picture = QImage::fromData(m_editor.Field(QStringLiteral("FamilyPicture")).toByteArray());
     m_picture->setPixmap(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
     m_picture->setText(picture.isNull() ? Text(1325) : QString());
     m_loading = false;
-}
-
-void TfFamilyDlg::BindPhone(int tag)
-{
-    m_phoneTag = tag;
-    m_phoneChoice->setCurrentIndex(tag - 1);
-    m_phoneField->SetStored(m_editor.Field(tag == 2 ? QStringLiteral("FamilyPhone2") : QStringLiteral("FamilyPhone1")).toString());
-}
-
-void TfFamilyDlg::BindEmail(int tag)
-{
-    m_emailTag = tag;
-    m_emailChoice->setCurrentIndex(tag - 1);
-    m_email->setText(m_editor.Field(tag == 2 ? QStringLiteral("FamilyEmail2") : QStringLiteral("FamilyEmail1")).toString());
 }
 
 void TfFamilyDlg::AddMembers()
@@ -334,17 +268,35 @@ void TfFamilyDlg::UpdateActions()
     m_acPrint->setEnabled(m_mode == 1);
 }
 
-void TfFamilyDlg::closeEvent(QCloseEvent *event)
+bool TfFamilyDlg::Save()
 {
-    if (ModalResult() != TModalResult::Ok && m_editor.NeedsCloseQuestion(m_name->text())) {
-        const QMessageBox::StandardButton answer = Prompt().Ask(this, QMessageBox::Warning, Text(1440), Text(1441),
-                                                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-        if (answer == QMessageBox::Cancel) {
-            event->ignore();
-            return;
-        }
-        // Inside a close the window is not closed a second time; only the result changes.
-        SetModalResult(answer == QMessageBox::Yes ? TModalResult::Ok : TModalResult::Cancel);
+    if (!TFamilyRules::OkEnabled(m_name->text())) {
+        ShowMessage(this, QMessageBox::Warning, Text(1440), Text(5016));
+        m_name->setFocus();
+        return false;
     }
-    TfBaseDialog::closeEvent(event);
+    try {
+        m_editor.SetField(QStringLiteral("FamilyName"), m_name->text());
+    } catch (const std::exception &e) {
+        QorLogFailure(&m_controller, QStringLiteral("acCloseExecute"), e);
+        ShowMessage(this, QMessageBox::Warning, Text(1440), QString::fromUtf8(e.what()));
+        return false;
+    }
+    SetModalResult(TModalResult::Ok);
+    return true;
+}
+
+bool TfFamilyDlg::UnsavedChanges() const
+{
+    return m_editor.HasChanges();
+}
+
+TfBaseDialog::TSaveQuestion TfFamilyDlg::SaveQuestion() const
+{
+    return {Text(1440), Text(1441)};
+}
+
+bool TfFamilyDlg::SaveOnClose()
+{
+    return Save();
 }

@@ -6,14 +6,13 @@
 #include "ui/ufBaseDialog.h"
 
 class QAction;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QTableView;
 class TDATableModel;
 class TDAContacts;
-class TPhoneField;
+class TAddressBlock;
 class TRvContactsController;
 
 class TfFamilyDlg : public TfBaseDialog
@@ -38,13 +37,16 @@ public:
     QAction *acPrint() const { return m_acPrint; }
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    bool UnsavedChanges() const override;
+    TSaveQuestion SaveQuestion() const override;
+    bool SaveOnClose() override;
 
 private:
+    // OK's road, also taken by Yes to the close question: a family needs its name; without one
+    // the user is told and the dialog stays open as it is.
+    bool Save();
     QString Text(int number) const;
     void LoadFields();
-    void BindPhone(int tag);
-    void BindEmail(int tag);
     void AddMembers();
     void EditMember();
     void LoadPicture();
@@ -56,19 +58,9 @@ private:
     TFamilyRules m_editor;
     int m_mode = 0;
     bool m_loading = false;
-    int m_phoneTag = 1;
-    int m_emailTag = 1;
 
     QLineEdit *m_name;
-    QPlainTextEdit *m_street;
-    QLineEdit *m_city;
-    QLineEdit *m_state;
-    QLineEdit *m_zip;
-    QComboBox *m_phoneChoice;
-    QLineEdit *m_phone;
-    TPhoneField *m_phoneField;
-    QComboBox *m_emailChoice;
-    QLineEdit *m_email;
+    TAddressBlock *m_address;
     QPlainTextEdit *m_comments;
     QLabel *m_picture;
     QTableView *m_members;

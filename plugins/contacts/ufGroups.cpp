@@ -6,13 +6,16 @@
 #include "dataaccess/TDACDSDataTable.h"
 #include "foundation/uCommon.h"
 #include "ui/PromptService.h"
+#include "ui/uFieldBinder.h"
 
 #include <QAction>
-#include <QCloseEvent>
+#include <QLineEdit>
 #include <QDropEvent>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 using namespace Quorva;
 
@@ -26,14 +29,24 @@ class TGroupTreeWidget : public QTreeWidget
 public:
     std::function<bool(QTreeWidgetItem *moved, QTreeWidgetItem *target)> OnDrop;
 
-    // Ends a caption edit that is still open, keeping the text typed so far.
-    void CommitOpenEditor()
+    // The caption being typed, when an edit is open.
+    std::optional<QString> OpenCaption() const
+    {
+        if (state() != QAbstractItemView::EditingState)
+            return std::nullopt;
+        if (const auto *editor = qobject_cast<QLineEdit *>(indexWidget(currentIndex())))
+            return editor->text();
+        return std::nullopt;
+    }
+    // Ends a caption edit that is still open, keeping the text typed so far, or dropping it.
+    void EndOpenEditor(bool keep)
     {
         if (state() != QAbstractItemView::EditingState)
             return;
         if (QWidget *editor = indexWidget(currentIndex())) {
-            commitData(editor);
-            closeEditor(editor, QAbstractItemDelegate::NoHint);
+            if (keep)
+                commitData(editor);
+            closeEditor(editor, keep ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
         }
     }
 
@@ -76,8 +89,8 @@ TfGroups::TfGroups(TDAContacts &contacts, TRvContactsController &controller, QWi
         bar->addAction(a);
     connect(m_acHelp, &QAction::triggered, this, [this] { m_controller.ShowHelp(TGroupTree::HelpTopic); });
     connect(m_acUse, &QAction::triggered, this, [this] {
-        m_tree->CommitOpenEditor();
-        SetModalResult(TModalResult::Ok);
+        if (TakeOpenCaption())
+            SetModalResult(TModalResult::Ok);
     });
     connect(m_acClose, &QAction::triggered, this, [this] { SetModalResult(TModalResult::Cancel); });
     connect(m_acAdd, &QAction::triggered, this, [this] { AddGroup(); });
@@ -218,14 +231,19 @@ void TfGroups::CaptionEdited(QTreeWidgetItem *item)
     if (m_filling || !item || !item->parent())
         return;
     try {
-        const QString name = m_groups.RenameGroup(item->data(0, KeyRole).toString(), item->text(0));
-        if (name != item->text(0)) {
-            // An empty name is refused: the group keeps the one it had.
+        const QString typed = item->text(0);
+        const QString name = m_groups.RenameGroup(item->data(0, KeyRole).toString(), typed);
+        if (name != typed) {
             m_filling = true;
             item->setText(0, name);
             m_filling = false;
         }
         SetStatusText(Text(8006) + name);
+        if (TFieldBinder::Blank(typed)) {
+            // An empty name is refused: the group keeps the one it had, and the user sees why.
+            m_nameRefused = true;
+            ShowMessage(this, QMessageBox::Warning, Text(8010), Text(8012) + name);
+        }
     } catch (const std::exception &e) {
         QorLogFailure(&m_controller, QStringLiteral("EditGroupNode"), e);
     }
@@ -269,21 +287,51 @@ void TfGroups::SelectionChanged()
     }
 }
 
-void TfGroups::closeEvent(QCloseEvent *event)
+bool TfGroups::TakeOpenCaption()
 {
-    if (ModalResult() != TModalResult::Ok && m_data.GroupChangesPending()) {
-        try {
-            if (Prompt().Ask(this, QMessageBox::Warning, Text(8010), Text(8011), QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-                QMessageBox::Yes)
-                m_data.ApplyGroupChanges();
-            else
-                m_data.CancelGroupChanges(); // nothing of them is sent later by another save
-        } catch (const std::exception &e) {
-            QorLogFailure(&m_controller, QStringLiteral("FormCloseQuery"), e);
-            ShowMessage(this, QMessageBox::Warning, Text(8010), QString::fromUtf8(e.what()));
-            event->ignore();
-            return;
-        }
+    m_nameRefused = false;
+    m_tree->EndOpenEditor(true);
+    if (!m_nameRefused)
+        return true;
+    m_tree->setFocus();
+    return false;
+}
+
+bool TfGroups::UnsavedChanges() const
+{
+    if (const std::optional<QString> typed = m_tree->OpenCaption(); typed && m_tree->currentItem() && *typed != m_tree->currentItem()->text(0))
+        return true;
+    return m_data.GroupChangesPending();
+}
+
+TfBaseDialog::TSaveQuestion TfGroups::SaveQuestion() const
+{
+    return {Text(8010), Text(8011), QMessageBox::Yes | QMessageBox::No, QMessageBox::No};
+}
+
+bool TfGroups::SaveOnClose()
+{
+    if (!TakeOpenCaption())
+        return false;
+    try {
+        m_data.ApplyGroupChanges();
+        return true;
+    } catch (const std::exception &e) {
+        QorLogFailure(&m_controller, QStringLiteral("FormCloseQuery"), e);
+        ShowMessage(this, QMessageBox::Warning, Text(8010), QString::fromUtf8(e.what()));
+        return false;
     }
-    TfBaseDialog::closeEvent(event);
+}
+
+bool TfGroups::DropOnClose()
+{
+    m_tree->EndOpenEditor(false);
+    try {
+        m_data.CancelGroupChanges(); // nothing of them is sent later by another save
+        return true;
+    } catch (const std::exception &e) {
+        QorLogFailure(&m_controller, QStringLiteral("FormCloseQuery"), e);
+        ShowMessage(this, QMessageBox::Warning, Text(8010), QString::fromUtf8(e.what()));
+        return false;
+    }
 }

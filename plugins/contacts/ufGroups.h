@@ -42,7 +42,11 @@ public:
     QAction *acHelp() const { return m_acHelp; }
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    bool UnsavedChanges() const override;
+    TSaveQuestion SaveQuestion() const override;
+    // Yes applies the group changes, No drops them; either way a caption being typed goes first.
+    bool SaveOnClose() override;
+    bool DropOnClose() override;
 
 private:
     QString Text(int number) const;
@@ -51,6 +55,9 @@ private:
     void AddGroup();
     void RemoveGroup();
     void CaptionEdited(QTreeWidgetItem *item);
+    // Ends a caption edit that is still open, keeping its text; false when the name was refused
+    // (an empty one: the user was told, the group keeps its name).
+    bool TakeOpenCaption();
     void SelectionChanged();
 
     TDAContacts &m_data;
@@ -58,6 +65,7 @@ private:
     TGroupTree m_groups;
     bool m_functionMode = false;
     bool m_filling = false;
+    bool m_nameRefused = false;
     TGroupTreeWidget *m_tree;
     QAction *m_acUse;
     QAction *m_acClose;

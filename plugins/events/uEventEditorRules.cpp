@@ -35,21 +35,6 @@ QString TEventEditorRules::HelpTopic() const
     return m_isNew ? QStringLiteral("Cal_add_a_singel_liturgy") : QStringLiteral("cal_edit_liturgy");
 }
 
-TEventEditorRules::CloseDecision TEventEditorRules::DecideClose(bool viaOk) const
-{
-    if (viaOk || !m_modified)
-        return viaOk ? CloseDecision::Save : CloseDecision::Close;
-    switch (Prompt().Ask(nullptr, QMessageBox::Warning, m_text(5410), m_text(5409),
-                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
-    case QMessageBox::Yes:
-        return CloseDecision::Save;
-    case QMessageBox::No:
-        return CloseDecision::Close;
-    default:
-        return CloseDecision::KeepOpen;
-    }
-}
-
 QString TEventEditorRules::FunctionCountText() const
 {
     const TDACDSDataTable &rows = Rows();

@@ -1,5 +1,5 @@
-// The event editor's rules, without a window: its duration list, when a change counts, what
-// closing asks, the status texts, and the edits of the function rows in the data module's
+// The event editor's rules, without a window: its duration list, when a change counts (closing
+// then asks), the status texts, and the edits of the function rows in the data module's
 // editor table (add, remove, fill from a ministry template, pick and clear a member).
 #pragma once
 
@@ -43,10 +43,6 @@ public:
             m_modified = true;
     }
     void SetModified() { m_modified = true; }
-
-    enum class CloseDecision { Close, Save, KeepOpen };
-    // Closing without OK after a change asks whether to save (Yes/No/Cancel).
-    CloseDecision DecideClose(bool viaOk) const;
 
     QString FunctionCountText() const;
     QString RecurrenceText(const QDate &start, const QDate &end, int count) const;

@@ -370,22 +370,33 @@ void TfEventDlg::showEvent(QShowEvent *event)
     }
 }
 
+bool TfEventDlg::UnsavedChanges() const
+{
+    return m_rules.Modified();
+}
+
+TfBaseDialog::TSaveQuestion TfEventDlg::SaveQuestion() const
+{
+    return {Text(5410), Text(5409)};
+}
+
+bool TfEventDlg::SaveOnClose()
+{
+    // OK's own check: what is typed must be taken, or the editor stays open and says why.
+    if (!TakeTypedInput())
+        return false;
+    SetModalResult(TModalResult::Ok);
+    return true;
+}
+
 void TfEventDlg::closeEvent(QCloseEvent *event)
 {
-    switch (m_rules.DecideClose(ModalResult() == TModalResult::Ok)) {
-    case TEventEditorRules::CloseDecision::KeepOpen:
-        event->ignore();
+    TfBaseDialog::closeEvent(event);
+    if (!event->isAccepted())
         return;
-    case TEventEditorRules::CloseDecision::Save:
-        m_saved = true;
-        break;
-    case TEventEditorRules::CloseDecision::Close:
-        m_saved = false;
-        break;
-    }
+    m_saved = ModalResult() == TModalResult::Ok;
     if (m_saved && Data().DAScheduledMinistryFunctions.GetState() != TDATableState::dsBrowse)
         Data().DAScheduledMinistryFunctions.Post();
-    TfBaseDialog::closeEvent(event);
 }
 
 void TfEventDlg::FillLiturgyTemplates()

@@ -69,6 +69,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool UnsavedChanges() const override;
+    TSaveQuestion SaveQuestion() const override;
+    bool SaveOnClose() override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "remoting/ROErrors.h"
 #include "remoting/ROMessage.h"
+#include "remoting/ROPackedFiles.h"
 #include "remoting/RORegistry.h"
 
 #include "HostileMessages.h"
@@ -8,16 +9,23 @@
 #include "foundation/MemoryBudget.h"
 #include "foundation/QorDateTime.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -113,9 +121,21 @@ TEST_P(MessageRoundTrip, EveryTypeReadsBackAsWrittenCompressedOrNot)
 
 INSTANTIATE_TEST_SUITE_P(Message, MessageRoundTrip, ::testing::Values(0, 3000, 300 * 1000));
 
-// A reply whose files stay on disk is written in pieces that make up, byte for byte, the message
-// SaveToBytes gives for the same files in memory: plain, packed at once, and packed as it is
-// written, the files anywhere among the values and larger than a piece.
+// Everything a writer gives, piece by piece, each piece within its size.
+QByteArray WrittenBy(TROMessageWriter &writer)
+{
+    QByteArray written, piece;
+    while (writer.Next(piece)) {
+        EXPECT_LE(std::size_t(piece.size()), RemotingLimits::kReplyPieceSize);
+        written += piece;
+    }
+    return written;
+}
+
+// A reply whose files stay on disk is written in pieces that make up the message SaveToBytes
+// gives for the same files in memory: byte for byte when it is plain; when it is packed, a zlib
+// stream that any reader unpacks to that message, of the length the writer stated. Files lie
+// anywhere among the values and may be larger than a piece; each is packed once for every reply.
 TEST(Message, AReplyOfFilesIsWrittenInPiecesAsTheSameReplyInMemory)
 {
     QByteArray random(3 * 1024 * 1024 + 17, Qt::Uninitialized);
@@ -128,8 +148,9 @@ TEST(Message, AReplyOfFilesIsWrittenInPiecesAsTheSameReplyInMemory)
         bool compressed;
     } cases[] = {
         {"one small file, plain", {"client 1.0.0.5"}, false},
-        {"an empty file among small ones, packed at once", {QByteArray(), "abc", QByteArray(1500, 'x')}, true},
-        {"files larger than a piece, packed as they are written", {random, "x", text, random.left(5)}, true},
+        {"an empty file among small ones, packed", {QByteArray(), "abc", QByteArray(1500, 'x')}, true},
+        {"files larger than a piece, packed", {random, "x", text, random.left(5)}, true},
+        {"only an empty file, plain", {QByteArray()}, false},
     };
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -137,7 +158,7 @@ TEST(Message, AReplyOfFilesIsWrittenInPiecesAsTheSameReplyInMemory)
         SCOPED_TRACE(c.what);
         std::vector<ROValue> inMemory, onDisk;
         for (std::size_t i = 0; i < c.files.size(); ++i) {
-            const QString path = folder.filePath(QStringLiteral("file%1").arg(i));
+            const QString path = folder.filePath(QStringLiteral("%1-file%2").arg(c.what).arg(i));
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             ASSERT_EQ(file.write(c.files[i]), c.files[i].size());
@@ -163,23 +184,130 @@ TEST(Message, AReplyOfFilesIsWrittenInPiecesAsTheSameReplyInMemory)
         ASSERT_TRUE(disk.HoldsFiles());
         const QByteArray expected = memory.SaveToBytes();
         EXPECT_EQ(IsCompressed(expected), c.compressed);
-
-        TROMessageWriter writer(disk, kMaxReplySize);
-        EXPECT_EQ(writer.Length(), std::size_t(expected.size()));
-        QByteArray written, piece;
-        while (writer.Next(piece)) {
-            EXPECT_LE(std::size_t(piece.size()), RemotingLimits::kReplyPieceSize);
-            written += piece;
-        }
-        EXPECT_TRUE(written == expected) << written.size() << " bytes written, " << expected.size() << " expected";
+        EXPECT_EQ(disk.BodySize(), memory.BodySize());
         EXPECT_TRUE(disk.SaveToBytes() == expected);
+
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "the first reply" : "the next reply, from the files packed for the first");
+            TROMessageWriter writer(disk, kMaxReplySize);
+            const QByteArray written = WrittenBy(writer);
+            EXPECT_EQ(writer.Length(), std::size_t(written.size()));
+            EXPECT_EQ(IsCompressed(written), c.compressed);
+            if (!c.compressed) {
+                EXPECT_TRUE(written == expected) << written.size() << " bytes written, " << expected.size() << " expected";
+                continue;
+            }
+            TROMessage back;
+            ASSERT_NO_THROW(back.LoadFromBytes(written, kMaxReplySize));
+            EXPECT_TRUE(back.SaveToBytes() == expected) << "the packed reply unpacks to another message";
+        }
     }
     // A file that is no longer the one listed is never sent as another.
-    ASSERT_TRUE(QFile::resize(folder.filePath(QStringLiteral("file0")), 3));
+    const QString changedFile = folder.filePath(QStringLiteral("files larger than a piece, packed-file0"));
+    ASSERT_TRUE(QFile::resize(changedFile, 3));
     TROMessage changed;
     changed.InitializeResponse(kLib, kSvc, QStringLiteral("DownloadClientUpdateEX"));
-    changed.WriteValue(QStringLiteral("Result"), ROValue::FromBinaryFile(folder.filePath(QStringLiteral("file0")), random.size()));
+    changed.WriteValue(QStringLiteral("Result"), ROValue::FromBinaryFile(changedFile, random.size()));
     EXPECT_THROW(TROMessageWriter(changed, kMaxReplySize), EROMessageError);
+}
+
+// A staged file is packed once and kept packed while it is unchanged: many replies at once get
+// the one packed copy; a file changed in place (even to the same size and modification time)
+// is packed anew; a packed copy whose file changed or went is removed when the folder is set.
+TEST(Message, AFileIsPackedOnceWhileItIsUnchanged)
+{
+    QTemporaryDir staged, kept;
+    ASSERT_TRUE(staged.isValid() && kept.isValid());
+    TROPackedFiles &packed = TROPackedFiles::Instance();
+    const QString before = packed.Folder();
+    packed.SetFolder(kept.path());
+    const auto restore = qScopeGuard([&] { packed.SetFolder(before); });
+    const QString path = staged.filePath(QStringLiteral("Quorva"));
+    const auto write = [&](const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    const auto replyOf = [&](qint64 size) {
+        TROMessage m;
+        m.InitializeResponse(kLib, kSvc, QStringLiteral("DownloadClientUpdateEX"));
+        m.WriteValue(QStringLiteral("Result"), ROValue::FromBinaryFile(path, size));
+        return m;
+    };
+    const auto sent = [&](qint64 size) {
+        TROMessageWriter writer(replyOf(size), kMaxReplySize);
+        TROMessage back;
+        back.LoadFromBytes(WrittenBy(writer), kMaxReplySize);
+        return back.Values().at(0).Value.ToBinary();
+    };
+    const QByteArray first = QByteArray("first client ").repeated(1000);
+    write(first);
+
+    std::vector<std::thread> replies;
+    std::atomic<int> whole{0};
+    for (int i = 0; i < 6; ++i)
+        replies.emplace_back([&] { whole += sent(first.size()) == first ? 1 : 0; });
+    for (std::thread &reply : replies)
+        reply.join();
+    EXPECT_EQ(whole, 6);
+    const QFileInfoList copies = QDir(kept.path()).entryInfoList(QDir::Files);
+    ASSERT_EQ(copies.size(), 1) << "one packed copy for every reply";
+    const QDateTime packedAt = copies[0].lastModified();
+    const qint64 packedSize = copies[0].size();
+    EXPECT_LT(packedSize, first.size() / 4) << "the copy is packed";
+    QThread::msleep(20);
+    EXPECT_EQ(sent(first.size()), first);
+    EXPECT_EQ(QFileInfo(copies[0].absoluteFilePath()).lastModified(), packedAt) << "packed again for a later reply";
+
+    // The same size and modification time, other bytes.
+    const QDateTime modified = QFileInfo(path).lastModified();
+    QByteArray second = first;
+    second.replace("first", "other");
+    write(second);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(sent(second.size()), second);
+    EXPECT_EQ(QDir(kept.path()).entryList(QDir::Files).size(), 1);
+
+    // Changed while no reply was written, then gone: its copy goes when the folder is set again.
+    write("grown " + second);
+    packed.SetFolder(kept.path());
+    EXPECT_TRUE(QDir(kept.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(sent(second.size() + 6), "grown " + second);
+    ASSERT_TRUE(QFile::remove(path));
+    packed.SetFolder(kept.path());
+    EXPECT_TRUE(QDir(kept.path()).entryList(QDir::Files).isEmpty());
+}
+
+// However many replies of files are asked for, at most the limit are written at once; one more
+// is refused as busy, and served once one of them is done.
+TEST(Message, RepliesOfFilesAtOnceAreBounded)
+{
+    QTemporaryDir staged;
+    ASSERT_TRUE(staged.isValid());
+    const QString path = staged.filePath(QStringLiteral("Quorva"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'q'));
+    }
+    TROMessage reply;
+    reply.InitializeResponse(kLib, kSvc, QStringLiteral("DownloadClientUpdateEX"));
+    reply.WriteValue(QStringLiteral("Result"), ROValue::FromBinaryFile(path, 4096));
+    std::vector<std::unique_ptr<TROMessageWriter>> writing;
+    for (std::size_t i = 0; i < RemotingLimits::kMaxDownloadsAtOnce; ++i)
+        writing.push_back(std::make_unique<TROMessageWriter>(reply, kMaxReplySize));
+    try {
+        TROMessageWriter refused(reply, kMaxReplySize);
+        ADD_FAILURE() << "one reply more than the limit";
+    } catch (const EROServerBusy &e) {
+        EXPECT_EQ(e.ClassName(), QStringLiteral("EROServerBusy"));
+        EXPECT_TRUE(e.Message().contains(QString::number(RemotingLimits::kMaxDownloadsAtOnce))) << e.Message().toStdString();
+    }
+    writing.pop_back();
+    EXPECT_NO_THROW(TROMessageWriter(reply, kMaxReplySize));
 }
 
 TEST(Message, EmptyValuesStayDistinctFromNil)

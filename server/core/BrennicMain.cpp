@@ -2,6 +2,7 @@
 
 #include "foundation/FileLock.h"
 #include "foundation/MemoryBudget.h"
+#include "foundation/ProgramOptions.h"
 #include "foundation/QuorvaLogFile.h"
 #include "foundation/uCommon.h"
 #include "server/core/uDMServer.h"
@@ -75,10 +76,23 @@ bool hasDisplay()
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+const TProgramOptions kOptions(
+    QStringLiteral("Brennic"), QStringLiteral("[--service]"),
+    QStringLiteral("The Kestrova data server (Quorva Data Service): serves the database that Settings.ini beside the\n"
+                   "program names, over HTTP and discovery on the ports it names.\n"
+                   "  (none)     runs as a desktop program, with a tray icon where a display exists; where one\n"
+                   "             does, a start that fails opens the settings editor Morvane\n"
+                   "  --service  runs in the foreground for a service manager (systemd): no window, and every\n"
+                   "             line of the session log on standard error too\n"),
+    {QStringLiteral("--service")});
+
 } // namespace
 
 int BrennicMain(int argc, char **argv)
 {
+    // Asked for help on a console without a display: nothing else starts.
+    if (const int end = kOptions.BeforeApplication(argc, argv, false); end >= 0)
+        return end;
     ProcessMemory::LimitRetention();
     // As started, before the application takes its own options out: a restart after an update
     // gets the same ones.
@@ -96,10 +110,20 @@ int BrennicMain(int argc, char **argv)
     // font database, which only a GUI application has.
     const bool desktop = !serviceMode && hasDisplay();
     RouteQtMessagesToSessionLog();
+    // The offscreen platform is the server's own: a program it starts gets the environment it had.
+    const bool hadPlatform = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (!desktop)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app = desktop ? std::make_unique<QApplication>(argc, argv)
                                                     : std::make_unique<QGuiApplication>(argc, argv);
+    if (!desktop && hadPlatform)
+        qputenv("QT_QPA_PLATFORM", platform);
+    else if (!desktop)
+        qunsetenv("QT_QPA_PLATFORM");
+    // Refused before the lock and the session log: an unknown option changes nothing.
+    if (const int end = kOptions.Check(QCoreApplication::arguments()); end >= 0)
+        return end;
     const QString folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
 
     // The running instance's session log is left alone: a second instance is refused before
@@ -182,7 +206,16 @@ int BrennicMain(int argc, char **argv)
             } else {
                 AddToLog(llInformation, kSender, QStringLiteral("Server failed during startup."), QStringLiteral("1"));
                 form.reset();
-                server->StartConfigurator();
+                if (desktop) {
+                    server->StartConfigurator();
+                } else {
+                    // A window nobody could see would run until killed, holding its caller's output.
+                    const QString text = QStringLiteral("without a display the settings editor Morvane is not started; "
+                                                        "correct Settings.ini, or run Morvane where a display is");
+                    AddToLog(llWarning, kSender, QStringLiteral("Server startup"), text);
+                    std::fprintf(stderr, "Brennic: the server did not start (%s says why); %s\n", qPrintable(logFile),
+                                 qPrintable(text));
+                }
                 status = 1;
             }
         }

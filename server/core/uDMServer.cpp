@@ -10,7 +10,10 @@
 #include "foundation/QuorvaLogFile.h"
 #include "foundation/uCommon.h"
 #include "remoting/RODiscovery.h"
+#include "remoting/ROErrors.h"
 #include "remoting/ROEventRepository.h"
+#include "remoting/ROMessage.h"
+#include "remoting/ROPackedFiles.h"
 #include "remoting/ROServer.h"
 #include "remoting/ROSessionManager.h"
 #include "server/database/DatabaseBackup.h"
@@ -32,6 +35,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <stdexcept>
 
 TDMServer *DMServer = nullptr;
@@ -231,6 +235,9 @@ bool TDMServer::InitializeServer()
             AddToLog(llInformation, kSender, QStringLiteral("Discovery"),
                      QStringLiteral("listening on UDP port %1 for the service name \"Kestrova\"").arg(m_discovery->Port()));
 
+        // A client update is packed once, for the first client that downloads it, and kept
+        // packed here while it is unchanged.
+        TROPackedFiles::Instance().SetFolder(m_programFolder + PackedUpdatesFolder);
         m_httpServer = std::make_unique<TROHTTPServer>();
         m_httpServer->SetPort(httpPort);
         m_httpServer->AddDispatcher(QStringLiteral("Bin"));
@@ -418,54 +425,68 @@ void TDMServer::StartConfigurator()
         AddToLog(llSevere, kSender, QStringLiteral("Server startup"), QStringLiteral("Unable to locate orvane.exe"));
 }
 
-bool TDMServer::CheckClientUpdate(const QString &, const QString &clientVersion, QString &newVersion) const
+std::vector<std::pair<QString, QString>> TDMServer::VersionFolders(const QString &updates) const
 {
-    newVersion.clear();
-    QString client;
-    if (!TQorVerCompare::NormalizeVersion(clientVersion, client))
-        return false;
-    const QString updates = FileResolver::resolve(m_programFolder, QStringLiteral("Updates"));
-    // The highest version above the client's wins, whatever order the folder lists them in.
-    QString best;
-    for (const QString &entry : QDir(updates).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        QString candidate;
-        if (!TQorVerCompare::NormalizeVersion(entry, candidate))
+    // Each version once, by the folder of its own name where two names mean one version.
+    std::vector<std::pair<QString, QString>> versions;
+    QStringList entries = QDir(updates).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &entry : std::as_const(entries)) {
+        QString version;
+        if (!TQorVerCompare::NormalizeVersion(entry, version))
             continue;
-        if (TQorVerCompare::Compare(client, candidate) > 0 && (best.isEmpty() || TQorVerCompare::Compare(best, candidate) > 0))
-            best = candidate;
+        const auto same = std::find_if(versions.begin(), versions.end(),
+                                       [&](const auto &known) { return TQorVerCompare::Compare(known.first, version) == 0; });
+        if (same == versions.end())
+            versions.emplace_back(version, entry);
+        else if (entry == version)
+            same->second = entry;
     }
-    newVersion = best;
-    return !best.isEmpty();
+    // Highest first.
+    std::sort(versions.begin(), versions.end(),
+              [](const auto &a, const auto &b) { return TQorVerCompare::Compare(b.first, a.first) > 0; });
+    return versions;
 }
 
-std::unique_ptr<UpdateFiles> TDMServer::GetUpdateFiles(const QString &version) const
+void TDMServer::WarnOnce(const QString &context, const QString &path, const QString &why) const
 {
-    QString normalized;
-    if (!FileResolver::isPlainFileName(version) || !TQorVerCompare::NormalizeVersion(version, normalized))
-        return nullptr;
-    const QString updates = FileResolver::resolve(m_programFolder, QStringLiteral("Updates"));
-    const QString folder = FileResolver::resolve(updates, version);
-    if (!QFileInfo(folder).isDir())
-        return nullptr;
+    const QString text = QStringLiteral("%1 is not served: %2").arg(QDir::toNativeSeparators(path), why);
+    {
+        std::lock_guard lock(m_warnedMutex);
+        if (m_warned.value(path) == text)
+            return;
+        m_warned.insert(path, text);
+    }
+    AddToLog(llWarning, kSender, context, text);
+}
+
+std::unique_ptr<UpdateFiles> TDMServer::ListUpdate(const QString &updates, const QString &name, const QString &context) const
+{
+    const QString folder = QDir(updates).filePath(name);
     // Only regular files that lie inside the Updates folder once links are resolved: a link
     // to /etc/shadow in a version folder must not reach a client that has not even logged on.
     const QString inside = QFileInfo(updates).canonicalFilePath() + QLatin1Char('/');
-    const auto servable = [&](const QFileInfo &entry, bool asFolder) {
+    const QString outside = QStringLiteral("only files inside the Updates folder are");
+    const auto within = [&](const QFileInfo &entry) {
         const QString target = entry.canonicalFilePath();
-        const bool ok = !target.isEmpty() && target.startsWith(inside) && (asFolder ? entry.isDir() : entry.isFile());
-        if (!ok)
-            AddToLog(llWarning, kSender, QStringLiteral("GetUpdateFiles"),
-                     QStringLiteral("%1 is not served: only files inside the Updates folder are")
-                         .arg(QDir::toNativeSeparators(entry.absoluteFilePath())));
-        return ok;
+        return !target.isEmpty() && target.startsWith(inside);
     };
     const QFileInfo versionFolder(folder);
-    if (!servable(versionFolder, true))
+    if (!versionFolder.isDir())
         return nullptr;
+    if (!within(versionFolder)) {
+        WarnOnce(context, folder, outside);
+        return nullptr;
+    }
     auto files = std::make_unique<UpdateFiles>();
     const QDir root(folder);
+    QString unsendable;
     // Files of a folder before its sub-folders, as the clients expect.
     std::function<void(const QString &)> addFolder = [&](const QString &path) {
+        const QFileInfo here(path);
+        if (!here.isReadable() || !here.isExecutable()) {
+            unsendable = QStringLiteral("the folder %1 cannot be read").arg(QDir::toNativeSeparators(path));
+            return;
+        }
         const QFileInfoList entries =
             QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         QStringList folders;
@@ -474,22 +495,87 @@ std::unique_ptr<UpdateFiles> TDMServer::GetUpdateFiles(const QString &version) c
                 folders << file.absoluteFilePath();
                 continue;
             }
-            if (!servable(file, false))
+            if (!within(file) || !file.isFile()) {
+                WarnOnce(context, file.absoluteFilePath(), outside);
                 continue;
+            }
             QFile in(file.absoluteFilePath());
-            if (!in.open(QIODevice::ReadOnly))
-                throw std::runtime_error("cannot read the update file " + file.absoluteFilePath().toStdString());
+            if (!in.open(QIODevice::ReadOnly)) {
+                unsendable = QStringLiteral("the file %1 cannot be read (%2)").arg(QDir::toNativeSeparators(file.absoluteFilePath()),
+                                                                                     in.errorString());
+                return;
+            }
             UpdateFile &entry = files->Add();
             QString relative = root.relativeFilePath(file.absoluteFilePath());
             entry.FileName = QLatin1Char('\\') + relative.replace(QLatin1Char('/'), QLatin1Char('\\'));
+            entry.FileSize = QString::number(in.size());
             // The file that was checked; it is read from disk as the reply is written.
             entry.Filedata().SetFile(file.canonicalFilePath(), in.size());
         }
-        for (const QString &sub : std::as_const(folders))
+        for (const QString &sub : std::as_const(folders)) {
+            if (!unsendable.isEmpty())
+                return;
             addFolder(sub);
+        }
     };
     addFolder(folder);
+    if (unsendable.isEmpty()) {
+        // The reply as the service's invoker writes it, measured without reading a file.
+        TROMessage reply;
+        reply.InitializeResponse(QuorvaLibraryName, QStringLiteral("LogOnService"), QStringLiteral("DownloadClientUpdateEX"));
+        reply.WriteComplex(QStringLiteral("Result"), files.get());
+        qint64 bytes = 0;
+        for (int i = 0; i < files->GetCount(); ++i)
+            bytes += files->Items(i).Filedata().Size();
+        try {
+            reply.BodySize(RemotingLimits::kMaxReplySize);
+        } catch (const EROMessageError &) {
+            unsendable = QStringLiteral("its files take %1 bytes, more than one reply may carry (%2 bytes)")
+                             .arg(bytes)
+                             .arg(RemotingLimits::kMaxReplySize);
+        }
+    }
+    if (!unsendable.isEmpty()) {
+        WarnOnce(context, folder, unsendable);
+        return nullptr;
+    }
+    {
+        // Sendable again: a later fault of it is told again.
+        std::lock_guard lock(m_warnedMutex);
+        m_warned.remove(folder);
+    }
     return files;
+}
+
+bool TDMServer::CheckClientUpdate(const QString &, const QString &clientVersion, QString &newVersion) const
+{
+    newVersion.clear();
+    QString client;
+    if (!TQorVerCompare::NormalizeVersion(clientVersion, client))
+        return false;
+    const QString updates = FileResolver::resolve(m_programFolder, QStringLiteral("Updates"));
+    // The highest version above the client's that can be sent, whatever order the folder lists them in.
+    for (const auto &[version, name] : VersionFolders(updates)) {
+        if (TQorVerCompare::Compare(client, version) <= 0)
+            break;
+        if (ListUpdate(updates, name, QStringLiteral("CheckClientUpdate"))) {
+            newVersion = version;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::unique_ptr<UpdateFiles> TDMServer::GetUpdateFiles(const QString &version) const
+{
+    QString normalized;
+    if (!FileResolver::isPlainFileName(version) || !TQorVerCompare::NormalizeVersion(version, normalized))
+        return nullptr;
+    const QString updates = FileResolver::resolve(m_programFolder, QStringLiteral("Updates"));
+    for (const auto &[known, name] : VersionFolders(updates))
+        if (TQorVerCompare::Compare(known, normalized) == 0)
+            return ListUpdate(updates, name, QStringLiteral("GetUpdateFiles"));
+    return nullptr;
 }
 
 QString TDMServer::GetLocalIPAddress() const

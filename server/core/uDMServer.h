@@ -9,6 +9,7 @@
 #include "pgdriver/uDAADODriver.h"
 
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -16,6 +17,9 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 class IDAConnection;
 class QNetworkAccessManager;
@@ -51,8 +55,12 @@ public:
     void CreateBackup();
     void tmrWebCheckTimer();
     void StartConfigurator();
+    // The highest version above the client's whose folder the server can send: a folder that
+    // leads outside "Updates", holds a file or folder it cannot read, or whose files would pass
+    // the reply limit is left out, with one Warning line naming it and why.
     bool CheckClientUpdate(const QString &appId, const QString &clientVersion, QString &newVersion) const;
-    // No list when the version names no direct sub-folder of "Updates".
+    // No list when the version names no direct sub-folder of "Updates" (by its version, any
+    // spelling of it) or one that cannot be sent. Each file carries its size.
     std::unique_ptr<UpdateFiles> GetUpdateFiles(const QString &version) const;
     QString GetServerVersionText() const { return ServerVersion; }
     QString GetLocalIPAddress() const;
@@ -84,6 +92,9 @@ public:
     using PatchLadder = std::function<bool(IDAConnection &connection)>;
     void SetPatchLadder(PatchLadder ladder) { m_patchLadder = std::move(ladder); }
 
+    // Below the program folder: the packed copies of the client updates it sends.
+    static inline const QString PackedUpdatesFolder = QStringLiteral("UpdateCache");
+
     QString ServerVersion;
     // Shared by request threads without a lock of their own: each access is one atomic read or write.
     std::atomic<bool> FAutoScheduleRunning{false};
@@ -91,6 +102,12 @@ public:
 
 private:
     void CheckUpdateServer();
+    // The version folders below updates, each version once, highest first: (version, name).
+    std::vector<std::pair<QString, QString>> VersionFolders(const QString &updates) const;
+    // The files of one version folder as its download sends them; none when it cannot be sent.
+    std::unique_ptr<UpdateFiles> ListUpdate(const QString &updates, const QString &name, const QString &context) const;
+    // A Warning line for what is not served, once while it stays as it is.
+    void WarnOnce(const QString &context, const QString &path, const QString &why) const;
     QString SettingsPath() const;
     int ConfiguredPort(const QString &section, int defaultPort) const;
 
@@ -110,6 +127,8 @@ private:
     QNetworkAccessManager *m_network = nullptr;
     PatchLadder m_patchLadder;
     bool m_usageReportSkippedLogged = false;
+    mutable std::mutex m_warnedMutex;
+    mutable QHash<QString, QString> m_warned;
 };
 
 // The process's data module; set while it exists.

@@ -7,6 +7,7 @@
 #include "updating/uDMUpdater.h"
 #include "updating/ufUpdater.h"
 
+#include "foundation/ProgramOptions.h"
 #include "foundation/QuorvaLogFile.h"
 #include "foundation/uCommon.h"
 
@@ -22,7 +23,15 @@ const QString kProgram = QStringLiteral("Tolvik");
 
 int main(int argc, char **argv)
 {
+    const TProgramOptions options(kProgram, QString(),
+                                  QStringLiteral("The Kestrova support tool: collects what its task file configuration.xml asks for "
+                                                 "about this\nmachine into a report and sends it to support or saves it as "
+                                                 "output.xml. It takes no arguments.\n"));
+    if (const int end = options.BeforeApplication(argc, argv, true); end >= 0)
+        return end;
     QApplication app(argc, argv);
+    if (const int end = options.Check(QCoreApplication::arguments()); end >= 0)
+        return end;
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setApplicationDisplayName(QStringLiteral("Support Tool"));
     const QString folder = QCoreApplication::applicationDirPath();

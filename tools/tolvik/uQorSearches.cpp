@@ -260,10 +260,13 @@ void TRegSearch::Run()
 void TRegSearch::WriteSubkeys(QDomElement parent, quint64 root, const QString &keyPath)
 {
     const QString storePath = TQorReg::StorePath(HKEY(root));
-    if (storePath.isEmpty() || !QFileInfo(storePath).isFile())
+    const QFileInfo info(storePath);
+    // No store: nothing stored. One that is there but no file it can read (a folder, a link to
+    // nothing, a pipe that would hold the search, a file it may not read) could not be read.
+    if (storePath.isEmpty() || (!info.exists() && !info.isSymLink()))
         return;
     IniFile store(storePath);
-    if (!store.load()) {
+    if (!info.isFile() || !store.load()) {
         setText(parent, QStringLiteral("Exception ") + keyPath);
         return;
     }

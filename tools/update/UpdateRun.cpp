@@ -6,6 +6,9 @@
 
 #include "updating/uSystemPathsAndFolders.h"
 
+#include "remoting/ROErrors.h"
+
+#include "foundation/ClientUpdateMemory.h"
 #include "foundation/FileResolver.h"
 #include "foundation/IniFile.h"
 #include "foundation/QuorvaLogFile.h"
@@ -22,6 +25,19 @@ const QString kMain = QStringLiteral("Main");
 void note(const QString &context, const QString &text, LogLevel level = llInformation)
 {
     AddToLog(level, kMain, context, text);
+}
+
+// Whether the exception being handled says the server refused the call only for now, sending
+// as many downloads as it may.
+bool ServerBusy()
+{
+    try {
+        throw;
+    } catch (const EROServerError &refusal) {
+        return refusal.ClassName() == QLatin1String("EROServerBusy");
+    } catch (...) {
+        return false;
+    }
 }
 
 } // namespace
@@ -69,6 +85,9 @@ void TUpdateRun::Run(const QStringList &commandLine)
         note(QStringLiteral("Param"), commandLine.join(QLatin1Char(' ')));
         if (order.HasServer && Connect(order.ServerURL))
             UpdateLoop(order.AppID);
+        else if (order.HasServer)
+            // Out of reach now, perhaps not at the client's next start.
+            TClientUpdateMemory::NotTried();
         StartClient(order);
     } catch (const std::exception &error) {
         m_view.ShowError(QString::fromStdString(error.what()), UpdateTexts::Text(UpdateTexts::Title));
@@ -123,9 +142,18 @@ void TUpdateRun::UpdateLoop(const QString &appId)
         m_view.ProcessMessages();
         m_view.SetBarMaximum(100);
         m_view.SetBar(0);
-        if (!Download(newVersion)) {
-            // A path makes no title: the box is the updater's, the version and folder its text.
-            m_view.ShowError(QStringLiteral("Error during download\rNewVersion:") + newVersion + QLatin1Char(' ') + m_folder,
+        QString failure;
+        bool busy = false;
+        if (!Download(newVersion, &failure, &busy)) {
+            // The client goes on to its log-on; it tries this version again at its next start
+            // only when the server merely had no time for it now.
+            if (busy)
+                TClientUpdateMemory::NotTried();
+            else
+                TClientUpdateMemory::Failed(newVersion, failure);
+            // A path makes no title: the box is the updater's, the version, folder and reason its text.
+            m_view.ShowError(QStringLiteral("Error during download\rNewVersion:") + newVersion + QLatin1Char(' ') + m_folder
+                                 + QLatin1Char('\r') + failure,
                              UpdateTexts::Text(UpdateTexts::Title));
             break;
         }
@@ -148,7 +176,7 @@ bool TUpdateRun::AskNewer(const QString &appId, const QString &clientVersion, QS
     }
 }
 
-bool TUpdateRun::Download(const QString &version)
+bool TUpdateRun::Download(const QString &version, QString *failure, bool *busy)
 {
     m_dm.SetDownloading(true);
     try {
@@ -177,7 +205,12 @@ bool TUpdateRun::Download(const QString &version)
         return true;
     } catch (const std::exception &error) {
         m_dm.SetDownloading(false);
-        note(QStringLiteral("Download"), QStringLiteral("%1: %2").arg(version, QString::fromStdString(error.what())), llSevere);
+        const QString text = QString::fromStdString(error.what());
+        note(QStringLiteral("Download"), QStringLiteral("%1: %2").arg(version, text), llSevere);
+        if (failure)
+            *failure = text;
+        if (busy)
+            *busy = ServerBusy();
         return false;
     }
 }

@@ -8,6 +8,7 @@
 #include "updating/uDMUpdater.h"
 #include "updating/ufUpdater.h"
 
+#include "foundation/ProgramOptions.h"
 #include "foundation/QuorvaLogFile.h"
 #include "foundation/WriteFolder.h"
 #include "foundation/uCommon.h"
@@ -62,7 +63,17 @@ int run(QApplication &app, const QString &folder)
 
 int main(int argc, char **argv)
 {
+    const TProgramOptions options(
+        kProgram, QStringLiteral("SERVER-URL APPLICATION-ID CLIENT [CLIENT-ARGUMENT...]"),
+        QStringLiteral("Brings the client installation in its own folder up to the client version the data server at\n"
+                       "SERVER-URL holds (http://host:8099/BIN), then starts CLIENT again with the client arguments.\n"
+                       "With fewer than three arguments it only starts the client.\n"),
+        {}, true);
+    if (const int end = options.BeforeApplication(argc, argv, true); end >= 0)
+        return end;
     QApplication app(argc, argv);
+    if (const int end = options.Check(QCoreApplication::arguments()); end >= 0)
+        return end;
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setApplicationDisplayName(QStringLiteral("Updater"));
     try {

@@ -3,12 +3,19 @@
 #include "ui/uPluginBars.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QStyle>
+#include <QStyleOptionToolButton>
+#include <QTest>
+#include <QTimer>
 #include <QMainWindow>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 TEST(PluginBars, TheMenuBarsCopyOpensItsMenusAtOnceAndAToolBarKeepsItsActions)
 {
@@ -45,6 +52,60 @@ TEST(PluginBars, TheMenuBarsCopyOpensItsMenusAtOnceAndAToolBarKeepsItsActions)
         EXPECT_EQ(file->text(), QString::fromLatin1(c.menuMode == QToolButton::InstantPopup ? "&Datei" : "Datei")) << c.name;
     }
     EXPECT_NE(CopyPluginBar(nullptr, &window), nullptr) << "a missing bar gives an empty one";
+}
+
+// A click on the word of a tool bar's menu button does what its arrow offers first: the menu's
+// default item where it has one, else it opens the menu; the arrow still opens the menu.
+TEST(PluginBars, AToolBarsMenuButtonsWordDoesWhatItsArrowOffers)
+{
+    struct Case
+    {
+        const char *Name;
+        bool WithDefault;
+    };
+    for (const Case &c : {Case{"a menu", false}, Case{"a menu with a default item", true}}) {
+        QMainWindow window;
+        auto *bar = new QToolBar(&window);
+        bar->setObjectName(QStringLiteral("barTools"));
+        QMenu items;
+        int runs = 0;
+        QAction *first = items.addAction(QStringLiteral("Add to a new family"));
+        QObject::connect(first, &QAction::triggered, [&runs] { ++runs; });
+        items.addAction(QStringLiteral("Add to a family"));
+        if (c.WithDefault)
+            items.setDefaultAction(first);
+        bar->addAction(QStringLiteral("Families"))->setMenu(&items);
+        QToolBar *copy = CopyPluginBar(bar, &window);
+        window.addToolBar(copy);
+        window.show();
+        auto *button = qobject_cast<QToolButton *>(copy->widgetForAction(copy->actions()[0]));
+        ASSERT_NE(button, nullptr) << c.Name;
+        const auto opensFrom = [&](const std::function<void()> &act) {
+            bool opened = false;
+            QTimer close;
+            close.setInterval(10);
+            QObject::connect(&close, &QTimer::timeout, [&] {
+                if (QApplication::activePopupWidget() == &items) {
+                    opened = true;
+                    items.close();
+                }
+            });
+            close.start();
+            act();
+            QTest::qWait(50);
+            return opened;
+        };
+        QStyleOptionToolButton option;
+        option.initFrom(button);
+        option.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
+        option.features = QStyleOptionToolButton::MenuButtonPopup | QStyleOptionToolButton::HasMenu;
+        const QPoint word = button->style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, button).center();
+        const QPoint arrow = button->style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButtonMenu, button).center();
+        EXPECT_EQ(opensFrom([&] { QTest::mouseClick(button, Qt::LeftButton, {}, word); }), !c.WithDefault) << c.Name;
+        EXPECT_EQ(runs, c.WithDefault ? 1 : 0) << c.Name;
+        EXPECT_TRUE(opensFrom([&] { QTest::mousePress(button, Qt::LeftButton, {}, arrow); })) << c.Name << ": the arrow";
+        QTest::mouseRelease(button, Qt::LeftButton, {}, arrow);
+    }
 }
 
 TEST(PluginBars, EachMenuGetsItsOwnOrItsFirstFreeLetter)

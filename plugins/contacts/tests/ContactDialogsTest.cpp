@@ -3,6 +3,9 @@
 // numbers, postcodes, dates of birth, the picture and the days away.
 #include "plugins/contacts/tests/ContactsDataFixture.h"
 
+#include <QAbstractSpinBox>
+#include <QMap>
+
 using namespace contacts_data_test;
 
 namespace {
@@ -144,16 +147,38 @@ TEST_F(ContactsData, TheFamilyDialogNeedsANameAndAsksOnlyAfterAChange)
     const QString ann = NewFilledContact(QStringLiteral("Gardener"));
     TScriptedPrompt prompt;
     Data().RunFamilyDialog = [&](int mode) {
+        TScriptedPrompt nameless; // this run's questions
         TfFamilyDlg dialog(Data(), controller);
         dialog.Prepare(mode);
         dialog.show();
         EXPECT_FALSE(dialog.acClose()->isEnabled());
         EXPECT_FALSE(dialog.acAddmember()->isEnabled());
-        QTest::keyClicks(dialog.findChild<QLineEdit *>(QStringLiteral("edCity")), QStringLiteral("Shelbyville"));
         dialog.acExit()->trigger();
-        EXPECT_TRUE(prompt.Prompts().isEmpty()) << "a family without a name closes without a question";
+        EXPECT_TRUE(nameless.Prompts().isEmpty()) << "a new family with nothing typed closes without a question";
         EXPECT_FALSE(dialog.isVisible());
 
+        // Something typed but no name: Yes to the question is refused with the reason, and the
+        // dialog stays with what was typed; No closes it.
+        dialog.show();
+        QTest::keyClicks(dialog.findChild<QLineEdit *>(QStringLiteral("edCity")), QStringLiteral("Shelbyville"));
+        nameless.Answer(QMessageBox::Yes);
+        dialog.acExit()->trigger();
+        EXPECT_EQ(nameless.Prompts().size(), 2);
+        EXPECT_EQ(nameless.Prompts().value(1).Text, controller.GetText(5016));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.findChild<QLineEdit *>(QStringLiteral("edCity"))->text(), QStringLiteral("Shelbyville"));
+        nameless.Answer(QMessageBox::No);
+        dialog.acExit()->trigger();
+        EXPECT_EQ(nameless.Prompts().size(), 3);
+        EXPECT_FALSE(dialog.isVisible());
+        return dialog.ModalResult();
+    };
+    Data().NewFamily();
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM tblFamilies WHERE FamilyCity = 'Shelbyville'")), 0);
+
+    Data().RunFamilyDialog = [&](int mode) {
+        TfFamilyDlg dialog(Data(), controller);
+        dialog.Prepare(mode);
         dialog.show();
         QTest::keyClicks(dialog.findChild<QLineEdit *>(QStringLiteral("edFullName")), QStringLiteral("Gardeners"));
         EXPECT_TRUE(dialog.acClose()->isEnabled());
@@ -212,10 +237,14 @@ TEST_F(ContactsData, ThePickerInGroupModeRefusesTheTopAndNoToItsQuestionDropsThe
     ASSERT_TRUE(Data().DAGroupsList().Locate(QStringLiteral("PK_GroupID"), inner));
     EXPECT_EQ(Data().DAGroupsList().AsString(QStringLiteral("GroupName")), controller.GetText(6004));
 
+    // The user is told why the name did not take.
+    ASSERT_EQ(prompt.Prompts().size(), 1);
+    EXPECT_EQ(prompt.Prompts()[0].Text, controller.GetText(8012) + controller.GetText(6004));
+
     prompt.Answer(QMessageBox::No);
     picker.acClose()->trigger();
-    ASSERT_EQ(prompt.Prompts().size(), 1);
-    EXPECT_EQ(prompt.Prompts()[0].DefaultButton, QMessageBox::No);
+    ASSERT_EQ(prompt.Prompts().size(), 2);
+    EXPECT_EQ(prompt.Prompts()[1].DefaultButton, QMessageBox::No);
     EXPECT_FALSE(Data().GroupChangesPending());
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM tblGroups WHERE PK_GroupID IN ('%1', '%2')").arg(outer, inner)), 0);
 }
@@ -317,32 +346,56 @@ TEST_F(ContactsData, APartialPhoneIsKeptAndTheFaxChoiceWritesTheFax)
         return dialog.ModalResult();
     };
     ASSERT_TRUE(Data().NewContact()) << host.Log.join('\n').toStdString();
+    // A partial number is kept as typed; ten digits of a US number take its US form.
     EXPECT_EQ(Scalar(QStringLiteral("SELECT phone1 || '|' || Fax FROM tblContacts WHERE LastName = 'Faxon'")),
-              QStringLiteral("(555) 12-|(555) 987-6543"));
+              QStringLiteral("55512|(555) 987-6543"));
 }
 
-// Numbers of other shapes than the mask's are shown as stored and, when the user changes
+// Stored values of every masked field, of any shape, are shown as stored and, when the user changes
 // something else, saved unchanged, in the contact and in the family dialog.
-TEST_F(ContactsData, StoredPhoneNumbersOfOtherShapesAreShownAndSavedUnchanged)
+TEST_F(ContactsData, StoredValuesOfTheMaskedFieldsAreShownAndSavedUnchanged)
 {
-    const QStringList numbers = {QStringLiteral("555-123-4567"), QStringLiteral("+44 20 7946 0958"), QStringLiteral("(555) 123-4567"),
-                                 QStringLiteral("5551234567"), QStringLiteral("22 33 44 55 ext. 12")};
-    for (int i = 0; i < numbers.size(); ++i) {
+    const QMap<QString, QStringList> stored = {
+        {QStringLiteral("edPhone"), {QStringLiteral("555-123-4567"), QStringLiteral("+44 20 7946 0958"), QStringLiteral("(555) 123-4567"),
+                                     QStringLiteral("5551234567"), QStringLiteral("22 33 44 55 ext. 12")}},
+        {QStringLiteral("edState"), {QStringLiteral("bayern"), QStringLiteral("ny"), QStringLiteral("Nordrhein-Westfalen"), QStringLiteral("B.C."),
+                                     QStringLiteral("Île-de-France")}},
+        {QStringLiteral("edZip"), {QStringLiteral("d02x285"), QStringLiteral("123456789"), QStringLiteral("12345-6789"), QStringLiteral("SW1A1AA"),
+                                   QStringLiteral("100 00;")}}};
+    const QMap<QString, std::pair<QString, QString>> columns = {{QStringLiteral("edPhone"), {QStringLiteral("phone1"), QStringLiteral("FamilyPhone1")}},
+                                                               {QStringLiteral("edState"), {QStringLiteral("state"), QStringLiteral("FamilyState")}},
+                                                               {QStringLiteral("edZip"), {QStringLiteral("zip"), QStringLiteral("FamilyZip")}}};
+    const auto literal = [](const QString &value) { return QLatin1Char('\'') + value + QLatin1Char('\''); };
+    for (int i = 0; i < stored.first().size(); ++i) {
         const QString key = QStringLiteral("{B0000000-0000-0000-0000-0000000000%1}").arg(i, 2, 10, QLatin1Char('0'));
         const QString family = QStringLiteral("{B1000000-0000-0000-0000-0000000000%1}").arg(i, 2, 10, QLatin1Char('0'));
-        server->Sql(QStringLiteral("INSERT INTO tblContacts (PK_ContactID, FirstName, LastName, phone1) VALUES ('%1', 'Pat', 'Shape%2', %3);"
-                                   "INSERT INTO tblFamilies (PK_FamilyID, FamilyName, FamilyPhone1) VALUES ('%4', 'Shape%2', %3);")
-                        .arg(key, QString::number(i), (QLatin1Char('\'') + numbers[i] + QLatin1Char('\'')), family));
-        QString shown;
-        // Either dialog: what the phone shows, then a change elsewhere and OK.
+        server->Sql(QStringLiteral("INSERT INTO tblContacts (PK_ContactID, FirstName, LastName, phone1, state, zip) VALUES ('%1', 'Pat', 'Shape%2', %3, %4, %5);"
+                                   "INSERT INTO tblFamilies (PK_FamilyID, FamilyName, FamilyPhone1, FamilyState, FamilyZip) VALUES ('%6', 'Shape%2', %3, %4, %5);")
+                        .arg(key, QString::number(i), literal(stored[QStringLiteral("edPhone")][i]), literal(stored[QStringLiteral("edState")][i]),
+                             literal(stored[QStringLiteral("edZip")][i]), family));
+        QMap<QString, QString> shown;
+        // Either dialog: what each masked field shows, then a change elsewhere and OK.
         const auto changeTheCity = [&](auto &dialog) {
             dialog.show();
-            shown = dialog.template findChild<QLineEdit *>(QStringLiteral("edPhone"))->text();
+            shown.clear();
+            for (QLineEdit *edit : dialog.template findChildren<QLineEdit *>())
+                if ((edit->validator() || !edit->inputMask().isEmpty()) && !qobject_cast<QAbstractSpinBox *>(edit->parentWidget()))
+                    shown[edit->objectName()] = edit->text();
             auto *city = dialog.template findChild<QLineEdit *>(QStringLiteral("edCity"));
             city->setFocus();
             QTest::keyClicks(city, QStringLiteral("Oslo"));
             dialog.acClose()->trigger();
             return dialog.ModalResult();
+        };
+        const auto expectKept = [&](const QString &table, const QString &keyColumn, const QString &rowKey, bool familyColumns) {
+            EXPECT_EQ(shown.keys(), stored.keys()) << "every masked field has its stored values here";
+            for (auto c = columns.cbegin(); c != columns.cend(); ++c) {
+                EXPECT_EQ(shown.value(c.key()), stored[c.key()][i]) << c.key().toStdString();
+                EXPECT_EQ(Scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = '%4'")
+                                     .arg(familyColumns ? c.value().second : c.value().first, table, keyColumn, rowKey)),
+                          stored[c.key()][i])
+                    << c.key().toStdString();
+            }
         };
         Data().RunContactDialog = [&](const QString &contact, bool isNew) {
             TfContactDlg dialog(Data(), controller);
@@ -350,9 +403,8 @@ TEST_F(ContactsData, StoredPhoneNumbersOfOtherShapesAreShownAndSavedUnchanged)
             return changeTheCity(dialog);
         };
         ASSERT_TRUE(Data().EditContact(key)) << host.Log.join('\n').toStdString();
-        EXPECT_EQ(shown, numbers[i]);
-        EXPECT_EQ(Scalar(QStringLiteral("SELECT phone1 || '|' || city FROM tblContacts WHERE PK_ContactID = '%1'").arg(key)),
-                  numbers[i] + QStringLiteral("|Oslo"));
+        expectKept(QStringLiteral("tblContacts"), QStringLiteral("PK_ContactID"), key, false);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT city FROM tblContacts WHERE PK_ContactID = '%1'").arg(key)), QStringLiteral("Oslo"));
 
         Data().RunFamilyDialog = [&](int mode) {
             TfFamilyDlg dialog(Data(), controller);
@@ -361,9 +413,8 @@ TEST_F(ContactsData, StoredPhoneNumbersOfOtherShapesAreShownAndSavedUnchanged)
         };
         Data().DAFamilyList().Open();
         ASSERT_TRUE(Data().EditFamily(family)) << host.Log.join('\n').toStdString();
-        EXPECT_EQ(shown, numbers[i]);
-        EXPECT_EQ(Scalar(QStringLiteral("SELECT FamilyPhone1 || '|' || FamilyCity FROM tblFamilies WHERE PK_FamilyID = '%1'").arg(family)),
-                  numbers[i] + QStringLiteral("|Oslo"));
+        expectKept(QStringLiteral("tblFamilies"), QStringLiteral("PK_FamilyID"), family, true);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT FamilyCity FROM tblFamilies WHERE PK_FamilyID = '%1'").arg(family)), QStringLiteral("Oslo"));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "plugins/contacts/hcRvContactsController.h"
 #include "plugins/contacts/uDAContacts.h"
 #include "plugins/contacts/ufContactDialog.h"
+#include "plugins/contacts/ufFamilyDlg.h"
 #include "plugins/contacts/ufImportWizard.h"
 
 #include "testsupport/StandInHost.h"
@@ -21,6 +22,8 @@
 #include <QCalendarWidget>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QAbstractSpinBox>
+#include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -166,6 +169,103 @@ TEST_F(ContactsX, TheAvailabilityButtonsMarkTheDaysPickedWithKeysAndATwoDigitYea
               QStringLiteral("12-17,12-19"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT to_char(DateOfBirth, 'YYYY-MM-DD') FROM tblContacts WHERE PK_ContactID = '%1'").arg(key)),
               QStringLiteral("2005-03-15"));
+}
+
+// What a user types into the masked fields of the contact and the family dialog is stored as
+// typed, within the field's size: only ten digits of a US number and the two letters of a state
+// take their US form, which the field shows once it is left. The masked fields are the ones the
+// dialogs have (an edit with a validator or an input mask, the date's own spin box aside); every one
+// of them has its rows here.
+TEST_F(ContactsX, WhatIsTypedIntoAMaskedFieldIsStoredAsTypedInBothDialogs)
+{
+    struct Typed
+    {
+        const char *Text;
+        const char *Stored;
+    };
+    const QMap<QString, QList<Typed>> rows = {
+        {QStringLiteral("edPhone"),
+         {{"01 555 0101", "01 555 0101"}, {"5551234567", "(555) 123-4567"}, {"+47 22 33 44 55", "+47 22 33 44 55"}, {"0171/555-01.01", "0171/555-01.01"}}},
+        {QStringLiteral("edState"), {{"Bayern", "Bayern"}, {"ny", "NY"}, {"Baden-Wuerttemberg", "Baden-Wuerttemberg"}, {"N.S.W.", "N.S.W."}}},
+        {QStringLiteral("edZip"), {{"D02 X285", "D02 X285"}, {"12345 - 6789", "12345 - 6789"}, {"SW1A 1AA", "SW1A 1AA"}, {"1010", "1010"}}}};
+    struct Dialog
+    {
+        const char *Name;
+        QMap<QString, QString> Columns; // by the editor's name
+    };
+    const QList<Dialog> dialogs = {
+        {"contact", {{QStringLiteral("edPhone"), QStringLiteral("phone1")}, {QStringLiteral("edState"), QStringLiteral("state")},
+                     {QStringLiteral("edZip"), QStringLiteral("zip")}}},
+        {"family", {{QStringLiteral("edPhone"), QStringLiteral("FamilyPhone1")}, {QStringLiteral("edState"), QStringLiteral("FamilyState")},
+                    {QStringLiteral("edZip"), QStringLiteral("FamilyZip")}}}};
+    const auto typeInto = [&](QLineEdit *edit, const QString &text) {
+        EXPECT_TRUE(X().Click(Middle(edit)));
+        EXPECT_TRUE(WaitFor([&] { return edit->hasFocus(); }, kLimit)) << edit->objectName().toStdString();
+        EXPECT_TRUE(X().Key(QStringLiteral("ctrl+a")));
+        EXPECT_TRUE(X().Type(text));
+        EXPECT_TRUE(WaitFor([&] { return edit->text() == text; }, kLimit)) << edit->text().toStdString() << " for " << text.toStdString();
+    };
+    // Types the row into every masked field of the dialog, leaves the last one for the name and
+    // answers what each field shows then; OK is clicked after that.
+    const auto typeRow = [&](TfBaseDialog &dialog, QLineEdit *name, const QString &person, int row, QMap<QString, QString> &shown) {
+        EXPECT_TRUE(XServer::ShowActive(&dialog));
+        typeInto(name, person);
+        QStringList masked;
+        for (QLineEdit *edit : dialog.findChildren<QLineEdit *>())
+            if ((edit->validator() || !edit->inputMask().isEmpty()) && !qobject_cast<QAbstractSpinBox *>(edit->parentWidget()))
+                masked << edit->objectName();
+        masked.sort();
+        EXPECT_EQ(masked, rows.keys()) << "every masked field needs its rows";
+        for (const QString &field : masked)
+            if (rows.contains(field))
+                typeInto(dialog.findChild<QLineEdit *>(field), QString::fromUtf8(rows[field][row].Text));
+        EXPECT_TRUE(X().Click(Middle(name)));
+        EXPECT_TRUE(WaitFor([&] { return name->hasFocus(); }, kLimit));
+        for (const QString &field : masked)
+            shown[field] = dialog.findChild<QLineEdit *>(field)->text();
+        Picture(&dialog, QStringLiteral("%1-row-%2").arg(dialog.objectName()).arg(row));
+    };
+    const auto clickOk = [&](TfBaseDialog &dialog, QAction *ok) {
+        EXPECT_TRUE(X().Click(Middle(dialog.findChild<QToolBar *>()->widgetForAction(ok))));
+        EXPECT_TRUE(WaitFor([&] { return dialog.ModalResult() != TModalResult::None; }, kLimit));
+        return dialog.ModalResult();
+    };
+    TScriptedPrompt prompt;
+    controller.Data().DAContactList().Open();
+    controller.Data().DAFamilyList().Open();
+    for (int row = 0; row < rows.first().size(); ++row)
+        for (const Dialog &d : dialogs) {
+            SCOPED_TRACE(std::string(d.Name) + " row " + std::to_string(row));
+            const QString person = QStringLiteral("Typed%1%2").arg(QString::fromLatin1(d.Name)).arg(row);
+            QMap<QString, QString> shown;
+            QString stored;
+            if (QLatin1String(d.Name) == QLatin1String("contact")) {
+                controller.Data().RunContactDialog = [&](const QString &contact, bool isNew) {
+                    TfContactDlg dialog(controller.Data(), controller);
+                    dialog.Load(contact, isNew);
+                    typeRow(dialog, dialog.findChild<QLineEdit *>(QStringLiteral("edFullname")), QStringLiteral("Ann ") + person, row, shown);
+                    return clickOk(dialog, dialog.acClose());
+                };
+                ASSERT_TRUE(controller.Data().NewContact()) << host.Log.join('\n').toStdString();
+            } else {
+                controller.Data().RunFamilyDialog = [&](int mode) {
+                    TfFamilyDlg dialog(controller.Data(), controller);
+                    dialog.Prepare(mode);
+                    typeRow(dialog, dialog.findChild<QLineEdit *>(QStringLiteral("edFullName")), person, row, shown);
+                    return clickOk(dialog, dialog.acClose());
+                };
+                controller.Data().NewFamily();
+            }
+            for (auto column = d.Columns.cbegin(); column != d.Columns.cend(); ++column) {
+                const QString expected = QString::fromUtf8(rows[column.key()][row].Stored);
+                const QString sql = QLatin1String(d.Name) == QLatin1String("contact")
+                                        ? QStringLiteral("SELECT %1 FROM tblContacts WHERE LastName = '%2'")
+                                        : QStringLiteral("SELECT %1 FROM tblFamilies WHERE FamilyName = '%2'");
+                EXPECT_EQ(Scalar(sql.arg(column.value(), person)), expected) << column.key().toStdString();
+                EXPECT_EQ(shown.value(column.key()), expected) << column.key().toStdString() << " as the field shows it once left";
+            }
+        }
+    EXPECT_TRUE(prompt.Prompts().isEmpty());
 }
 
 // The file box takes a typed path: Return on a missing file shows a message box, answered with

@@ -392,7 +392,12 @@ TEST_F(GroupsView, AGroupIsMadeRenamedMovedAndDeletedWithItsLinks)
     // Renamed, and an empty name refused.
     view->EditGroupNode(view->Tree()->currentItem(), QStringLiteral("Building"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT GroupName FROM tblGroups WHERE PK_GroupID = '%1'").arg(added)), QStringLiteral("Building"));
-    view->EditGroupNode(view->Tree()->currentItem(), QStringLiteral("  "));
+    {
+        TScriptedPrompt told;
+        view->EditGroupNode(view->Tree()->currentItem(), QStringLiteral("  "));
+        ASSERT_EQ(told.Prompts().size(), 1) << "the user is told why the name did not take";
+        EXPECT_EQ(told.Prompts()[0].Text, controller.GetText(8012) + QStringLiteral("Building"));
+    }
     EXPECT_EQ(Scalar(QStringLiteral("SELECT GroupName FROM tblGroups WHERE PK_GroupID = '%1'").arg(added)), QStringLiteral("Building"));
     EXPECT_EQ(view->Tree()->currentItem()->text(0), QStringLiteral("Building"));
 

@@ -5,21 +5,27 @@
 #include "foundation/IniFile.h"
 #include "remoting/RODiscovery.h"
 #include "remoting/ROHTTPChannel.h"
+#include "remoting/ROErrors.h"
 #include "remoting/ROMessage.h"
+#include "remoting/RemotingLimits.h"
 #include "testsupport/DocumentReaders.h"
 #include "pgdriver/uDAADODriver.h"
 #include "server/database/uDMServerDatabase.h"
 #include "testsupport/CurrentSchema.h"
 #include "testsupport/FreePorts.h"
+#include "testsupport/RawDownload.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/Wait.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
@@ -32,9 +38,12 @@
 #include <iostream>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 using namespace std::chrono_literals;
+using kestrova::test::RawDownload;
 
 bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit = 60s)
 {
@@ -325,6 +334,38 @@ protected:
         return -1;
     }
 
+
+    // The CPU time the server has used, in seconds, from its /proc entry.
+    static double ServerCpuSeconds()
+    {
+        const QString stat = readFile(QStringLiteral("/proc/%1/stat").arg(Server().Pid()));
+        // The fields after the program's name, which sits in parentheses and may hold blanks.
+        const QStringList fields = stat.mid(stat.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+        if (fields.size() < 13)
+            return -1;
+        return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+    }
+
+    // A client update of one file that packs as a program does, about to half its size, and
+    // costs the packer real work: every byte one of sixteen values.
+    static QString StageUpdate(const QString &version, qint64 size)
+    {
+        const QString folder = Server().Folder() + QStringLiteral("/Updates/") + version;
+        EXPECT_TRUE(QDir().mkpath(folder));
+        QFile file(folder + QStringLiteral("/Large.qor"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray block(4 * 1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator random{quint32(size)};
+        for (qint64 written = 0; written < size; written += block.size()) {
+            random.fillRange(reinterpret_cast<quint32 *>(block.data()), block.size() / 4);
+            for (char &byte : block)
+                byte = char(byte & 0x0F);
+            EXPECT_EQ(file.write(block.constData(), std::min<qint64>(block.size(), size - written)),
+                      std::min<qint64>(block.size(), size - written));
+        }
+        return file.fileName();
+    }
+
     static inline const QString kPassword = QStringLiteral("Loader-Secret1");
 };
 
@@ -446,6 +487,96 @@ TEST_F(BrennicUnderLoad, TheServerComesBackNearItsSizeAfterLargeRequests)
     EXPECT_LT(afterUpdate - beforeUpdate, 100 * 1024) << "before " << beforeUpdate << " kB, after " << afterUpdate << " kB";
     std::cout << "serving a 300 MB update: before " << beforeUpdate << " kB, at most " << whileSending << " kB, after "
               << afterUpdate << " kB\n";
+}
+
+// A staged client update is packed once: the first download pays for it, every later one only
+// reads the packed file; a download ends when its client hangs up, whether the server is still
+// packing or already sending; and no more downloads run at once than the limit allows.
+TEST_F(BrennicUnderLoad, AClientUpdateIsPackedOnceAndADownloadEndsWithItsClient)
+{
+    if (!Ready())
+        return;
+    constexpr qint64 kUpdateSize = qint64(300) * 1024 * 1024;
+    const auto unstage = qScopeGuard([] { QDir(Server().Folder() + QStringLiteral("/Updates")).removeRecursively(); });
+    const QString staged = StageUpdate(QStringLiteral("9.1.0.1"), kUpdateSize);
+    QByteArray stagedHash;
+    {
+        QFile file(staged);
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly) && hash.addData(&file));
+        stagedHash = hash.result();
+    }
+    const Session session = LogOn();
+    const auto download = [&](const QString &version) {
+        const double before = ServerCpuSeconds();
+        const std::unique_ptr<UpdateFiles> files =
+            CoLogOnService::Create(session.Message, session.Channel)->DownloadClientUpdateEX(QStringLiteral("A01"), version);
+        EXPECT_TRUE(files && files->GetCount() == 1);
+        if (files && files->GetCount() == 1) {
+            EXPECT_EQ(files->Items(0).FileSize, QString::number(kUpdateSize));
+            EXPECT_EQ(QCryptographicHash::hash(files->Items(0).Filedata().Bytes(), QCryptographicHash::Sha1), stagedHash);
+        }
+        return ServerCpuSeconds() - before;
+    };
+    const double first = download(QStringLiteral("9.1.0.1"));
+    const double second = download(QStringLiteral("9.1.0.1"));
+    const double third = download(QStringLiteral("9.1.0.1"));
+    std::cout << "server CPU per 300 MB download: first " << first << " s, second " << second << " s, third " << third << " s\n";
+    EXPECT_LT(second, first / 3) << "the second download packed the file again";
+    EXPECT_LT(third, first / 3) << "the third download packed the file again";
+
+    // The CPU the server spends in the seconds after a client hung up.
+    const auto busyAfterHangUp = [](RawDownload &client) {
+        client.HangUp();
+        QThread::msleep(1000);
+        const double from = ServerCpuSeconds();
+        QThread::msleep(2000);
+        return ServerCpuSeconds() - from;
+    };
+    {
+        // Hung up while the reply goes out from the packed file.
+        RawDownload client(Server().HttpPort(), QStringLiteral("9.1.0.1"));
+        ASSERT_TRUE(client.Open());
+        EXPECT_NE(client.ReadHead(30s).find("200"), std::string::npos);
+        EXPECT_GT(client.ReadAtLeast(1024 * 1024, 30s), std::size_t(1024 * 1024));
+        const double busy = busyAfterHangUp(client);
+        std::cout << "server CPU in the 2 s after a hang-up while sending: " << busy << " s\n";
+        EXPECT_LT(busy, 0.3);
+    }
+    {
+        // Hung up while the server packs a file it has not packed before.
+        StageUpdate(QStringLiteral("9.1.0.2"), kUpdateSize);
+        RawDownload client(Server().HttpPort(), QStringLiteral("9.1.0.2"));
+        ASSERT_TRUE(client.Open());
+        QThread::msleep(300);
+        const double busy = busyAfterHangUp(client);
+        std::cout << "server CPU in the 2 s after a hang-up while packing: " << busy << " s\n";
+        EXPECT_LT(busy, 0.3);
+    }
+
+    // Downloads at once: as many as the limit allows are served, however slowly their clients
+    // read; one more is refused in plain words, and served once one of them ends.
+    std::vector<std::unique_ptr<RawDownload>> stalled;
+    for (std::size_t i = 0; i < RemotingLimits::kMaxDownloadsAtOnce; ++i) {
+        stalled.push_back(std::make_unique<RawDownload>(Server().HttpPort(), QStringLiteral("9.1.0.1")));
+        EXPECT_NE(stalled.back()->ReadHead(30s).find("200"), std::string::npos) << i;
+    }
+    try {
+        CoLogOnService::Create(session.Message, session.Channel)->DownloadClientUpdateEX(QStringLiteral("A01"), QStringLiteral("9.1.0.1"));
+        ADD_FAILURE() << "one download more than the limit was served";
+    } catch (const EROServerError &e) {
+        EXPECT_EQ(e.ClassName(), QStringLiteral("EROServerBusy"));
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::number(RemotingLimits::kMaxDownloadsAtOnce))) << e.what();
+    }
+    stalled.front()->HangUp();
+    EXPECT_TRUE(kestrova::test::WaitFor([&] {
+        try {
+            return download(QStringLiteral("9.1.0.1")) >= 0;
+        } catch (const EROServerError &) {
+            return false;
+        }
+    }, 10s));
+    EXPECT_TRUE(Server().Probe());
 }
 
 } // namespace

@@ -253,6 +253,26 @@ TEST_F(DataModule, UpdatesTakeTheHighestNewerVersionFromAChildFolder)
     EXPECT_FALSE(server.GetUpdateFiles(QStringLiteral("1.10.0.0/plugins")));
 }
 
+// A version is offered in its normalised form, which fetches the folder of any spelling of it;
+// each file goes with its size.
+TEST_F(DataModule, AnOfferedVersionIsTheOneItsDownloadFetches)
+{
+    writeBasics();
+    writeFile(folder + QStringLiteral("Updates/2.1/Quorva"), "client 2.1");
+    TDMServer server(folder);
+    QString newer;
+    ASSERT_TRUE(server.CheckClientUpdate(QStringLiteral("Quorva"), QStringLiteral("2.0"), newer));
+    EXPECT_EQ(newer, QStringLiteral("2.1.0.0"));
+    for (const QString &asked : {newer, QStringLiteral("2.1"), QStringLiteral("02.1.0")}) {
+        SCOPED_TRACE(asked.toStdString());
+        const auto files = server.GetUpdateFiles(asked);
+        ASSERT_TRUE(files);
+        ASSERT_EQ(files->GetCount(), 1);
+        EXPECT_EQ(files->Items(0).Filedata().Bytes(), QByteArray("client 2.1"));
+        EXPECT_EQ(files->Items(0).FileSize, QStringLiteral("10"));
+    }
+}
+
 TEST_F(DataModule, UpdatesServeOnlyRegularFilesInsideTheUpdatesFolder)
 {
     writeBasics();

@@ -2,12 +2,19 @@
 // real HTTP server and channel, against a database at the current schema.
 #include "testsupport/ServiceHarness.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/OrdinaryUser.h"
+#include "testsupport/TestFiles.h"
 
 #include "foundation/InteractiveLogon.h"
 #include "remoting/ROErrors.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QXmlStreamReader>
+
+#include <functional>
 
 namespace {
 
@@ -262,6 +269,181 @@ TEST_F(LogOnOverHttp, UpdatesComeFromAVersionFolderOnly)
     EXPECT_EQ(files->Items(1).FileName, QStringLiteral("\\plugins\\RvEvents.qor"));
     std::unique_ptr<UpdateFiles> outside = logOn->DownloadClientUpdateEX(QStringLiteral("Quorva"), QStringLiteral(".."));
     EXPECT_TRUE(!outside || outside->GetCount() == 0);
+}
+
+// The log-on service's operations that offer or send client updates, as the catalogue lists
+// them, with the types of what they are asked with.
+struct UpdateOperation
+{
+    QString Name;
+    std::vector<std::pair<QString, QString>> In;
+};
+
+std::vector<UpdateOperation> UpdateOperationsOfTheCatalogue()
+{
+    std::vector<UpdateOperation> operations;
+    QFile catalogue(QStringLiteral(KESTROVA_SOURCE_DIR "/contract/Quorva_Data_Service.rodl"));
+    if (!catalogue.open(QIODevice::ReadOnly))
+        return operations;
+    QXmlStreamReader xml(&catalogue);
+    bool logOnService = false;
+    UpdateOperation *current = nullptr;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("Service")) {
+            logOnService = xml.attributes().value(QLatin1String("Name")) == QLatin1String("LogOnService");
+            current = nullptr;
+        } else if (logOnService && xml.isStartElement() && xml.name() == QLatin1String("Operation")) {
+            const QString name = xml.attributes().value(QLatin1String("Name")).toString();
+            current = name.contains(QLatin1String("Update")) ? &operations.emplace_back(UpdateOperation{name, {}}) : nullptr;
+        } else if (current && xml.isStartElement() && xml.name() == QLatin1String("Parameter")
+                   && xml.attributes().value(QLatin1String("Flag")) == QLatin1String("In")) {
+            current->In.emplace_back(xml.attributes().value(QLatin1String("Name")).toString(),
+                                     xml.attributes().value(QLatin1String("DataType")).toString());
+        }
+    }
+    return operations;
+}
+
+// Whether a value of a reply names the version, and whether it carries any file's bytes.
+void Inspect(const ROValue &value, const QString &version, bool &named, bool &sent)
+{
+    if (value.IsNil())
+        return;
+    if (ROTypeIsString(value.Type()) && value.ToString() == version)
+        named = true;
+    else if (value.Type() == ROType::Binary && !value.ToBinary().isEmpty())
+        sent = true;
+    else if (value.Type() == ROType::Record)
+        for (const RONamedValue &field : value.Fields())
+            Inspect(field.Value, version, named, sent);
+    else if (value.Type() == ROType::Array)
+        for (const ROValue &item : value.Items())
+            Inspect(item, version, named, sent);
+}
+
+// A version the server cannot send (too large for a reply, a file or folder it cannot read, a
+// folder that leads outside "Updates") is offered by no operation of the catalogue that offers
+// updates and sent by none that sends them, whatever they are asked with; it is named in one
+// Warning line with the reason, and the version below it is offered instead.
+TEST_F(LogOnOverHttp, AVersionTheServerCannotSendIsNeitherOfferedNorSent)
+{
+    const std::vector<UpdateOperation> operations = UpdateOperationsOfTheCatalogue();
+    ASSERT_GE(operations.size(), 2u);
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::permissions(folder.path()) | QFile::ReadOther | QFile::ExeOther));
+    QTemporaryDir elsewhere, logs;
+    ASSERT_TRUE(elsewhere.isValid() && logs.isValid());
+    ASSERT_TRUE(QFile::setPermissions(elsewhere.path(), QFile::permissions(elsewhere.path()) | QFile::ReadOther | QFile::ExeOther));
+    // A log the server writes to as the ordinary user it runs as here.
+    ASSERT_TRUE(QFile::setPermissions(logs.path(), QFile::permissions(logs.path()) | QFile::WriteOther | QFile::ExeOther));
+    TQorLog log;
+    log.SetFileName(logs.filePath(QStringLiteral("session.txt")));
+    TQorLog *const previous = SessionLog;
+    SessionLog = &log;
+    const auto restoreLog = qScopeGuard([&] { SessionLog = previous; });
+
+    const QString updates = folder.path() + QStringLiteral("/Updates/");
+    const QString version = QStringLiteral("1.0.0.7");
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void(const QString &)> stage; // given the version's folder
+        const char *why;                            // empty: the server sends it
+    } rows[] = {
+        {"a version it can send", [&](const QString &at) { write(at + "/Quorva", "client 1.0.0.7"); }, ""},
+        {"files too large for a reply",
+         [&](const QString &at) {
+             write(at + "/Quorva", "client 1.0.0.7");
+             write(at + "/Large.qor", QByteArray());
+             ASSERT_TRUE(QFile::resize(at + "/Large.qor", qint64(RemotingLimits::kMaxReplySize)));
+         },
+         "more than one reply may carry"},
+        {"a file it cannot read",
+         [&](const QString &at) {
+             write(at + "/Quorva", "client 1.0.0.7");
+             write(at + "/plugins/RvEvents.qor", "events");
+             ASSERT_TRUE(QFile::setPermissions(at + "/plugins/RvEvents.qor", QFileDevice::Permissions()));
+         },
+         "cannot be read"},
+        {"a folder it cannot read",
+         [&](const QString &at) {
+             write(at + "/Quorva", "client 1.0.0.7");
+             write(at + "/plugins/RvEvents.qor", "events");
+             ASSERT_TRUE(QFile::setPermissions(at + "/plugins", QFileDevice::Permissions()));
+         },
+         "cannot be read"},
+        {"a folder that leads outside",
+         [&](const QString &at) {
+             write(elsewhere.filePath("Quorva"), "client 1.0.0.7");
+             ASSERT_TRUE(QFile::link(elsewhere.path(), at));
+         },
+         "only files inside the Updates folder are"},
+    };
+    // What a row made unreadable, readable again so that it can be removed.
+    const auto unstage = [&] {
+        for (const char *path : {"plugins", "plugins/RvEvents.qor"})
+            QFile::setPermissions(updates + version + QLatin1Char('/') + QLatin1String(path),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::remove(updates + version);
+        QDir(updates).removeRecursively();
+    };
+    const auto unstageAtEnd = qScopeGuard(unstage);
+    Client();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        unstage();
+        write(updates + "1.0.0.5/Quorva", "client 1.0.0.5");
+        row.stage(updates + version);
+        const qsizetype linesBefore = QString::fromUtf8(kestrova::test::ReadFile(log.FileName())).count(QLatin1Char('\n'));
+        // The server reads its folders as the ordinary user a server runs as, whom a file's
+        // permissions bind (root's would not).
+        const kestrova::test::AsOrdinaryUser user;
+        ASSERT_TRUE(user.Ordinary());
+        bool offered = false, sent = false;
+        for (const UpdateOperation &operation : operations) {
+            // Asked as a client below the version asks, and for the version itself.
+            for (const auto &[text, number] : {std::pair{QStringLiteral("1.0.0.0"), 0}, std::pair{version, 7}}) {
+                TROMessage call;
+                call.InitializeRequest(QuorvaLibraryName, QStringLiteral("LogOnService"), operation.Name);
+                for (const auto &[name, type] : operation.In) {
+                    if (type == QLatin1String("Integer"))
+                        call.WriteInteger(name, number);
+                    else
+                        call.WriteAnsiString(name, name == QLatin1String("AppID") ? QStringLiteral("A01") : text);
+                }
+                try {
+                    channel->Dispatch(call);
+                } catch (const EROServerError &e) {
+                    EXPECT_TRUE(*row.why) << operation.Name.toStdString() << " refused: " << e.what();
+                    continue;
+                }
+                for (const RONamedValue &value : call.Values())
+                    Inspect(value.Value, version, offered, sent);
+            }
+        }
+        const bool sendable = !*row.why;
+        EXPECT_EQ(offered, sendable);
+        EXPECT_EQ(sent, sendable);
+        QString newVersion;
+        EXPECT_TRUE(logOn->UpdateClientEx(QStringLiteral("A01"), QStringLiteral("1.0.0.0"), newVersion));
+        EXPECT_EQ(newVersion, sendable ? version : QStringLiteral("1.0.0.5"));
+
+        const QStringList lines = QString::fromUtf8(kestrova::test::ReadFile(log.FileName())).split(QStringLiteral("\r\n")).mid(linesBefore);
+        const QStringList told = lines.filter(QDir::toNativeSeparators(updates + version) + QStringLiteral(" is not served: "));
+        if (sendable) {
+            EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+        } else {
+            ASSERT_EQ(told.size(), 1) << lines.join('\n').toStdString();
+            EXPECT_TRUE(told[0].startsWith(TQorLog::LevelWord(llWarning) + QStringLiteral("\tDMServer\t"))) << told[0].toStdString();
+            EXPECT_TRUE(told[0].contains(QLatin1String(row.why))) << told[0].toStdString();
+        }
+    }
 }
 
 TEST_F(LogOnOverHttp, OtherServicesRefuseASessionNotLoggedOnWhileUsersExist)

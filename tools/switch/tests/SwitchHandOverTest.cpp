@@ -168,14 +168,15 @@ TEST_F(SwapProgram, TheServerComesBackUpdatedWithItsOwnArguments)
     env.insert(QStringLiteral("KESTROVA_REGISTRY_DIR"), m_folder);
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // The server takes only options it knows: the new version lingers by the environment.
+    env.insert(QStringLiteral("KESTROVA_SWITCH_PROBE_LINGER"), QStringLiteral("1000"));
 
     struct Mode
     {
         QStringList arguments;
         bool sameProcess;
     };
-    for (const Mode &mode : {Mode{{QStringLiteral("--linger=1000"), QStringLiteral("--service")}, true},
-                             Mode{{QStringLiteral("--linger=1000"), QStringLiteral("--tray")}, false}}) {
+    for (const Mode &mode : {Mode{{QStringLiteral("--service")}, true}, Mode{{}, false}}) {
         SCOPED_TRACE(mode.arguments.join(' ').toStdString());
         QFile::remove(Path(QStringLiteral("probe.log")));
         ASSERT_TRUE(copyExecutable(QStringLiteral(BRENNIC_PROGRAM), Path(QStringLiteral("Brennic"))));

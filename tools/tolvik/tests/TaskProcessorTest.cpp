@@ -5,6 +5,7 @@
 #include "tools/tolvik/uQorSearches.h"
 #include "tools/tolvik/uQorXMLProsessor.h"
 
+#include "testsupport/OrdinaryUser.h"
 #include "testsupport/QtPrinters.h"
 #include "testsupport/TestFiles.h"
 
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -277,6 +279,54 @@ TEST_F(TaskProcessor, PathWordsStandForTheirFoldersWhateverTheirCase)
     EXPECT_EQ(TQorPathHelper::ExpandPath(QStringLiteral("AppDir/plugins")), tool.path() + "/plugins");
     EXPECT_EQ(TQorPathHelper::ExpandPath(QStringLiteral("WINDIR/x;winsys;PROGRAMDIR")),
               elsewhere.path() + QStringLiteral("/x;/usr/lib;/opt"));
+}
+
+// A per-user store that is missing holds nothing; one that is there but cannot be read, whatever
+// it is instead of a readable file, is reported as a store that could not be read.
+TEST_F(TaskProcessor, AUserStoreThatCannotBeReadIsReportedSoWhateverItIs)
+{
+    const QString store = registry.filePath("user.ini");
+    const QString task = TaskFile("<configuration><task category=\"REGISTRY\"/></configuration>");
+    const auto remove = [&] {
+        QFile::setPermissions(store, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(store);
+        QDir(store).removeRecursively();
+    };
+    const struct
+    {
+        const char *what;
+        std::function<bool()> make;
+        bool readable; // nothing to say, or keys to list
+    } rows[] = {
+        {"missing", [] { return true; }, true},
+        {"a readable file", [&] { return WriteFile(store, "[Software\\Orbek\\Kestrova]\nLanguage=nb\n"); }, true},
+        {"a folder", [&] { return QDir().mkpath(store); }, false},
+        {"a link to nothing", [&] { return QFile::link(registry.filePath("gone.ini"), store); }, false},
+        {"a pipe", [&] { return ::mkfifo(QFile::encodeName(store).constData(), 0600) == 0; }, false},
+        {"a file the user may not read",
+         [&] { return WriteFile(store, "[Software\\Orbek\\Kestrova]\nLanguage=nb\n") && QFile::setPermissions(store, {}); }, false},
+    };
+    // The search reads as the ordinary user the tool runs as, whom a file's permissions bind.
+    for (const QString &folder : {registry.path(), tool.path()})
+        ASSERT_TRUE(QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ReadOther | QFile::ExeOther));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        remove();
+        ASSERT_TRUE(row.make());
+        QDomDocument report;
+        {
+            const kestrova::test::AsOrdinaryUser user;
+            ASSERT_TRUE(user.Ordinary());
+            report = Run(task);
+        }
+        const QDomElement user = report.elementsByTagName(QStringLiteral("CURRENT_USER")).at(0).toElement();
+        ASSERT_FALSE(user.isNull()) << report.toString(1).toStdString();
+        if (row.readable)
+            EXPECT_FALSE(user.text().startsWith(QStringLiteral("Exception"))) << report.toString(1).toStdString();
+        else
+            EXPECT_EQ(user.text(), QStringLiteral("Exception Software\\Orbek")) << report.toString(1).toStdString();
+    }
+    remove();
 }
 
 struct ValueCase

@@ -7,11 +7,14 @@
 #include "tools/update/uDM.h"
 
 #include "testsupport/QtPrinters.h"
+#include "testsupport/RawDownload.h"
 #include "testsupport/ServiceHarness.h"
 #include "testsupport/TestFiles.h"
 #include "testsupport/Wait.h"
 
+#include "foundation/ClientUpdateMemory.h"
 #include "foundation/IniFile.h"
+#include "remoting/RemotingLimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,6 +83,20 @@ protected:
         ASSERT_TRUE(WriteFile(QDir(client).filePath("Quorva"), "client 1.0.0.0"));
         probe = root.filePath(QStringLiteral("probe.txt"));
         qputenv("KESTROVA_CLIENT_PROBE", QFile::encodeName(probe));
+        // What the updater remembers for the client goes to a store of the test's own.
+        qputenv("KESTROVA_REGISTRY_DIR", QFile::encodeName(root.filePath(QStringLiteral("registry"))));
+    }
+    void TearDown() override
+    {
+        qunsetenv("KESTROVA_REGISTRY_DIR");
+        ServiceHarness::TearDown();
+    }
+
+    // The box a failed version shows: its version, the client's folder and why.
+    QString DownloadError(const QString &version) const
+    {
+        return UpdateTexts::Text(UpdateTexts::Title) + QStringLiteral(": Error during download\rNewVersion:%1 %2\r%3")
+            .arg(version, client, TClientUpdateMemory::FailureOf(version));
     }
 
     void Stage(const QString &version, const std::map<QString, QByteArray> &files)
@@ -226,7 +243,8 @@ TEST_F(UpdateAgainstBrennic, AHostileFileNameRefusesTheVersionWithNothingWritten
     RunUpdate(ServerURL());
 
     EXPECT_TRUE(view.installed.isEmpty());
-    EXPECT_EQ(view.errors, QStringList{UpdateTexts::Text(UpdateTexts::Title) + QStringLiteral(": Error during download\rNewVersion:1.0.0.5 %1").arg(client)});
+    EXPECT_FALSE(TClientUpdateMemory::FailureOf(QStringLiteral("1.0.0.5")).isEmpty()) << "the client is told why";
+    EXPECT_EQ(view.errors, QStringList{DownloadError(QStringLiteral("1.0.0.5"))});
     EXPECT_EQ(ClientFiles(), QStringList{"Quorva"});
     EXPECT_EQ(ReadFile(QDir(client).filePath("Quorva")), QByteArray("client 1.0.0.0"));
     EXPECT_EQ(FolderEntries(root.filePath("installation")), (QStringList{"client", "client/Quorva", "client/Settings.ini"}));
@@ -248,10 +266,35 @@ TEST_F(UpdateAgainstBrennic, ADroppedConnectionInstallsNothingOfThatVersion)
 
     EXPECT_TRUE(proxy.Dropped());
     EXPECT_EQ(view.installed, QStringList{"1.0.0.5"});
-    EXPECT_EQ(view.errors, QStringList{UpdateTexts::Text(UpdateTexts::Title) + QStringLiteral(": Error during download\rNewVersion:1.0.0.9 %1").arg(client)});
+    EXPECT_FALSE(TClientUpdateMemory::FailureOf(QStringLiteral("1.0.0.9")).isEmpty()) << "the client is told why";
+    EXPECT_EQ(view.errors, QStringList{DownloadError(QStringLiteral("1.0.0.9"))});
     EXPECT_EQ(ClientFiles(), QStringList{"Quorva"});
     EXPECT_EQ(ReadFile(QDir(client).filePath("Quorva")), QByteArray("client 1.0.0.5"));
     EXPECT_EQ(ServicePack(), QStringLiteral("1.0.0.5"));
+    EXPECT_EQ(ClientStart(), startedWithArguments);
+}
+
+// A server that sends as many downloads as it may refuses one more in plain words: the updater
+// shows that, and leaves the version to the client's next start instead of counting it failed.
+TEST_F(UpdateAgainstBrennic, ADownloadTheServerHasNoRoomForIsToldAndLeftToTheNextStart)
+{
+    Stage(QStringLiteral("1.0.0.9"), {{"Quorva", "client 1.0.0.9"}, {"plugins/Large.qor", incompressible(48 * 1024 * 1024)}});
+    std::vector<std::unique_ptr<kestrova::test::RawDownload>> stalled;
+    for (std::size_t i = 0; i < RemotingLimits::kMaxDownloadsAtOnce; ++i) {
+        stalled.push_back(std::make_unique<kestrova::test::RawDownload>(http.Port(), QStringLiteral("1.0.0.9")));
+        ASSERT_NE(stalled.back()->ReadHead(60s).find("200"), std::string::npos) << i;
+    }
+    TClientUpdateMemory::HandedOver(QStringLiteral("1.0.0.9"));
+    RunUpdate(ServerURL());
+
+    EXPECT_TRUE(view.installed.isEmpty());
+    ASSERT_EQ(view.errors.size(), 1);
+    EXPECT_TRUE(view.errors[0].contains(QStringLiteral("The server is sending %1 client updates at once")
+                                            .arg(RemotingLimits::kMaxDownloadsAtOnce)))
+        << view.errors[0].toStdString();
+    EXPECT_EQ(TClientUpdateMemory::Decide(QStringLiteral("1.0.0.9")), TClientUpdateMemory::Decision::Install)
+        << "the next start tries it again";
+    EXPECT_EQ(ReadFile(QDir(client).filePath("Quorva")), QByteArray("client 1.0.0.0"));
     EXPECT_EQ(ClientStart(), startedWithArguments);
 }
 
