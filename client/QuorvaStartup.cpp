@@ -131,6 +131,8 @@ void TQuorvaStartup::Session()
         throw std::runtime_error("Updating client");
     }
 
+    // The splash says what the user waits for: a log-on the server holds up is no update check.
+    m_steps.UpdateSplash(1104);
     if (m_steps.CheckInitialSetup() == InitialSetupNeeded) {
         m_steps.UpdateSplash(1105);
         AddToLog(llInformation, kMain, kMain, QStringLiteral("Start initial setup"));
@@ -138,7 +140,7 @@ void TQuorvaStartup::Session()
             m_steps.UnloadSplash();
             throw std::runtime_error("Unable to run Initial Setup");
         }
-        m_steps.UpdateSplash(1108);
+        m_steps.UpdateSplash(1107);
         m_steps.ConnectEventHandler();
         m_steps.InitializeForm();
         m_steps.UpdateSplash(1109);
@@ -158,7 +160,7 @@ void TQuorvaStartup::Session()
         m_steps.UnloadSplash();
         throw std::runtime_error("Unable to logon.");
     }
-    m_steps.UpdateSplash(1108);
+    m_steps.UpdateSplash(1107);
     m_steps.ConnectEventHandler();
     m_steps.UpdateSplash(1109);
     m_steps.InitializeForm();

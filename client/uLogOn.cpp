@@ -4,8 +4,10 @@
 #include "client/uDMClient.h"
 
 #include "Quorva_Data_Service_Intf.h"
+#include "contract/LogOnAnswers.h"
 #include "foundation/QuorvaLogFile.h"
 #include "foundation/uRegistry.h"
+#include "remoting/ROErrors.h"
 #include "remoting/ROHTTPChannel.h"
 #include "ui/PromptService.h"
 #include "ui/ufPassword.h"
@@ -26,7 +28,6 @@ namespace {
 
 const QString kDMClient = QStringLiteral("DMClient");
 constexpr int kTextTitle = 100;
-constexpr int kTextRefused = 500;
 constexpr int kTextNoSetup = 13;
 constexpr int kTextCaption = 10;
 
@@ -87,10 +88,50 @@ int TLogOnSteps::CheckInitialSetup()
     }
 }
 
+TLogOnFailure TLogOnSteps::Failure(int answer)
+{
+    switch (answer) {
+    case LogOnAnswer::Refused:
+        return {TextRefused, {}};
+    case LogOnAnswer::NotCheckedInTime:
+        return {TextNotCheckedInTime, {}};
+    case LogOnAnswer::ServerFailed:
+        return {TextServerFailed, {}};
+    default:
+        return {TextServerRefused, QStringLiteral("answer %1").arg(answer)};
+    }
+}
+
+TLogOnFailure TLogOnSteps::Failure(const std::exception &error)
+{
+    if (const auto *transport = dynamic_cast<const EROTransportError *>(&error))
+        return {TextServerGone, transport->Message()};
+    if (const auto *server = dynamic_cast<const EROServerError *>(&error))
+        return {TextServerRefused, server->Message()};
+    return {TextNotFinished, ErrorText(error)};
+}
+
+QWidget *TLogOnSteps::Owner() const
+{
+    QWidget *window = m_client.MainWindow() ? m_client.MainWindow()->Widget() : nullptr;
+    return window && window->isVisible() ? window : nullptr;
+}
+
+void TLogOnSteps::Tell(QWidget *owner, const TLogOnFailure &failure) const
+{
+    QString text = m_client.GetText(failure.Text);
+    if (text.contains(QLatin1String("%1")))
+        text = text.arg(failure.Detail);
+    ShowMessage(owner, failure.Text == TextRefused ? QMessageBox::Critical : QMessageBox::Warning, m_client.GetText(kTextTitle),
+                text);
+}
+
 bool TLogOnSteps::RunInitialSetup()
 {
+    std::optional<TxBaseForm::TInitialSetupResults> results;
+    std::unique_ptr<ILogOnService> service;
     try {
-        const auto results = m_client.RunModalPlugin(SetupPlugin, true);
+        results = m_client.RunModalPlugin(SetupPlugin, true);
         if (!results) {
             AddToLog(llSevere, kDMClient, QStringLiteral("RunInitialSetup"),
                      QStringLiteral("The database has no users yet and no module offers the initial set-up ") + SetupPlugin);
@@ -100,21 +141,37 @@ bool TLogOnSteps::RunInitialSetup()
         }
         if (results->ResultCode != 1)
             return false;
-        // The server serves a session only once it logged on: the wizard's new account does so.
-        std::unique_ptr<ROUser> user;
-        const int answer = Service()->VerifyUser(m_client.ApplicationID(), results->UserName, results->Password, false,
-                                                 results->WindowsAccount, results->UseWindowsLogon, user);
-        if (answer != LoggedOn || !user) {
-            AddToLog(llSevere, kDMClient, QStringLiteral("RunInitialSetup"),
-                     QStringLiteral("The new account %1 could not log on (%2)").arg(results->UserName).arg(answer));
-            return false;
-        }
-        m_client.SetSessionWindowsLogon(results->UseWindowsLogon);
-        if (results->UseWindowsLogon)
-            KeepLogonSecret(results->Password, results->UserName, results->WindowsAccount);
-        return TakeUser(user->UserID, user->UserName, user->UserLevel);
+        service = Service();
     } catch (const std::exception &e) {
         AddToLog(llSevere, kDMClient, QStringLiteral("RunInitialSetup"), ErrorText(e));
+        return false;
+    }
+    // The server serves a session only once it logged on: the wizard's new account does so.
+    TLogOnFailure failure;
+    try {
+        std::unique_ptr<ROUser> user;
+        const int answer = service->VerifyUser(m_client.ApplicationID(), results->UserName, results->Password, false,
+                                               results->WindowsAccount, results->UseWindowsLogon, user);
+        if (answer == LoggedOn && user && !user->UserID.isEmpty() && user->UserID != EmptyGUID) {
+            m_client.SetSessionWindowsLogon(results->UseWindowsLogon);
+            if (results->UseWindowsLogon)
+                KeepLogonSecret(results->Password, results->UserName, results->WindowsAccount);
+            return TakeUser(user->UserID, user->UserName, user->UserLevel);
+        }
+        AddToLog(llSevere, kDMClient, QStringLiteral("RunInitialSetup"),
+                 QStringLiteral("The new account %1 could not log on (%2)").arg(results->UserName).arg(answer));
+        failure = answer == LoggedOn ? TLogOnFailure{TextNotFinished, QStringLiteral("no user")} : Failure(answer);
+    } catch (const std::exception &e) {
+        AddToLog(llSevere, kDMClient, QStringLiteral("RunInitialSetup"), ErrorText(e));
+        failure = Failure(e);
+    }
+    // The account exists now: its owner logs on in the dialog, as at any later start.
+    Tell(Owner(), failure);
+    try {
+        return DialogLogon(*service, results->UserName, TvoSysInfo::GetUserName()) == LoggedOn;
+    } catch (const std::exception &e) {
+        AddToLog(llSevere, kDMClient, QStringLiteral("RunInitialSetup"), ErrorText(e));
+        Tell(Owner(), Failure(e));
         return false;
     }
 }
@@ -129,31 +186,20 @@ bool TLogOnSteps::TakeUser(const QString &userId, const QString &userName, int u
 
 int TLogOnSteps::ProcessLogon()
 {
-    int result = Refused;
     try {
         std::unique_ptr<ILogOnService> service = Service();
         const QString lastUser = ReadUser(LastKnownUser);
         const QString account = TvoSysInfo::GetUserName();
         // Only "Yes" as written: the comparison counts case.
         m_client.SetSessionWindowsLogon(ReadUser(UseWindowsLogon) == QLatin1String("Yes"));
-
-        if (!lastUser.isEmpty() && m_client.GetUseWindowsLogon()) {
-            std::unique_ptr<ROUser> user;
-            result = service->VerifyUser(m_client.ApplicationID(), lastUser, ReadUser(LogonSecret), true, account, false, user);
-            // Only 0 logs on; 7 leaves the dialog to the user; anything else ends the log-on.
-            if (result == LoggedOn) {
-                TakeUser(user ? user->UserID : QString(), user ? user->UserName : QString(), user ? user->UserLevel : 0);
-                return LoggedOn;
-            }
-            if (result != Refused)
-                return result;
-        }
-        result = DialogLogon(*service, lastUser, account);
+        if (!lastUser.isEmpty() && m_client.GetUseWindowsLogon() && AutomaticLogon(*service, lastUser, account) == LoggedOn)
+            return LoggedOn;
+        return DialogLogon(*service, lastUser, account);
     } catch (const std::exception &e) {
         AddToLog(llSevere, kDMClient, QStringLiteral("ProcessLogon"), ErrorText(e));
-        result = Failed;
+        Tell(Owner(), Failure(e));
+        return Failed;
     }
-    return result;
 }
 
 bool TLogOnSteps::LogOnAgain(const QString &userName)
@@ -161,55 +207,98 @@ bool TLogOnSteps::LogOnAgain(const QString &userName)
     try {
         std::unique_ptr<ILogOnService> service = Service();
         const QString account = TvoSysInfo::GetUserName();
-        if (m_client.GetUseWindowsLogon()) {
-            std::unique_ptr<ROUser> user;
-            if (service->VerifyUser(m_client.ApplicationID(), userName, ReadUser(LogonSecret), true, account, false, user) == LoggedOn)
-                return TakeUser(user ? user->UserID : QString(), user ? user->UserName : QString(), user ? user->UserLevel : 0);
-        }
+        if (m_client.GetUseWindowsLogon() && AutomaticLogon(*service, userName, account) == LoggedOn)
+            return true;
         return DialogLogon(*service, userName, account, true) == LoggedOn;
     } catch (const std::exception &e) {
         AddToLog(llSevere, kDMClient, QStringLiteral("LogOnAgain"), ErrorText(e));
+        Tell(Owner(), Failure(e));
         return false;
     }
 }
 
+int TLogOnSteps::AutomaticLogon(ILogOnService &service, const QString &userName, const QString &account)
+{
+    int answer = Failed;
+    try {
+        std::unique_ptr<ROUser> user;
+        answer = service.VerifyUser(m_client.ApplicationID(), userName, ReadUser(LogonSecret), true, account, false, user);
+        if (answer == LoggedOn) {
+            TakeUser(user ? user->UserID : QString(), user ? user->UserName : QString(), user ? user->UserLevel : 0);
+            return LoggedOn;
+        }
+        if (answer == Refused)
+            return Refused;
+        AddToLog(llWarning, kDMClient, QStringLiteral("ProcessLogon"),
+                 QStringLiteral("The automatic log-on of %1 was answered %2").arg(userName).arg(answer));
+        Tell(Owner(), Failure(answer));
+    } catch (const std::exception &e) {
+        AddToLog(llSevere, kDMClient, QStringLiteral("ProcessLogon"), ErrorText(e));
+        Tell(Owner(), Failure(e));
+    }
+    return answer == LoggedOn ? Failed : answer;
+}
+
 int TLogOnSteps::DialogLogon(ILogOnService &service, const QString &lastUser, const QString &account, bool fixedUser)
 {
-    QWidget *owner = m_client.MainWindow() ? m_client.MainWindow()->Widget() : nullptr;
-    TfDlgLogin dialog(owner);
+    TfDlgLogin dialog(Owner());
     dialog.InitForm(m_client, m_client.ROHTTP()->TargetURL());
-    dialog.SetUsers(service.GetUserList(m_client.ApplicationID()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+    // A server that cannot list the names leaves the name to be typed: it is told, and the dialog
+    // still comes for the try that follows.
+    try {
+        dialog.SetUsers(service.GetUserList(m_client.ApplicationID()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+    } catch (const std::exception &e) {
+        AddToLog(llSevere, kDMClient, QStringLiteral("ProcessLogon"), ErrorText(e));
+        Tell(Owner(), Failure(e));
+    }
     dialog.chkShow()->setChecked(m_client.GetUseWindowsLogon());
     QObject::connect(&dialog, &TfDlgLogin::changePasswordRequested, &dialog,
                      [this, &dialog] { ChangePassword(dialog, dialog.UserName()); });
 
-    int result = Refused;
+    // Only refusals count as attempts: a server that failed or went away is no wrong guess, and
+    // the user tries again or cancels.
+    int refusals = 0;
     QString name = lastUser;
-    for (int attempt = 0; attempt < Attempts && result == Refused; ++attempt) {
-        dialog.Prepare(name);
+    bool keepPassword = false;
+    for (;;) {
+        dialog.Prepare(name, keepPassword);
         dialog.cbUsers()->setEnabled(!fixedUser);
         if (dialog.exec() != QDialog::Accepted)
             return Cancelled;
         name = dialog.UserName();
         const bool useWindowsLogon = dialog.UseWindowsLogon();
         m_client.SetSessionWindowsLogon(useWindowsLogon);
-        std::unique_ptr<ROUser> user;
-        result = service.VerifyUser(m_client.ApplicationID(), name, dialog.Password(), false, account, useWindowsLogon, user);
-        if (result == LoggedOn) {
-            WriteUser(LastKnownUser, name);
-            // The box as the user left it is the choice of the next start too, ticked or not.
-            m_client.SetUseWindowsLogon(useWindowsLogon);
-            if (useWindowsLogon) {
-                KeepLogonSecret(dialog.Password(), name, account);
-            } else {
-                ForgetLogonSecret();
+        int answer = Failed;
+        TLogOnFailure failure;
+        try {
+            std::unique_ptr<ROUser> user;
+            answer = service.VerifyUser(m_client.ApplicationID(), name, dialog.Password(), false, account, useWindowsLogon, user);
+            if (answer == LoggedOn) {
+                TakeUser(user ? user->UserID : QString(), user ? user->UserName : QString(), user ? user->UserLevel : 0);
+                WriteUser(LastKnownUser, name);
+                // The box as the user left it is the choice of the next start too, ticked or not.
+                m_client.SetUseWindowsLogon(useWindowsLogon);
+                if (useWindowsLogon) {
+                    KeepLogonSecret(dialog.Password(), name, account);
+                } else {
+                    ForgetLogonSecret();
+                }
+                return LoggedOn;
             }
-            TakeUser(user ? user->UserID : QString(), user ? user->UserName : QString(), user ? user->UserLevel : 0);
-        } else if (result == Refused) {
-            ShowMessage(&dialog, QMessageBox::Critical, m_client.GetText(kTextTitle), m_client.GetText(kTextRefused));
+            if (answer != Refused)
+                AddToLog(llWarning, kDMClient, QStringLiteral("ProcessLogon"),
+                         QStringLiteral("The log-on of %1 was answered %2").arg(name).arg(answer));
+            failure = Failure(answer);
+        } catch (const std::exception &e) {
+            AddToLog(llSevere, kDMClient, QStringLiteral("ProcessLogon"), ErrorText(e));
+            failure = Failure(e);
+            answer = Failed;
         }
+        Tell(&dialog, failure);
+        if (answer == Refused && ++refusals >= Attempts)
+            return Refused;
+        keepPassword = answer != Refused;
     }
-    return result;
 }
 
 bool TLogOnSteps::ChangePassword(TfDlgLogin &dialog, const QString &userName)
@@ -218,9 +307,10 @@ bool TLogOnSteps::ChangePassword(TfDlgLogin &dialog, const QString &userName)
         // The server changes a password only for a session that proved the current one.
         std::unique_ptr<ILogOnService> service = Service();
         std::unique_ptr<ROUser> user;
-        if (service->VerifyUser(m_client.ApplicationID(), userName, dialog.Password(), false, TvoSysInfo::GetUserName(), false,
-                                user) != LoggedOn) {
-            ShowMessage(&dialog, QMessageBox::Critical, m_client.GetText(kTextTitle), m_client.GetText(kTextRefused));
+        if (const int answer = service->VerifyUser(m_client.ApplicationID(), userName, dialog.Password(), false,
+                                                   TvoSysInfo::GetUserName(), false, user);
+            answer != LoggedOn) {
+            Tell(&dialog, Failure(answer));
             return false;
         }
         TfPassword password(&dialog);

@@ -8,11 +8,21 @@
 
 #include <QString>
 
+#include <exception>
 #include <memory>
 
 class ILogOnService;
 class TDMClient;
 class TfDlgLogin;
+
+// What the user is told of a log-on that did not log on: a host language text, its %1 filled
+// with the detail (the channel's or the server's own words, or the answer's number).
+struct TLogOnFailure
+{
+    int Text = 0;
+    QString Detail;
+    bool operator==(const TLogOnFailure &other) const = default;
+};
 
 class TLogOnSteps : public ILogOnSteps
 {
@@ -29,7 +39,19 @@ public:
     // The secret an automatic log-on sends as its password (owner-only registry store).
     static inline const QString LogonSecret = QStringLiteral("Logon secret");
 
+    // The texts of log-ons that did not log on.
+    static constexpr int TextRefused = 500;
+    static constexpr int TextNotCheckedInTime = 501;
+    static constexpr int TextServerFailed = 502;
+    static constexpr int TextServerGone = 503;
+    static constexpr int TextServerRefused = 504;
+    static constexpr int TextNotFinished = 505;
+
     explicit TLogOnSteps(TDMClient &client);
+
+    // Every answer of VerifyUser but 0, and every failure of the call.
+    static TLogOnFailure Failure(int answer);
+    static TLogOnFailure Failure(const std::exception &error);
 
     int CheckInitialSetup() override;
     bool RunInitialSetup() override;
@@ -40,8 +62,14 @@ public:
 
 private:
     std::unique_ptr<ILogOnService> Service() const;
+    // The automatic log-on with the kept secret: 0 logged on; a refusal (7) goes on to the dialog
+    // unsaid, any other answer or failure is told first.
+    int AutomaticLogon(ILogOnService &service, const QString &userName, const QString &account);
     // fixedUser: the name is filled in and cannot be changed (a log-on again).
     int DialogLogon(ILogOnService &service, const QString &lastUser, const QString &account, bool fixedUser = false);
+    // The failure in a message box over owner (the log-on dialog, else the main window).
+    void Tell(QWidget *owner, const TLogOnFailure &failure) const;
+    QWidget *Owner() const;
     // Hands the server's user record over; false when there is none.
     bool TakeUser(const QString &userId, const QString &userName, int userLevel);
 

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -45,7 +46,10 @@ TfDlgLogin::TfDlgLogin(QWidget *parent)
     FormCreate();
     setObjectName(QStringLiteral("fDlgLogin"));
     m_lblDescription->setWordWrap(true);
-    m_cbUsers->setEditable(false);
+    // Editable, so that a name the list lacks (a server that could not list them, a user renamed
+    // meanwhile) stays as it is instead of becoming the first name listed.
+    m_cbUsers->setEditable(true);
+    m_cbUsers->setInsertPolicy(QComboBox::NoInsert);
     m_cbUsers->setObjectName(QStringLiteral("cbUsers"));
     m_ePwd->setEchoMode(QLineEdit::Password);
     m_ePwd->setObjectName(QStringLiteral("ePwd"));
@@ -106,14 +110,22 @@ void TfDlgLogin::SetUsers(const QStringList &names)
     m_cbUsers->addItems(names);
 }
 
-void TfDlgLogin::Prepare(const QString &userName)
+void TfDlgLogin::Prepare(const QString &userName, bool keepPassword)
 {
-    if (m_cbUsers->count() > 0) {
-        const int index = m_cbUsers->findText(userName, Qt::MatchExactly);
-        m_cbUsers->setCurrentIndex(index >= 0 ? index : 0);
-    }
-    m_ePwd->clear();
-    m_ePwd->setFocus();
+    // Names compare without regard to case, as the server compares them: the list's spelling.
+    const int index = userName.isEmpty() ? -1 : m_cbUsers->findText(userName, Qt::MatchFixedString);
+    if (index >= 0)
+        m_cbUsers->setCurrentIndex(index);
+    else if (!userName.isEmpty())
+        m_cbUsers->setEditText(userName);
+    else if (m_cbUsers->count() > 0)
+        m_cbUsers->setCurrentIndex(0);
+    if (!keepPassword)
+        m_ePwd->clear();
+    if (m_cbUsers->currentText().isEmpty())
+        m_cbUsers->setFocus();
+    else
+        m_ePwd->setFocus();
 }
 
 QString TfDlgLogin::UserName() const
@@ -139,4 +151,15 @@ bool TfDlgLogin::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return TfDlgPopUp::eventFilter(watched, event);
+}
+
+void TfDlgLogin::showEvent(QShowEvent *event)
+{
+    TfDlgPopUp::showEvent(event);
+    // It comes over the splash, which nobody takes the keyboard from (a desktop without a window
+    // manager, or one that keeps the keyboard where it was): name and password are typed here.
+    QTimer::singleShot(0, this, [this] {
+        raise();
+        activateWindow();
+    });
 }

@@ -1,4 +1,4 @@
-// The log-on dialog: the user's name from the list of log-on names, the password, and whether
+// The log-on dialog: the user's name, chosen from the list of log-on names or typed, the password, and whether
 // to log on with the operating-system account next time; below them the client's version and
 // the server it talks to, and a link to change the password.
 #pragma once
@@ -22,8 +22,11 @@ public:
     // the program's version) and the server label.
     void InitForm(const TDMClient &client, const QString &serverURL);
     void SetUsers(const QStringList &names);
-    // Selects the name when the list has it, else the first; clears the password and focuses it.
-    void Prepare(const QString &userName);
+    // Shows the name: chosen in the list when the list has it, else as typed (a name the list
+    // lacks is never swapped for another); no name at all chooses the first of the list. Clears
+    // the password unless it is to be kept for another try, and focuses it (the name field while
+    // it is empty).
+    void Prepare(const QString &userName, bool keepPassword = false);
     QString UserName() const;
     QString Password() const;
     bool UseWindowsLogon() const;
@@ -40,6 +43,7 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QLabel *m_lblDescription;

@@ -3,6 +3,7 @@
 #include "client/THYModuleManager.h"
 #include "client/uDMClient.h"
 #include "client/uDockPanel.h"
+#include "client/uFocusPanes.h"
 #include "client/ufAbout.h"
 #include "client/uPluginManager.h"
 
@@ -11,7 +12,6 @@
 #include "ui/uPluginBars.h"
 #include "ui/uHTMLHelp.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,8 +19,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTimer>
@@ -102,6 +102,7 @@ TfMain::TfMain(QWidget *parent)
     setObjectName(QStringLiteral("fMain"));
     setMinimumWidth(MinimumWidth);
     setDockOptions(QMainWindow::AnimatedDocks);
+    new TFocusPanes(this);
 
     m_docMain->setObjectName(QStringLiteral("docMain"));
     auto *central = new QVBoxLayout(m_docMain);
@@ -414,23 +415,13 @@ void TfMain::LoadHydras()
             list->installEventFilter(this);
             m_dxNavBar->addItem(list, m_groups[g].Caption);
         }
+        // The tool box scrolls each page in an area of its own, which would be a Tab stop that
+        // shows nothing: the list in it is the stop.
+        for (QScrollArea *area : m_dxNavBar->findChildren<QScrollArea *>())
+            area->setFocusPolicy(Qt::NoFocus);
     } catch (const std::exception &e) {
         AddToLog(llSevere, kQuorva, QStringLiteral("LoadHydras"), ErrorText(e));
     }
-}
-
-void TfMain::KeepTabMovingFocus(QWidget *view)
-{
-    if (!view)
-        return;
-    // Tab leaves a grid or a text box for the next pane rather than moving inside it: a user
-    // without a mouse would be caught there (the arrow keys move within a grid).
-    for (auto *grid : view->findChildren<QAbstractItemView *>())
-        grid->setTabKeyNavigation(false);
-    for (auto *text : view->findChildren<QTextEdit *>())
-        text->setTabChangesFocus(true);
-    for (auto *text : view->findChildren<QPlainTextEdit *>())
-        text->setTabChangesFocus(true);
 }
 
 bool TfMain::eventFilter(QObject *watched, QEvent *event)
@@ -537,7 +528,6 @@ void TfMain::OnNavItemClick(int group, int item)
         m_activePlugin->ShowParented(m_docMain);
         if (m_docMain->layout())
             m_docMain->layout()->activate();
-        KeepTabMovingFocus(m_activePlugin->GetWidget());
     } catch (const std::exception &e) {
         AddToLog(llSevere, kQuorva, QStringLiteral("OnNavItemClick"), ErrorText(e));
     }
@@ -599,6 +589,24 @@ void TfMain::showEvent(QShowEvent *event)
     if (!m_shownOnce) {
         m_shownOnce = true;
         m_tmrWhatsNew->start();
+        // The log-on dialog and the splash had the keyboard; nobody hands it on to this window
+        // (a desktop without a window manager, or one that keeps it where it was).
+        QTimer::singleShot(0, this, &TfMain::TakeKeyboard);
+    }
+}
+
+void TfMain::TakeKeyboard()
+{
+    raise();
+    activateWindow();
+    // The view keeps the control it chose (its grid, say); without one the bar's item has it.
+    if (!focusWidget()) {
+        QWidget *view = m_activePlugin ? m_activePlugin->GetWidget() : nullptr;
+        QWidget *first = view ? TFocusPanes::NextStop(view, true) : nullptr;
+        if (first && view->isAncestorOf(first))
+            first->setFocus(Qt::ActiveWindowFocusReason);
+        else if (QListWidget *list = NavBarGroupList(m_dxNavBar->currentIndex()))
+            list->setFocus(Qt::ActiveWindowFocusReason);
     }
 }
 

@@ -103,6 +103,8 @@ protected:
 private:
     bool FormCloseQuery();
     void CloseWhenIdle();
+    // The keyboard for this window once it is on screen, on the view's control or the bar.
+    void TakeKeyboard();
     void ApplyPlacement();
     void StorePlacement();
     bool UserFlag(const QString &key, const QString &defaultValue) const;
@@ -110,7 +112,6 @@ private:
     void MarkItem(int group, int item, bool selected);
     QObject *ItemObject(int group, int item) const;
     void FocusNavItem(int group, int item);
-    static void KeepTabMovingFocus(QWidget *view);
 
     TDMClient *m_client = nullptr;
     TDockPanel *m_docNavBar;

@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -158,26 +159,41 @@ bool XServer::Screenshot(const QString &path) const
     return Run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
 }
 
-double XServer::NotOnScreen(QWidget *widget)
+QImage XServer::OnScreen(QWidget *widget, int margin)
 {
-    const QImage drawn = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QPoint at = widget->mapToGlobal(QPoint(0, 0));
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
-        return 1;
+        return {};
     // Window 0 is the root: what the X server holds, whichever window put it there.
-    const QImage shown =
-        screen->grabWindow(0, at.x(), at.y(), widget->width(), widget->height()).toImage().convertToFormat(QImage::Format_RGB32);
-    if (drawn.isNull() || drawn.size() != shown.size())
-        return 1;
+    return screen->grabWindow(0, at.x() - margin, at.y() - margin, widget->width() + 2 * margin, widget->height() + 2 * margin)
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+qint64 XServer::DifferingPixels(const QImage &a, const QImage &b)
+{
+    if (a.isNull() || a.size() != b.size())
+        return qint64(std::max(a.width(), b.width())) * std::max(a.height(), b.height()) + 1;
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
     qint64 differing = 0;
-    for (int y = 0; y < drawn.height(); ++y) {
-        const auto *a = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
-        const auto *b = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
-        for (int x = 0; x < drawn.width(); ++x)
-            differing += a[x] != b[x];
+    for (int y = 0; y < left.height(); ++y) {
+        const auto *p = reinterpret_cast<const QRgb *>(left.constScanLine(y));
+        const auto *q = reinterpret_cast<const QRgb *>(right.constScanLine(y));
+        for (int x = 0; x < left.width(); ++x)
+            differing += p[x] != q[x];
     }
-    return double(differing) / double(qint64(drawn.width()) * drawn.height());
+    return differing;
+}
+
+double XServer::NotOnScreen(QWidget *widget)
+{
+    const QImage drawn = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = OnScreen(widget);
+    if (drawn.isNull() || shown.isNull() || drawn.size() != shown.size())
+        return 1;
+    return double(DifferingPixels(drawn, shown)) / double(qint64(drawn.width()) * drawn.height());
 }
 
 bool XServer::ShowActive(QWidget *window)

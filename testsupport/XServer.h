@@ -4,6 +4,7 @@
 // import. XTestMain.cpp starts one before the QApplication, which then runs on it (xcb).
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QSize>
@@ -45,6 +46,11 @@ public:
     // The share of the widget's pixels that the screen does not show as the widget draws itself
     // now: 0 when it is on screen, near 1 when an older picture stays there.
     static double NotOnScreen(QWidget *widget);
+    // What the screen shows where the widget is and margin pixels round it (a null image without
+    // a screen).
+    static QImage OnScreen(QWidget *widget, int margin = 0);
+    // How many pixels two pictures of one size differ in (all of them when the sizes differ).
+    static qint64 DifferingPixels(const QImage &a, const QImage &b);
 
     // Shows the top-level window, raises it and gives it the keyboard, which no window manager
     // does here: true once it is on screen and Qt has it as the active window, so that keys

@@ -1,10 +1,15 @@
 #include "ui/uPluginBars.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -44,6 +49,75 @@ void ShowMnemonics(const QToolBar *bar)
             buttons[i]->setText(marked[i]);
 }
 
+// Marks the host's copies, so that the arrow keys go from a menu of one copy to the next copy's.
+const char *const kCopyProperty = "kestrovaPluginBarCopy";
+
+// Every menu button of the window's copied bars that can open: bar by bar as they stand, top to
+// bottom and left to right (the menu bar's menus, then the tool bars' drop-downs), and along each.
+QList<QToolButton *> WindowMenuButtons(const QWidget *window)
+{
+    QList<const QToolBar *> bars;
+    for (const QToolBar *bar : window->findChildren<QToolBar *>())
+        if (bar->property(kCopyProperty).toBool() && bar->isVisible())
+            bars << bar;
+    std::stable_sort(bars.begin(), bars.end(), [](const QToolBar *a, const QToolBar *b) {
+        const QPoint pa = a->mapTo(a->window(), QPoint(0, 0));
+        const QPoint pb = b->mapTo(b->window(), QPoint(0, 0));
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    QList<QToolButton *> buttons;
+    for (const QToolBar *bar : bars)
+        for (QToolButton *button : MenuButtons(bar))
+            if (button->isVisible() && button->isEnabled())
+                buttons << button;
+    return buttons;
+}
+
+// Left and Right in an open menu of a copied bar go to the menu beside it, as on a menu bar
+// (a menu that a tool button opens knows no neighbours of its own). Right into an item's own
+// submenu and Left out of a submenu stay the menu's.
+class TMenuNeighbours : public QObject
+{
+public:
+    TMenuNeighbours(QToolButton *button, QToolBar *copy) : QObject(copy), m_button(button), m_copy(copy) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !m_button || !m_copy || !m_copy->isVisible())
+            return false;
+        auto *menu = qobject_cast<QMenu *>(watched);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!menu || menu != m_button->defaultAction()->menu() || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        int step = 0;
+        if (key->key() == Qt::Key_Right)
+            step = 1;
+        else if (key->key() == Qt::Key_Left)
+            step = -1;
+        if (step == 0 || (step > 0 && menu->activeAction() && menu->activeAction()->menu()))
+            return false;
+        if (menu->isRightToLeft())
+            step = -step;
+        const QList<QToolButton *> ring = WindowMenuButtons(m_copy->window());
+        const qsizetype at = ring.indexOf(m_button);
+        if (at < 0 || ring.size() < 2)
+            return true;
+        QToolButton *next = ring[(at + step + ring.size()) % ring.size()];
+        // The open menu's own loop ends first; the next one opens from the loop around it.
+        menu->hide();
+        QTimer::singleShot(0, next, [next] {
+            if (next->isVisible() && next->isEnabled())
+                next->showMenu();
+        });
+        return true;
+    }
+
+private:
+    QPointer<QToolButton> m_button;
+    QPointer<QToolBar> m_copy;
+};
+
 } // namespace
 
 QStringList MenuMnemonics(const QStringList &captions)
@@ -74,6 +148,11 @@ QToolBar *CopyPluginBar(const QToolBar *bar, QWidget *parent)
     if (!bar)
         return copy;
     copy->addActions(bar->actions());
+    // In an open menu of any copy the arrow keys go on to the menu beside it.
+    copy->setProperty(kCopyProperty, true);
+    for (QToolButton *button : MenuButtons(copy))
+        if (QMenu *menu = button->defaultAction()->menu())
+            menu->installEventFilter(new TMenuNeighbours(button, copy));
     if (bar->objectName() != QLatin1String("barMenu")) {
         // A tool bar's button with a menu keeps its arrow; its word does what the arrow offers
         // first: the menu's default item where it has one, else the menu itself.

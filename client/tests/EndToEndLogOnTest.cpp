@@ -200,8 +200,9 @@ TEST_F(EndToEnd, AWrongPasswordThreeTimesEndsTheLogOnWithThreeMessages)
     script.Then<TfDlgLogin>(wrong).Then<TfDlgLogin>(wrong).Then<TfDlgLogin>(wrong);
     EXPECT_EQ(TLogOnSteps(Client()).ProcessLogon(), 7);
     EXPECT_EQ(script.Pending(), 0);
-    EXPECT_EQ(preselected, (QStringList{firstName, QStringLiteral("bob"), QStringLiteral("bob")}))
-        << "an unknown last user selects the first name, then the name last entered";
+    EXPECT_EQ(preselected, (QStringList{QStringLiteral("nobody-listed"), QStringLiteral("bob"), QStringLiteral("bob")}))
+        << "a last user the list lacks stays as it is (never the first name listed), then the name last entered";
+    EXPECT_NE(firstName, QStringLiteral("nobody-listed"));
     TVOResourceHandler texts;
     texts.LoadResourceFile(program.Path(QStringLiteral("Quorva.lng")));
     ASSERT_EQ(prompt.Prompts().size(), 3);
@@ -212,6 +213,96 @@ TEST_F(EndToEnd, AWrongPasswordThreeTimesEndsTheLogOnWithThreeMessages)
     }
     EXPECT_EQ(Client().User()->UserID, EmptyGUID);
     EXPECT_EQ(Registry(HKEY_CURRENT_USER, QStringLiteral("Last known user")), QStringLiteral("nobody-listed"));
+}
+
+// A server gone in the middle of any way of logging on is told, and the log-on dialog comes (again)
+// with the name as it was, so that the user logs on once the server is back: the automatic log-on
+// of the start, the log-on again after the server lost the session, the log-on of the account the
+// set-up wizard made.
+TEST_F(EndToEnd, EveryWayOfLoggingOnTellsAFailureAndTheDialogComesForAnotherTry)
+{
+    TVOResourceHandler texts;
+    texts.LoadResourceFile(program.Path(QStringLiteral("Quorva.lng")));
+    const QString gone = texts.GetString(TLogOnSteps::TextServerGone).section(QStringLiteral("%1"), 0, 0);
+    const auto restartThenLogOn = [&](const QString &name, const QString &password) {
+        return [&, name, password](TfDlgLogin &dialog) {
+            EXPECT_EQ(dialog.UserName(), name) << "the name as it was";
+            ASSERT_EQ(Server().Restart(), QString());
+            dialog.ePwd()->setText(password);
+            dialog.chkShow()->setChecked(false);
+            PressLater(dialog.btnOK());
+        };
+    };
+    const struct
+    {
+        const char *way;
+        std::function<void()> before;
+        std::function<bool()> logOn;
+        QStringList toldStart; // the beginning of each message, in order
+    } rows[] = {
+        {"the automatic log-on at the start",
+         [&] {
+             SetRegistry(HKEY_CURRENT_USER, QStringLiteral("Last known user"), QStringLiteral("anna"));
+             SetRegistry(HKEY_CURRENT_USER, QStringLiteral("Use Windows logon"), QStringLiteral("Yes"));
+             Server().Stop();
+             script.Then<TfDlgLogin>(restartThenLogOn(QStringLiteral("anna"), kAnnaPassword));
+         },
+         [&] { return TLogOnSteps(Client()).ProcessLogon() == 0; },
+         // The automatic log-on, then the list of names for the dialog.
+         {gone, gone}},
+        {"the log-on again after the server lost the session",
+         [&] {
+             script.Then<TfDlgLogin>(LogOnAs(QStringLiteral("anna"), kAnnaPassword));
+             ASSERT_EQ(TLogOnSteps(Client()).ProcessLogon(), 0);
+             ASSERT_EQ(script.Pending(), 0);
+             Server().Stop();
+             // OK while the server is still away, then once it is back.
+             script.Then<TfDlgLogin>([](TfDlgLogin &dialog) {
+                 EXPECT_FALSE(dialog.cbUsers()->isEnabled()) << "the same user logs on again";
+                 dialog.ePwd()->setText(kAnnaPassword);
+                 PressLater(dialog.btnOK());
+             });
+             script.Then<TfDlgLogin>(restartThenLogOn(QStringLiteral("anna"), kAnnaPassword));
+         },
+         [&] { return TLogOnSteps(Client()).LogOnAgain(QStringLiteral("anna")) && Client().User()->UserID == kAnna; },
+         // The list of names, then the first OK.
+         {gone, gone}},
+        {"the account the set-up wizard made",
+         [&] {
+             Server().ClearUsersAndSettings();
+             // The account is not in the database yet when the wizard's log-on asks for it.
+             script.Then<TfDlgLogin>([&](TfDlgLogin &dialog) {
+                 EXPECT_EQ(dialog.UserName(), QStringLiteral("Pastor"));
+                 Server().AddUser(QStringLiteral("{5E700000-0000-0000-0000-000000000001}"), QStringLiteral("Pastor"),
+                                  QStringLiteral("Secret1"), kAdministrator);
+                 dialog.ePwd()->setText(QStringLiteral("Secret1"));
+                 PressLater(dialog.btnOK());
+             });
+         },
+         [&] { return TLogOnSteps(Client()).RunInitialSetup() && Client().User()->UserName == QStringLiteral("Pastor"); },
+         {texts.GetString(TLogOnSteps::TextRefused)}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.way);
+        client.reset();
+        ConnectTo(Server().URL());
+        const qsizetype before = prompt.Prompts().size();
+        row.before();
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(row.logOn()) << "logged on at the end";
+        EXPECT_EQ(script.Pending(), 0) << "every dialog came";
+        QStringList told;
+        for (qsizetype i = before; i < prompt.Prompts().size(); ++i)
+            told << prompt.Prompts()[i].Text;
+        ASSERT_EQ(told.size(), row.toldStart.size()) << told.join(QLatin1Char('|')).toStdString();
+        for (qsizetype i = 0; i < told.size(); ++i)
+            EXPECT_TRUE(told[i].startsWith(row.toldStart[i])) << told[i].toStdString();
+        // The server runs for the next row and test.
+        if (!Server().Probe()) {
+            ASSERT_EQ(Server().Restart(), QString());
+        }
+    }
 }
 
 TEST_F(EndToEnd, CancelEndsTheLogOn)

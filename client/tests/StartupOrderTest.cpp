@@ -83,13 +83,13 @@ const QStringList kToTheServer = {
     QStringLiteral("CreateDataAccessModule"), QStringLiteral("UpdateSplash 1102"), QStringLiteral("UpdateSplash 1103"),
     QStringLiteral("ConnectToServer"), QStringLiteral("ProcessMessages")};
 const QStringList kToTheBranch = {QStringLiteral("UpdateSplash 1108"), QStringLiteral("CheckForUpdate"),
-                                  QStringLiteral("CheckInitialSetup")};
+                                  QStringLiteral("UpdateSplash 1104"), QStringLiteral("CheckInitialSetup")};
 const QStringList kLogOnBranch = {
-    QStringLiteral("ProcessLogon"),        QStringLiteral("ProcessMessages"),  QStringLiteral("UpdateSplash 1108"),
+    QStringLiteral("ProcessLogon"),        QStringLiteral("ProcessMessages"),  QStringLiteral("UpdateSplash 1107"),
     QStringLiteral("ConnectEventHandler"), QStringLiteral("UpdateSplash 1109"), QStringLiteral("InitializeForm"),
     QStringLiteral("UnloadSplash"),        QStringLiteral("RunMessageLoop"),   QStringLiteral("DisConnectEventHandler")};
 const QStringList kSetupBranch = {
-    QStringLiteral("UpdateSplash 1105"), QStringLiteral("RunInitialSetup"), QStringLiteral("UpdateSplash 1108"),
+    QStringLiteral("UpdateSplash 1105"), QStringLiteral("RunInitialSetup"), QStringLiteral("UpdateSplash 1107"),
     QStringLiteral("ConnectEventHandler"), QStringLiteral("InitializeForm"), QStringLiteral("UpdateSplash 1109"),
     QStringLiteral("UnloadSplash"), QStringLiteral("RunMessageLoop"), QStringLiteral("DisConnectEventHandler")};
 const QStringList kTeardown = {QStringLiteral("CloseProgressWindow"), QStringLiteral("ReleaseMainWindow"),

@@ -11,22 +11,30 @@
 #include "client/uServerConnector.h"
 #include "client/ufDlgLogin.h"
 #include "client/ufMain.h"
+#include "client/uFocusPanes.h"
 
 #include "testsupport/ClientTestSupport.h"
 #include "testsupport/DialogScript.h"
+#include "testsupport/GeneratedParish.h"
 #include "testsupport/RealBrennic.h"
 #include "testsupport/QtPrinters.h"
 #include "testsupport/Wait.h"
 #include "testsupport/XServer.h"
 
+#include "foundation/uResourceHandler.h"
+#include "pgdriver/uDAADODriver.h"
 #include "remoting/ROHTTPChannel.h"
 #include "ui/PromptService.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QActionGroup>
+#include <QKeySequence>
+#include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QLabel>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -93,9 +101,11 @@ public:
     quint16 discoveryPort = 0;
     std::function<void(TfMain &)> inLoop;
     bool loopRan = false;
+    TDMClient *host = nullptr;
 
     void InstallComponents(TDMClient &client) override
     {
+        host = &client;
         const QUuid session = QUuid::createUuid();
         client.ROHTTP()->SetSessionID(session);
         client.ROHTTPEvents()->SetSessionID(session);
@@ -126,12 +136,20 @@ protected:
         ASSERT_NE(XServer::Instance(), nullptr);
         s_server->ClearUsersAndSettings();
         s_server->AddUser(kBob, QStringLiteral("bob"), kBobPassword, kAdministrator);
+        // Events with their functions and people, so that the views' grids have rows to edit.
+        if (s_server->Db().scalar(QStringLiteral("SELECT count(*) FROM dbo.tblEvents")) == QStringLiteral("0"))
+            GenerateParish(s_server->Db(), TParishShape{20, 1, false});
         program.SetSetting(QStringLiteral("Animate splash"), QStringLiteral("False"));
         factory.discoveryPort = s_server->DiscoveryPort();
         // The staged plug-ins, as the program finds them beside itself.
         const QDir staged(QStringLiteral(KESTROVA_STAGE_DIR "/PlugIns"));
         for (const QString &file : staged.entryList({QStringLiteral("*.qor"), QStringLiteral("*.lng")}, QDir::Files))
             ASSERT_TRUE(QFile::copy(staged.filePath(file), QDir(program.PluginsFolder()).filePath(file)));
+    }
+
+    // The log-on dialog answered as bob.
+    void LogOnAsBob()
+    {
         script.Then<TfDlgLogin>([](TfDlgLogin &dialog) {
             dialog.cbUsers()->setCurrentIndex(dialog.cbUsers()->findText(QStringLiteral("bob")));
             dialog.ePwd()->setText(kBobPassword);
@@ -242,6 +260,102 @@ QString MnemonicKey(const QString &caption)
     return {};
 }
 
+// The view's grids that the keyboard stops at, in the order Tab meets them.
+QList<QAbstractItemView *> Grids(TfMain &window)
+{
+    QList<QAbstractItemView *> grids;
+    QWidget *view = window.ActivePlugin() ? window.ActivePlugin()->GetWidget() : nullptr;
+    if (!view)
+        return grids;
+    for (QWidget *w = view->nextInFocusChain(); w && w != view; w = w->nextInFocusChain()) {
+        auto *grid = qobject_cast<QAbstractItemView *>(w);
+        if (grid && view->isAncestorOf(grid) && TFocusPanes::GridOf(grid) == grid && grid->isVisible() && grid->isEnabled() &&
+            (grid->focusPolicy() & Qt::TabFocus) && !grids.contains(grid))
+            grids << grid;
+    }
+    return grids;
+}
+
+// Every menu of the view's bars in the window, bar by bar as they stand (the menu bar's first,
+// then the tool bars' drop-downs, those that open on their arrow too) and along each bar.
+QList<QToolButton *> MenuRing(TfMain &window)
+{
+    QList<QToolBar *> bars = window.PluginBars();
+    std::stable_sort(bars.begin(), bars.end(), [&](QToolBar *a, QToolBar *b) {
+        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+    QList<QToolButton *> buttons;
+    for (QToolBar *bar : bars)
+        for (QAction *action : bar->actions())
+            if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(action));
+                button && action->menu() && button->isVisible() && button->isEnabled())
+                buttons << button;
+    return buttons;
+}
+
+// A shortcut as xdotool names its keys ("Ctrl+Alt+C" is "ctrl+alt+c").
+QString XKeys(const QKeySequence &sequence)
+{
+    QStringList keys = sequence.toString(QKeySequence::PortableText).split(QLatin1Char('+'));
+    for (QString &key : keys) {
+        if (key == QLatin1String("Ctrl") || key == QLatin1String("Alt") || key == QLatin1String("Shift"))
+            key = key.toLower();
+        else if (key.size() == 1)
+            key = key.toLower();
+    }
+    return keys.join(QLatin1Char('+'));
+}
+
+QString Named(const QWidget *widget)
+{
+    if (!widget)
+        return QStringLiteral("nothing");
+    return (widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName()) +
+           QStringLiteral(" in ") + (widget->parentWidget() ? QString::fromLatin1(widget->parentWidget()->metaObject()->className()) : QString());
+}
+
+// The screen with the focus on a control and again once the focus went on: a control that
+// looks the same both times showed no focus mark, whoever paints it.
+class FocusMarks
+{
+public:
+    // Fewer differing pixels than this are no mark (a focus frame of one pixel round a small
+    // button is still several dozen).
+    static constexpr qint64 kMarkPixels = 12;
+    // A mark may be drawn just outside the control, as a frame round it.
+    static constexpr int kMarkMargin = 3;
+
+    // The focus has just come to now.
+    void Arrived(QWidget *now)
+    {
+        if (m_widget && m_widget != now && m_widget->isVisible()) {
+            Settle(m_widget);
+            const qint64 differing = XServer::DifferingPixels(m_focused, XServer::OnScreen(m_widget, kMarkMargin));
+            if (differing < kMarkPixels)
+                unmarked << m_name;
+            ++looked;
+        }
+        m_widget = now;
+        m_name = Named(now);
+        if (now) {
+            Settle(now);
+            m_focused = XServer::OnScreen(now, kMarkMargin);
+        }
+    }
+    QStringList unmarked;
+    int looked = 0;
+
+private:
+    static void Settle(QWidget *widget)
+    {
+        WaitInLoop([widget] { return XServer::NotOnScreen(widget) < kStaleShare; }, 3s);
+    }
+
+    QPointer<QWidget> m_widget;
+    QString m_name;
+    QImage m_focused;
+};
+
 } // namespace
 
 TEST_F(XNavigation, EveryItemClickedWithTheMouseShowsItsViewAndTheBarMarksItInEveryOrder)
@@ -343,22 +457,40 @@ TEST_F(XNavigation, EveryItemClickedWithTheMouseShowsItsViewAndTheBarMarksItInEv
                 return;
         }
     };
+    LogOnAsBob();
     RunStart();
     ASSERT_TRUE(factory.loopRan);
     EXPECT_GE(steps, 30);
 }
 
-// The keyboard alone: Tab and Shift+Tab bring the focus to the bar, the arrow keys and Enter open
-// each item in turn, and in each view Alt with a menu's underlined letter opens that menu, F10
-// the first; every step is looked at on the screen.
+// The keyboard alone, from the log-on on: the main window has the keyboard, Tab and Shift+Tab
+// bring the focus to the bar, the arrow keys and Enter open each item in turn; in each view Alt
+// with a menu's underlined letter opens that menu, F10 the first, Right and Left go round every
+// menu of its bars; every grid, in every way the view shows its rows, is reached by Tab and left
+// again by Tab, Shift+Tab, Ctrl+Tab or F6, from a cell editor where it has one, back to the bar. Every step is looked at on the
+// screen, and every control the focus passes shows that it has it.
 TEST_F(XNavigation, TheKeyboardAloneOpensEveryItemAndEveryMenuOfEachView)
 {
     int menusOpened = 0;
+    int ringSteps = 0;
     int items = 0;
+    int gridsLeft = 0;
+    int editorsLeft = 0;
+    int waysShown = 0;
+    FocusMarks marks;
     factory.inLoop = [&](TfMain &window) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_TRUE(XServer::ShowActive(&window));
+        // Nobody hands the keyboard on here (no window manager): the window takes it itself.
+        ASSERT_TRUE(WaitInLoop(
+            [&] {
+                return QApplication::activeWindow() == &window && QApplication::focusWidget() &&
+                       QApplication::focusWidget()->window() == &window;
+            },
+            kSwitchLimit))
+            << "the main window has the keyboard after the log-on; active: "
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
         ASSERT_TRUE(WaitInLoop([&] { return window.ActivePlugin() != nullptr; }, kSwitchLimit));
+        Picture(QStringLiteral("keyboard-after-log-on"));
         QList<Place> places;
         for (int g = 0; g < window.NavBarGroups().size(); ++g)
             for (int i = 0; i < window.NavBarGroups()[g].Items.size(); ++i)
@@ -368,21 +500,33 @@ TEST_F(XNavigation, TheKeyboardAloneOpensEveryItemAndEveryMenuOfEachView)
             auto *list = qobject_cast<QListWidget *>(QApplication::focusWidget());
             return list && window.dxNavBar()->indexOf(list) >= 0 ? list : nullptr;
         };
-        // Tab (or Shift+Tab) until the bar has the focus; each step leaves a visible focus.
-        const auto tabToTheBar = [&](const QString &keys) {
+        // The focus after a key, once it rests: a Tab never stops inside a grid's cells.
+        const auto moved = [&](QWidget *before) {
+            return WaitInLoop(
+                [&] {
+                    QWidget *now = QApplication::focusWidget();
+                    QAbstractItemView *grid = now ? TFocusPanes::GridOf(now) : nullptr;
+                    return now != before && (!grid || grid == now);
+                },
+                kSwitchLimit);
+        };
+        // keys until done(); each step moves a visible focus on, which shows its mark.
+        const auto tabUntil = [&](const QString &keys, const std::function<bool()> &done, const QString &goal) {
             QStringList passed;
-            for (int tab = 0; tab < 40 && !focusedList(); ++tab) {
+            for (int tab = 0; tab < 60 && !done(); ++tab) {
                 QWidget *before = QApplication::focusWidget();
                 ASSERT_TRUE(X().Key(keys));
-                ASSERT_TRUE(WaitInLoop([&] { return QApplication::focusWidget() != before; }, kSwitchLimit))
-                    << keys.toStdString() << " moves the focus on from " << (before ? before->objectName().toStdString() : "nothing")
-                    << " after " << passed.join(QLatin1Char(' ')).toStdString();
+                ASSERT_TRUE(moved(before)) << keys.toStdString() << " moves the focus on from " << Named(before).toStdString()
+                                           << " after " << passed.join(QStringLiteral(", ")).toStdString();
                 QWidget *now = QApplication::focusWidget();
-                passed << (now->objectName().isEmpty() ? QString::fromLatin1(now->metaObject()->className()) : now->objectName());
+                passed << Named(now);
                 EXPECT_TRUE(now->isVisible() && now->window() == &window) << passed.last().toStdString();
+                marks.Arrived(now);
             }
-            ASSERT_NE(focusedList(), nullptr) << keys.toStdString() << " reaches the bar: " << passed.join(QLatin1Char(' ')).toStdString();
+            ASSERT_TRUE(done()) << keys.toStdString() << " reaches " << goal.toStdString() << ": "
+                                << passed.join(QStringLiteral(", ")).toStdString();
         };
+        const auto tabToTheBar = [&](const QString &keys) { tabUntil(keys, [&] { return focusedList() != nullptr; }, QStringLiteral("the bar")); };
         const auto expectOpened = [&](const Place &to) {
             const QString expected = window.NavBarGroups()[to.group].Items[to.item].PluginName;
             const bool shown = WaitInLoop(
@@ -395,7 +539,41 @@ TEST_F(XNavigation, TheKeyboardAloneOpensEveryItemAndEveryMenuOfEachView)
             ASSERT_TRUE(shown) << expected.toStdString() << ": " << WhatIsShown(window).Describe().toStdString();
             ++items;
         };
-        // Every menu of the view by its Alt key, and the first by F10.
+        // A menu the key opens, looked at on the screen while it runs its own loop, then closed
+        // with closeKey (Escape, or an arrow key that opens the next).
+        const auto opens = [&](const QString &key, QMenu *menu, const QString &picture, const QString &closeKey) {
+            bool open = false;
+            QString other;
+            QElapsedTimer waited;
+            waited.start();
+            const bool closed = WaitInLoop(
+                [&, menu] {
+                    QWidget *popup = QApplication::activePopupWidget();
+                    if (!open && popup == menu && XServer::NotOnScreen(menu) < kStaleShare) {
+                        open = true;
+                        Picture(picture);
+                        X().Key(closeKey);
+                    } else if (!open && popup && (popup != menu || waited.elapsed() > kSwitchLimit.count() * 1000 / 2)) {
+                        // Another menu, or this one never on the screen: closed, so that the menu's
+                        // own loop ends and the test goes on.
+                        other = popup == menu ? QStringLiteral("itself, not on the screen") : Named(popup);
+                        Picture(picture);
+                        X().Key(QStringLiteral("Escape"));
+                    }
+                    return (open && popup != menu) || (!other.isEmpty() && !popup);
+                },
+                kSwitchLimit);
+            if (!open && other.isEmpty()) {
+                Picture(picture);
+                X().Key(QStringLiteral("Escape"));
+            }
+            EXPECT_TRUE(open) << picture.toStdString() << ": " << key.toStdString() << " opens " << Named(menu).toStdString()
+                              << (other.isEmpty() ? QString() : QStringLiteral(", it opened ") + other).toStdString();
+            EXPECT_TRUE(closed) << picture.toStdString();
+            return open;
+        };
+        // Every menu-bar menu by its Alt key, the first by F10; then from the first Right round
+        // every menu of the bars back to the first, and Left round the other way.
         const auto openEveryMenu = [&](const Place &at) {
             const QList<QToolButton *> buttons = MenuButtons(window);
             ASSERT_FALSE(buttons.isEmpty()) << Caption(window, at).toStdString() << " has menus";
@@ -407,29 +585,152 @@ TEST_F(XNavigation, TheKeyboardAloneOpensEveryItemAndEveryMenuOfEachView)
             }
             keys.push_back({QStringLiteral("F10"), buttons.first()->defaultAction()->menu()});
             for (const auto &[key, menu] : keys) {
-                const std::string label = (Caption(window, at) + QLatin1Char(' ') + key).toStdString();
                 ASSERT_TRUE(X().Key(key));
-                // The menu runs its own loop under the key's handling: it is looked at and closed
-                // from in there.
-                bool open = false;
-                const QString picture = Caption(window, at) + QLatin1Char('-') + key;
-                const bool closed = WaitInLoop(
-                    [&, menu] {
-                        if (!open && QApplication::activePopupWidget() == menu && XServer::NotOnScreen(menu) < kStaleShare) {
-                            open = true;
-                            Picture(picture);
+                menusOpened += opens(key, menu, Caption(window, at) + QLatin1Char('-') + key, QStringLiteral("Escape")) ? 1 : 0;
+                ASSERT_TRUE(WaitInLoop([] { return QApplication::activePopupWidget() == nullptr; }, kSwitchLimit));
+            }
+            const QList<QToolButton *> ring = MenuRing(window);
+            ASSERT_EQ(ring.first(), buttons.first());
+            for (const QString &arrow : {QStringLiteral("Right"), QStringLiteral("Left")}) {
+                ASSERT_TRUE(X().Key(QStringLiteral("F10")));
+                const int step = arrow == QLatin1String("Right") ? 1 : -1;
+                // Each menu opens inside the loop of the one before it closed: the whole round is
+                // looked at from one wait, menu by menu, back to the first, then Escape.
+                int i = 0;
+                QString stray;
+                QElapsedTimer since;
+                since.start();
+                const auto menuAt = [&](int n) { return ring[((n * step) % ring.size() + ring.size()) % ring.size()]; };
+                const bool round = WaitInLoop(
+                    [&] {
+                        QWidget *popup = QApplication::activePopupWidget();
+                        if (i > ring.size())
+                            return popup == nullptr;
+                        if (!popup)
+                            return false;
+                        // A menu that stays open is closed, so that its own loop ends and the test
+                        // goes on.
+                        if (since.elapsed() > std::chrono::milliseconds(kSwitchLimit).count()) {
+                            if (stray.isEmpty())
+                                stray = Named(popup) + QStringLiteral(" stayed open");
                             X().Key(QStringLiteral("Escape"));
+                            since.restart();
+                            return false;
                         }
-                        return open && QApplication::activePopupWidget() == nullptr;
+                        QToolButton *button = menuAt(i);
+                        // The one before stays open until the server's key reached it.
+                        if (i > 0 && popup == menuAt(i - 1)->defaultAction()->menu())
+                            return false;
+                        if (popup != button->defaultAction()->menu()) {
+                            if (stray.isEmpty()) {
+                                stray = Named(popup);
+                                X().Key(QStringLiteral("Escape"));
+                            }
+                            return false;
+                        }
+                        if (XServer::NotOnScreen(popup) >= kStaleShare)
+                            return false;
+                        since.restart();
+                        Picture(QStringLiteral("%1-%2-%3-%4").arg(Caption(window, at), arrow).arg(i).arg(button->text()));
+                        ++ringSteps;
+                        ++i;
+                        X().Key(i > ring.size() ? QStringLiteral("Escape") : arrow);
+                        return false;
                     },
-                    kSwitchLimit);
-                EXPECT_TRUE(open) << label << " opens " << menu->title().toStdString();
-                if (!open) {
-                    Picture(picture);
+                    kSwitchLimit * (ring.size() + 2));
+                EXPECT_TRUE(round && stray.isEmpty()) << Caption(window, at).toStdString() << " " << arrow.toStdString()
+                                                      << " goes round every menu: came to " << i << " of " << ring.size()
+                                                      << (stray.isEmpty() ? QString() : QStringLiteral(", opened ") + stray).toStdString();
+                if (QApplication::activePopupWidget())
                     X().Key(QStringLiteral("Escape"));
-                }
-                ASSERT_TRUE(closed || WaitInLoop([] { return QApplication::activePopupWidget() == nullptr; }, kSwitchLimit)) << label;
-                menusOpened += open ? 1 : 0;
+                ASSERT_TRUE(WaitInLoop([] { return QApplication::activePopupWidget() == nullptr; }, kSwitchLimit));
+            }
+        };
+        // Each grid from the bar by Tab; inside, a cell editor where a cell takes one; out by a
+        // key of its own, then back to the bar.
+        const QStringList leaveKeys = {QStringLiteral("Tab"),       QStringLiteral("ctrl+Tab"),       QStringLiteral("F6"),
+                                       QStringLiteral("shift+Tab"), QStringLiteral("ctrl+shift+Tab"), QStringLiteral("shift+F6")};
+        const auto leaveEveryGrid = [&](const Place &at) {
+            const QList<QAbstractItemView *> grids = Grids(window);
+            for (QAbstractItemView *grid : grids) {
+                const QString leave = leaveKeys[gridsLeft % leaveKeys.size()];
+                const std::string label = (Caption(window, at) + QLatin1Char(' ') + Named(grid)).toStdString();
+                tabUntil(QStringLiteral("Tab"), [&] { return QApplication::focusWidget() == grid; }, Named(grid));
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                // Along the current row to a cell that takes an editor, and open it (F2).
+                bool editing = false;
+                if (grid->editTriggers() & QAbstractItemView::EditKeyPressed)
+                    for (int right = 0; right < 12 && grid->currentIndex().isValid() && !editing; ++right) {
+                        if (grid->model()->flags(grid->currentIndex()) & Qt::ItemIsEditable) {
+                            ASSERT_TRUE(X().Key(QStringLiteral("F2")));
+                            editing = WaitInLoop(
+                                [&] {
+                                    QWidget *now = QApplication::focusWidget();
+                                    return now && now != grid && TFocusPanes::GridOf(now) == grid;
+                                },
+                                2s);
+                        }
+                        if (!editing) {
+                            const QModelIndex cell = grid->currentIndex();
+                            ASSERT_TRUE(X().Key(QStringLiteral("Right")));
+                            if (!WaitInLoop([&] { return grid->currentIndex() != cell; }, 2s))
+                                break;
+                        }
+                    }
+                Picture(QStringLiteral("in-") + Named(grid));
+                QWidget *before = QApplication::focusWidget();
+                ASSERT_TRUE(X().Key(leave));
+                ASSERT_TRUE(WaitInLoop([&] { return TFocusPanes::GridOf(QApplication::focusWidget()) != grid; }, kSwitchLimit))
+                    << label << ": " << leave.toStdString() << " leaves the grid" << (editing ? " from its cell editor" : "")
+                    << "; the focus is on " << Named(QApplication::focusWidget()).toStdString();
+                EXPECT_NE(QApplication::focusWidget(), before) << label;
+                marks.Arrived(QApplication::focusWidget());
+                Picture(QStringLiteral("left-") + Named(grid) + QStringLiteral("-by-") + leave);
+                ++gridsLeft;
+                editorsLeft += editing ? 1 : 0;
+                tabToTheBar(leave.contains(QLatin1String("shift")) ? QStringLiteral("shift+Tab") : QStringLiteral("Tab"));
+                if (::testing::Test::HasFatalFailure())
+                    return;
+            }
+        };
+
+        // The other ways a view shows its rows (the contacts' table and cards, say), each by its
+        // own key from its menus, with their grids as above; then the way it was.
+        const auto everyWayOfShowing = [&](const Place &at) {
+            QList<QAction *> ways;
+            for (QToolButton *button : MenuRing(window))
+                for (QAction *action : button->defaultAction()->menu()->actions())
+                    if (action->isCheckable() && action->actionGroup() && action->actionGroup()->isExclusive() &&
+                        !action->shortcut().isEmpty() && action->isEnabled() && !ways.contains(action))
+                        ways << action;
+            QAction *was = nullptr;
+            for (QAction *way : ways)
+                if (way->isChecked())
+                    was = way;
+            QWidget *view = window.ActivePlugin() ? window.ActivePlugin()->GetWidget() : nullptr;
+            for (QAction *way : ways) {
+                if (way == was)
+                    continue;
+                // A view's keys may act only while it has the focus.
+                tabUntil(QStringLiteral("Tab"), [&] { return view && view->isAncestorOf(QApplication::focusWidget()); },
+                         QStringLiteral("the view"));
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                ASSERT_TRUE(X().Key(XKeys(way->shortcut())));
+                ASSERT_TRUE(WaitInLoop([way] { return way->isChecked(); }, kSwitchLimit))
+                    << Caption(window, at).toStdString() << ": " << XKeys(way->shortcut()).toStdString() << " shows "
+                    << way->text().toStdString();
+                ++waysShown;
+                leaveEveryGrid(at);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+            }
+            if (was && !was->isChecked()) {
+                tabUntil(QStringLiteral("Tab"), [&] { return view && view->isAncestorOf(QApplication::focusWidget()); },
+                         QStringLiteral("the view"));
+                ASSERT_TRUE(X().Key(XKeys(was->shortcut())));
+                ASSERT_TRUE(WaitInLoop([was] { return was->isChecked(); }, kSwitchLimit));
             }
         };
 
@@ -437,6 +738,8 @@ TEST_F(XNavigation, TheKeyboardAloneOpensEveryItemAndEveryMenuOfEachView)
         Place at{window.ActiveGroup(), window.ActiveItem()};
         ASSERT_EQ(window.dxNavBar()->indexOf(focusedList()), at.group);
         openEveryMenu(at);
+        leaveEveryGrid(at);
+        everyWayOfShowing(at);
         // Down and Enter from the first item to the last, across the groups; then Up and Enter back.
         for (const int step : {1, -1})
             for (;;) {
@@ -465,16 +768,109 @@ TEST_F(XNavigation, TheKeyboardAloneOpensEveryItemAndEveryMenuOfEachView)
                 ASSERT_TRUE(X().Key(QStringLiteral("Return")));
                 at = places[index];
                 expectOpened(at);
-                if (step > 0)
+                if (step > 0) {
                     openEveryMenu(at);
+                    leaveEveryGrid(at);
+                    everyWayOfShowing(at);
+                }
                 if (::testing::Test::HasFatalFailure())
                     return;
             }
     };
+    LogOnAsBob();
     RunStart();
     ASSERT_TRUE(factory.loopRan);
     EXPECT_GE(items, 8);
     EXPECT_GE(menusOpened, 20);
+    EXPECT_GE(ringSteps, 40);
+    EXPECT_GE(gridsLeft, 8) << "every view's grids";
+    EXPECT_GE(editorsLeft, 1) << "a grid left from its open cell editor";
+    EXPECT_GE(waysShown, 1) << "a view's other way of showing its rows, with its grids";
+    EXPECT_GE(marks.looked, 30);
+    EXPECT_TRUE(marks.unmarked.isEmpty()) << "Tab stops without a focus mark: " << marks.unmarked.join(QStringLiteral("; ")).toStdString();
+}
+
+// A log-on the server cannot finish is told over the log-on dialog, which comes again with the
+// name and the password as typed; once the server can, the same OK logs on. The two ways seen:
+// the users' table held by another session for longer than the server's statement limit (30 s),
+// and the server stopped while the dialog was open. The splash says meanwhile that it logs on.
+TEST_F(XNavigation, ALogOnTheServerCannotFinishIsToldAndTheDialogStaysForAnotherTry)
+{
+    TVOResourceHandler texts;
+    texts.LoadResourceFile(program.Path(QStringLiteral("Quorva.lng")));
+    TDAADODriver driver;
+    std::unique_ptr<TDAEADOConnection> holder;
+    const struct
+    {
+        const char *what;
+        int told;
+        std::function<void()> cut;
+        std::function<void()> mend;
+    } cases[] = {
+        {"the users' table held by another session", 501,
+         [&] {
+             holder = std::make_unique<TDAEADOConnection>();
+             holder->SetConnectionString(s_server->Db().connectionString());
+             holder->BeginTransaction();
+             holder->NewCommand(QStringLiteral("LOCK TABLE dbo.tblUsers IN EXCLUSIVE MODE"))->Execute();
+         },
+         [&] {
+             holder->RollbackTransaction();
+             holder.reset();
+         }},
+        {"the server stopped", 503, [&] { s_server->Stop(); }, [&] { ASSERT_EQ(s_server->Restart(), QString()); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype before = prompt.Prompts().size();
+        QString splash;
+        bool shownAgain = false;
+        bool mended = false;
+        // The dialog has the keyboard as it comes: the password typed and Return, through the X server.
+        const auto typed = [&](TfDlgLogin &dialog) {
+            ASSERT_TRUE(WaitInLoop([&] { return QApplication::activeWindow() == &dialog && dialog.ePwd()->hasFocus(); }, kSwitchLimit))
+                << "the log-on dialog has the keyboard, on its password";
+            ASSERT_EQ(dialog.UserName(), QStringLiteral("bob"));
+            ASSERT_TRUE(X().Type(kBobPassword));
+            ASSERT_TRUE(WaitInLoop([&] { return dialog.Password() == kBobPassword; }, kSwitchLimit));
+            ASSERT_TRUE(X().Key(QStringLiteral("Return")));
+        };
+        script.Then<TfDlgLogin>([&](TfDlgLogin &dialog) {
+            c.cut();
+            typed(dialog);
+        });
+        script.Then<TfDlgLogin>([&](TfDlgLogin &dialog) {
+            shownAgain = WaitInLoop([&] { return XServer::NotOnScreen(&dialog) < kStaleShare; }, kSwitchLimit);
+            EXPECT_TRUE(pictures.TakeOf(&dialog, QStringLiteral("told-") + QLatin1String(c.what)));
+            EXPECT_EQ(dialog.UserName(), QStringLiteral("bob"));
+            EXPECT_EQ(dialog.Password(), kBobPassword) << "what was typed stays for another try";
+            if (QWidget *form = factory.host ? factory.host->SplashForm() : nullptr)
+                if (auto *progress = form->findChild<QLabel *>(QStringLiteral("lblProgress")))
+                    splash = progress->text();
+            c.mend();
+            mended = true;
+            ASSERT_TRUE(WaitInLoop([&] { return QApplication::activeWindow() == &dialog; }, kSwitchLimit));
+            ASSERT_TRUE(X().Key(QStringLiteral("Return")));
+        });
+        bool loggedOn = false;
+        factory.inLoop = [&](TfMain &window) { loggedOn = window.windowTitle().startsWith(QStringLiteral("bob")); };
+        factory.loopRan = false;
+        RunStart();
+        if (!mended)
+            c.mend();
+        EXPECT_EQ(script.Pending(), 0) << "the dialog came again";
+        EXPECT_TRUE(shownAgain) << "and is on the screen";
+        EXPECT_TRUE(factory.loopRan && loggedOn) << "the second OK logged on";
+        ASSERT_EQ(prompt.Prompts().size(), before + 1) << "one message";
+        const TScriptedPrompt::Shown &told = prompt.Prompts().last();
+        QString expected = texts.GetString(c.told);
+        if (expected.contains(QLatin1String("%1")))
+            EXPECT_TRUE(told.Text.startsWith(expected.left(expected.indexOf(QLatin1String("%1"))))) << told.Text.toStdString();
+        else
+            EXPECT_EQ(told.Text, expected);
+        EXPECT_NE(told.Text, texts.GetString(500)) << "no wrong password";
+        EXPECT_EQ(splash, texts.GetString(1104)) << "the splash during the log-on";
+    }
 }
 
 // The server restarts under the schedule. While it is down the schedule, shown again, says that

@@ -86,5 +86,11 @@ void TContactCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
         if (column >= 0)
             line(model->headerData(column, Qt::Horizontal).toString(), value(field));
     }
+    // The card the keyboard is on, selected or not: the arrow keys, Enter and Space act on it.
+    if (option.state & QStyle::State_HasFocus) {
+        p->setBrush(Qt::NoBrush);
+        p->setPen(QPen(pal.color(QPalette::Highlight), 2, Qt::DashLine));
+        p->drawRoundedRect(card.adjusted(2, 2, -2, -2), 3, 3);
+    }
     p->restore();
 }

@@ -5,6 +5,8 @@
 #include "server/services/PasswordHash.h"
 #include "server/services/ServiceErrors.h"
 
+#include "contract/LogOnAnswers.h"
+#include "dataaccess/DAException.h"
 #include "dataaccess/IDAConnection.h"
 #include "dataaccess/TDAConnectionManager.h"
 #include "dataaccess/TDAEDataset.h"
@@ -31,6 +33,9 @@ QDateTime LogOnTime()
 }
 
 const QString kSender = QStringLiteral("LogOnService");
+// The SQLSTATE of a statement cancelled before it finished (PostgreSQL's query_canceled, which
+// the database driver also gives its own cancellations).
+constexpr const char *kStatementCancelled = "57014";
 
 // Users without a level row can neither be listed nor log on. Names compare as values,
 // without regard to case; the stored password and secret hash never leave this service.
@@ -128,7 +133,7 @@ int TLogOnService::VerifyUser(const QString &, const QString &Username, const QS
             AddToLog(llWarning, kSender, QStringLiteral("VerifyUser"),
                      QStringLiteral("Log-on of %1 refused unchecked after too many failures; the next check in %2 s")
                          .arg(who).arg((wait.count() + 999) / 1000));
-        return 7;
+        return LogOnAnswer::Refused;
     }
     try {
         IDAConnection &connection = Connection();
@@ -161,7 +166,7 @@ int TLogOnService::VerifyUser(const QString &, const QString &Username, const QS
             throttle.Failed(Username, address);
             AddToLog(llWarning, kSender, QStringLiteral("VerifyUser"),
                      QStringLiteral("Failed %1log-on of %2").arg(InteractiveLogon ? QStringLiteral("automatic ") : QString(), who));
-            return 7;
+            return LogOnAnswer::Refused;
         }
         throttle.Succeeded(Username, address);
         // An older clear-text password becomes a hash once its owner has proved it.
@@ -184,11 +189,17 @@ int TLogOnService::VerifyUser(const QString &, const QString &Username, const QS
             user.UserLevel = User->UserLevel;
             session->SetUser(user);
         }
-        return 0;
+        return LogOnAnswer::LoggedOn;
+    } catch (const EDAException &e) {
+        User = std::make_unique<ROUser>();
+        AddToLog(llSevere, kSender, QStringLiteral("VerifyUser"), ErrorMessage(e));
+        // A statement the driver cancelled (the time limit, the server stopping) checked nothing:
+        // the client tells its user to try again rather than that the server is broken.
+        return e.SqlState() == QLatin1String(kStatementCancelled) ? LogOnAnswer::NotCheckedInTime : LogOnAnswer::ServerFailed;
     } catch (const std::exception &e) {
         User = std::make_unique<ROUser>();
         AddToLog(llSevere, kSender, QStringLiteral("VerifyUser"), ErrorMessage(e));
-        return 1;
+        return LogOnAnswer::ServerFailed;
     }
 }
 

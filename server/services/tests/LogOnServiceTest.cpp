@@ -5,6 +5,7 @@
 #include "testsupport/OrdinaryUser.h"
 #include "testsupport/TestFiles.h"
 
+#include "contract/LogOnAnswers.h"
 #include "foundation/InteractiveLogon.h"
 #include "remoting/ROErrors.h"
 
@@ -176,6 +177,48 @@ TEST_F(LogOnOverHttp, VerifyUserAnswersOneWhenTheDatabaseIsDown)
     std::unique_ptr<ROUser> user;
     EXPECT_EQ(Verify(QStringLiteral("anna"), QString(), user), 1);
     EXPECT_EQ(logOn->VerifyInitialSetup(QStringLiteral("Quorva")), 4);
+}
+
+// A log-on whose check the database cannot finish within the statement limit answers that, told
+// apart from a wrong password (7) and a broken server (1); nothing is logged on, and the same
+// log-on succeeds once the table is free again.
+TEST_F(LogOnOverHttp, ALogOnTheDatabaseCannotFinishInTimeAnswersThreeAndLogsNothingOn)
+{
+    using namespace std::chrono_literals;
+    AddUser(kAnna, QStringLiteral("anna"), HashPassword(QStringLiteral("Credo")));
+    http.SetActive(false);
+    http.SetStatementTimeLimit(1000ms);
+    http.SetActive(true);
+    const struct
+    {
+        const char *held;
+        const char *lockMode;
+    } cases[] = {
+        {"the whole table: the user is not even read", "ACCESS EXCLUSIVE"},
+        {"its rows for changes: the password is checked, the log-on not written", "EXCLUSIVE"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.held);
+        const kestrova::test::LogCapture log;
+        std::unique_ptr<IDAConnection> holder = Connection();
+        holder->BeginTransaction();
+        holder->NewCommand(QStringLiteral("LOCK TABLE tblUsers IN %1 MODE").arg(QLatin1String(c.lockMode)))->Execute();
+        Client();
+        std::unique_ptr<ROUser> user;
+        EXPECT_EQ(Verify(QStringLiteral("anna"), QStringLiteral("Credo"), user), LogOnAnswer::NotCheckedInTime);
+        EXPECT_EQ(user->UserID, QString());
+        holder->RollbackTransaction();
+        EXPECT_EQ(log.texts(QStringLiteral("Severe"), QStringLiteral("LogOnService"), QStringLiteral("VerifyUser")).size(), 1);
+        // Not logged on: the other services refuse the session.
+        try {
+            client.Service<CoEventsService>()->GetSchema(QString());
+            ADD_FAILURE() << "the session was served";
+        } catch (const EROServerError &e) {
+            EXPECT_EQ(e.ClassName(), QStringLiteral("EROSessionNotLoggedOn"));
+        }
+        EXPECT_EQ(Verify(QStringLiteral("anna"), QStringLiteral("Credo"), user), LogOnAnswer::LoggedOn);
+        EXPECT_EQ(user->UserID, kAnna);
+    }
 }
 
 TEST_F(LogOnOverHttp, APasswordChangesOnlyFromTheUsersOwnOrAnAdministratorsSession)
