@@ -59,7 +59,9 @@ void ProcessMemory::LimitRetention()
 
 void ProcessMemory::ReturnFreed()
 {
-#ifdef __GLIBC__
+    // Under a sanitizer the allocator is the sanitizer's: glibc's heap was never set up and
+    // trimming it reads through a null arena.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     malloc_trim(0);
 #endif
 }

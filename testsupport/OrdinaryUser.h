@@ -61,8 +61,9 @@ public:
             return;
         const int count = ::getgroups(0, nullptr);
         m_groups.resize(std::size_t(count > 0 ? count : 0));
-        if (count > 0)
-            ::getgroups(count, m_groups.data());
+        // Without the groups read back they could not be given back afterwards: stay root.
+        if (count > 0 && ::getgroups(count, m_groups.data()) != count)
+            return;
         const gid_t group = user->pw_gid;
         m_switched = ::setgroups(1, &group) == 0 && ::setresgid(group, group, 0) == 0
                      && ::setresuid(user->pw_uid, user->pw_uid, 0) == 0;

@@ -84,11 +84,14 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::KeyPress || !m_button || !m_copy || !m_copy->isVisible())
+        // Raw copies: the guarded pointers are read once, checked and used as read.
+        QToolButton *const button = m_button.data();
+        QToolBar *const copy = m_copy.data();
+        if (event->type() != QEvent::KeyPress || !button || !copy || !copy->isVisible())
             return false;
         auto *menu = qobject_cast<QMenu *>(watched);
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (!menu || menu != m_button->defaultAction()->menu() || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        if (!menu || !button->defaultAction() || menu != button->defaultAction()->menu() || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
             return false;
         int step = 0;
         if (key->key() == Qt::Key_Right)
@@ -99,8 +102,8 @@ protected:
             return false;
         if (menu->isRightToLeft())
             step = -step;
-        const QList<QToolButton *> ring = WindowMenuButtons(m_copy->window());
-        const qsizetype at = ring.indexOf(m_button);
+        const QList<QToolButton *> ring = WindowMenuButtons(copy->window());
+        const qsizetype at = ring.indexOf(button);
         if (at < 0 || ring.size() < 2)
             return true;
         QToolButton *next = ring[(at + step + ring.size()) % ring.size()];
