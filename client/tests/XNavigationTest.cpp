@@ -974,6 +974,7 @@ TEST_F(XNavigation, AfterAServerRestartAndTheNewLogOnTheScheduleShowsItsEventsAn
         }
         EXPECT_TRUE(WaitInLoop([&] { return rows("grdView") == 1 && rows("cxGrdView") == 2; }, kSwitchLimit));
     };
+    LogOnAsBob();
     RunStart();
     ASSERT_TRUE(factory.loopRan);
     EXPECT_TRUE(shownAgain);
