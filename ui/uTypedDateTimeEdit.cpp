@@ -326,21 +326,24 @@ void TTypedEdit<Base>::Tell(const QString &typed, bool now)
     m_telling = true;
     QPointer<TTypedEdit<Base>> self(this);
     const auto tell = [self, typed, now] {
-        if (!self)
+        TTypedEdit<Base> *field = self.data();
+        if (!field)
             return;
         // A dialog closed meanwhile has nothing left to correct.
-        if (now || self->isVisible()) {
-            if (self->Refused)
-                self->Refused(typed);
+        if (now || field->isVisible()) {
+            if (field->Refused)
+                field->Refused(typed);
             else
-                ShowMessage(self->window(), QMessageBox::Warning, self->m_caption, self->m_refusal);
+                ShowMessage(field->window(), QMessageBox::Warning, field->m_caption, field->m_refusal);
         }
-        if (!self)
+        // The message runs a loop of its own, in which the field may have gone.
+        field = self.data();
+        if (!field)
             return;
-        self->m_telling = false;
-        if (self->isVisible()) {
-            self->setFocus();
-            self->lineEdit()->selectAll();
+        field->m_telling = false;
+        if (field->isVisible()) {
+            field->setFocus();
+            field->lineEdit()->selectAll();
         }
     };
     // Leaving, it is said once the focus change has returned: a message box opened inside it
