@@ -1,5 +1,7 @@
 #include "client/uSearchRules.h"
 
+#include "client/api/ClientSqlFragments.h"
+
 #include <stdexcept>
 
 namespace {
@@ -124,13 +126,6 @@ const QRegularExpression &TSearchRules::MaxRecordsPattern()
     return pattern;
 }
 
-QString TSearchRules::Quoted(const QString &text)
-{
-    QString inner = text;
-    inner.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + inner + QLatin1Char('\'');
-}
-
 QString TSearchRules::Compose(int kind, const QString &column, const QString &criterion, const QStringList &functionIds)
 {
     if (!IsCriterionText(criterion))
@@ -141,12 +136,10 @@ QString TSearchRules::Compose(int kind, const QString &column, const QString &cr
     if (!known)
         throw std::invalid_argument("the criterion field is not one of this kind");
 
-    QString query = BaseQuery(kind) + column + QStringLiteral(" LIKE ") + Quoted(criterion + QLatin1Char('%'));
+    QString query = BaseQuery(kind) + column + QStringLiteral(" LIKE ") + ClientSqlFragments::Quoted(criterion + QLatin1Char('%'));
     if (kind == SearchKind::Contacts && !functionIds.isEmpty()) {
-        QStringList terms;
-        for (const QString &id : functionIds)
-            terms << QStringLiteral("(F_MinistryFunctionID=") + Quoted(id) + QLatin1Char(')');
-        query += QStringLiteral(" AND (") + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+        query += QStringLiteral(" AND (") + ClientSqlFragments::EqualsAny(QStringLiteral("F_MinistryFunctionID"), functionIds) +
+                 QLatin1Char(')');
     } else if (kind == SearchKind::Families) {
         query += QStringLiteral(" ORDER BY FamilyName");
     } else if (kind == SearchKind::Groups) {

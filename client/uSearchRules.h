@@ -67,8 +67,6 @@ public:
     // functions, for families and groups the sort. Throws std::invalid_argument for a text the
     // criterion pattern refuses or a column the kind does not have.
     static QString Compose(int kind, const QString &column, const QString &criterion, const QStringList &functionIds = {});
-    // Single quotes around, each inner quote doubled.
-    static QString Quoted(const QString &text);
     // The captions of the checked functions as the popup edit shows them.
     static QString FunctionsText(const QStringList &checkedCaptions);
     // The maximum-rows text as a number; throws std::invalid_argument for an empty or

@@ -2,7 +2,7 @@
 
 #include "ui/DialogService.h"
 #include "ui/PromptService.h"
-#include "ui/uReportCanvas.h"
+#include "ui/uDesignerCanvas.h"
 
 #include "foundation/QuorvaLogFile.h"
 #include "reporting/ReportEngine.h"

@@ -190,6 +190,21 @@ template <class Module, class Handler> bool QorGuarded(const Module *module, con
     }
 }
 
+// The same, and what a failure leaves the handler to do once the line is written (put a table
+// back, tell the user what failed): failed is called with the failure.
+template <class Module, class Handler, class Failed>
+bool QorGuarded(const Module *module, const QString &location, Handler &&handler, Failed &&failed)
+{
+    try {
+        std::forward<Handler>(handler)();
+        return true;
+    } catch (const std::exception &e) {
+        QorLogFailure(module, location, e);
+        std::forward<Failed>(failed)(e);
+        return false;
+    }
+}
+
 #define QOR_EXPORT_MODULE_CONTROLLER(ControllerClass)                                                            \
     extern "C" Q_DECL_EXPORT Quorva::IHYModuleController *HYGetModuleController()                                        \
     {                                                                                                             \

@@ -239,47 +239,42 @@ void TRvContactsController::ShowReportDlg(const QString &category, const QString
 
 void TRvContactsController::LoadGridLayout(const QString &name, QHeaderView *header) const
 {
-    try {
+    QorGuarded(this, QStringLiteral("LoadGridLayout"), [&] {
         auto settings = host_cast<ISettings>(Host());
         if (!settings || !header)
             return;
         RestoreGridLayout(*settings, name, *header);
-    } catch (const std::exception &e) {
-        QorLogFailure(this, QStringLiteral("LoadGridLayout"), e);
-    }
+    });
 }
 
 void TRvContactsController::SaveGridLayout(const QString &name, QHeaderView *header) const
 {
-    try {
+    QorGuarded(this, QStringLiteral("SaveGridLayout"), [&] {
         auto settings = host_cast<ISettings>(Host());
         if (!settings || !header)
             return;
         const QByteArray stream = header->saveState();
         settings->SaveUserBlob(name, &stream);
-    } catch (const std::exception &e) {
-        QorLogFailure(this, QStringLiteral("SaveGridLayout"), e);
-    }
+    });
 }
 
 bool TRvContactsController::ExportGrid(quint8 kind, QAbstractItemView *grid) const
 {
-    try {
+    bool exported = false;
+    QorGuarded(this, QStringLiteral("ExportGrid"), [&] {
         if (!grid || !grid->model() || kind < quint8(TGridExportKind::Excel) || kind > quint8(TGridExportKind::Xml))
-            return false;
+            return;
         const auto exportKind = TGridExportKind(kind);
         const ExportTexts texts = ExportTextsOf(exportKind);
         QString fileName = ChooseExportFile(GetText(texts.Title), GetText(texts.Filter));
         if (fileName.isEmpty())
-            return false;
+            return;
         if (QFileInfo(fileName).suffix().isEmpty())
             fileName += QLatin1Char('.') + GridExportExtension(exportKind);
         ExportGridFile(exportKind, *grid->model(), GridColumns(*grid), fileName);
-        return true;
-    } catch (const std::exception &e) {
-        QorLogFailure(this, QStringLiteral("ExportGrid"), e);
-        return false;
-    }
+        exported = true;
+    });
+    return exported;
 }
 
 bool TRvContactsController::OpenWebSite() const

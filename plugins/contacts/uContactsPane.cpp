@@ -129,10 +129,15 @@ TDAContacts &TRvContactsPane::Data() const
     return m_controller.Data();
 }
 
-void TRvContactsPane::RefreshFailed(const QString &location, const std::exception &e)
+void TRvContactsPane::RunRefresh(const QString &location, const std::function<void()> &refresh)
 {
-    QorLogFailure(&m_controller, location, e);
-    ViewRefresh::Failed(*this, [this](int number) { return Text(number); }, e);
+    QorGuarded(
+        &m_controller, location,
+        [&] {
+            refresh();
+            ViewRefresh::Succeeded(*this);
+        },
+        [this](const std::exception &e) { ViewRefresh::Failed(*this, [this](int number) { return Text(number); }, e); });
 }
 
 void TRvContactsPane::Log(const QString &location, const QString &message) const

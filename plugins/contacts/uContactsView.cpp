@@ -4,13 +4,16 @@
 #include "plugins/contacts/uContactCardDelegate.h"
 #include "plugins/contacts/uContactsViewRules.h"
 #include "plugins/contacts/uDAContacts.h"
+#include "plugins/contacts/ufGroups.h"
 
 #include "Quorva_Data_Service_Intf.h"
+#include "client/api/ClientSqlFragments.h"
 #include "foundation/uCommon.h"
 #include "ui/PromptService.h"
 #include "ui/TDATableModel.h"
 #include "ui/ViewRefresh.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -23,13 +26,17 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QToolButton>
 #include <QActionGroup>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <set>
 
 using namespace ContactsViewRules;
 using namespace Quorva;
@@ -57,6 +64,32 @@ const QString kCardFieldsSetting = QStringLiteral("ContactsCardView_Fields");
 const QStringList kShownOnRequest = {QStringLiteral("MiddleName"), QStringLiteral("EMail2"), QStringLiteral("EMail3"),
                                      QStringLiteral("Fax"),        QStringLiteral("phone3"), QStringLiteral("Web"),
                                      QStringLiteral("Comments")};
+
+const QString kPrintCategory = QStringLiteral("{00000000-0000-0000-0000-000000000001}");
+
+// Chooses the named report in the host's report chooser when that shows.
+class TChooseReportOnShow : public QObject
+{
+public:
+    explicit TChooseReportOnShow(QString title) : m_title(std::move(title)) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || watched->objectName() != QLatin1String("TfReports"))
+            return false;
+        auto *tree = watched->findChild<QTreeWidget *>(QStringLiteral("tvReports"));
+        for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
+            for (int c = 0; c < tree->topLevelItem(i)->childCount(); ++c)
+                if (tree->topLevelItem(i)->child(c)->text(0) == m_title) {
+                    tree->setCurrentItem(tree->topLevelItem(i)->child(c));
+                    return false;
+                }
+        return false;
+    }
+
+private:
+    QString m_title;
+};
 
 } // namespace
 
@@ -275,7 +308,7 @@ void TplgContacts::Activate(QObject *)
     // Captions and the actions' states also when the list cannot be read (no server): a user
     // without editor rights never sees an editing action enabled.
     SetCaptions();
-    try {
+    QorGuarded(&Controller(), QStringLiteral("OnActivate"), [&] {
         Bar()->hide();
         MenuBar()->hide();
         TDACDSDataTable &list = Data().DAContactList();
@@ -382,16 +415,15 @@ void TplgContacts::Activate(QObject *)
             help->SetSmartHelpText(Controller().GetHTML(101), 101);
         m_active = true;
         UpdateCountLine();
-    } catch (const std::exception &e) {
+    },
         // An empty list would look like a parish without people.
-        RefreshFailed(QStringLiteral("OnActivate"), e);
-    }
+        [this](const std::exception &e) { ViewRefresh::Failed(*this, [this](int number) { return Text(number); }, e); });
     UpdateActions();
 }
 
 void TplgContacts::Deactivate(QObject *)
 {
-    try {
+    QorGuarded(&Controller(), QStringLiteral("OnDeactivate"), [&] {
         m_active = false;
         SetSetting(kViewType, CardViewShown() ? CardViewName : TableViewName);
         Controller().SaveGridLayout(kLayout, m_table->horizontalHeader());
@@ -401,9 +433,7 @@ void TplgContacts::Deactivate(QObject *)
             if (!Data().CurrentContactID.isEmpty())
                 SetSetting(kActiveContact, Data().CurrentContactID);
         }
-    } catch (const std::exception &e) {
-        QorLogFailure(&Controller(), QStringLiteral("OnDeactivate"), e);
-    }
+    });
 }
 
 bool TplgContacts::CardViewShown() const
@@ -527,7 +557,7 @@ void TplgContacts::NewContact(bool asCopy)
 {
     if (!m_model)
         return; // the list was never read
-    try {
+    QorGuarded(&Controller(), QStringLiteral("acHYNewExecute"), [&] {
         const int row = m_model->CurrentRow();
         if (Data().NewContact(asCopy && row >= 0 ? KeyAt(row) : QString())) {
             Refresh();
@@ -536,9 +566,7 @@ void TplgContacts::NewContact(bool asCopy)
                 list.Locate(KeyField, Data().CurrentContactID);
         }
         FocusRow(m_model->CurrentRow());
-    } catch (const std::exception &e) {
-        QorLogFailure(&Controller(), QStringLiteral("acHYNewExecute"), e);
-    }
+    });
 }
 
 void TplgContacts::EditContact()
@@ -546,14 +574,12 @@ void TplgContacts::EditContact()
     if (!m_model)
         return;
     TBusyCursor busy;
-    try {
+    QorGuarded(&Controller(), QStringLiteral("acHYEditExecute"), [&] {
         const int row = m_model->CurrentRow();
         if (Data().EditContact())
             Refresh();
         FocusRow(m_model->CurrentRow() >= 0 ? m_model->CurrentRow() : row);
-    } catch (const std::exception &e) {
-        QorLogFailure(&Controller(), QStringLiteral("acHYEditExecute"), e);
-    }
+    });
 }
 
 void TplgContacts::DeleteContacts()
@@ -561,7 +587,8 @@ void TplgContacts::DeleteContacts()
     if (!m_model)
         return;
     TBusyCursor busy;
-    try {
+    // Whatever failed, the user is told and the list shows what the server holds.
+    Data().RevertOnFailure(QStringLiteral("acHYDeleteExecute"), {&Data().DAContactList()}, [&] {
         QList<int> rows = SelectedRows();
         const int focused = m_model->CurrentRow();
         if (rows.isEmpty() && focused >= 0)
@@ -587,26 +614,20 @@ void TplgContacts::DeleteContacts()
         list.Refresh();
         if (m_model->rowCount() > 0)
             FocusRow(focused - 1 > 0 ? focused - 1 : 0);
-    } catch (const std::exception &e) {
-        // Whatever failed, the user is told and the list shows what the server holds.
-        Data().RevertAfterFailure(QStringLiteral("acHYDeleteExecute"), QString::fromUtf8(e.what()), {&Data().DAContactList()});
-    }
+    });
 }
 
 void TplgContacts::Refresh()
 {
     TBusyCursor busy;
-    try {
+    RunRefresh(QStringLiteral("acHYRefreshExecute"), [&] {
         TDACDSDataTable &list = Data().DAContactList();
         if (!list.GetActive())
             list.Open();
         else
             list.Refresh(); // back on the same contact where it still exists
         FocusRow(m_model ? m_model->CurrentRow() : 0);
-        ViewRefresh::Succeeded(*this);
-    } catch (const std::exception &e) {
-        RefreshFailed(QStringLiteral("acHYRefreshExecute"), e);
-    }
+    });
 }
 
 void TplgContacts::ToggleFind()
@@ -626,7 +647,7 @@ void TplgContacts::ToggleFind()
 
 void TplgContacts::Search()
 {
-    try {
+    QorGuarded(&Controller(), QStringLiteral("Search"), [&] {
         TDACDSDataTable &list = Data().DAContactList();
         const QString field = m_fields->currentData().toString();
         if (field.isEmpty())
@@ -635,15 +656,12 @@ void TplgContacts::Search()
         list.SetFilter(QuickSearchFilter(field, m_search->text()));
         m_table->setUpdatesEnabled(true);
         FocusRow(0);
-    } catch (const std::exception &e) {
-        m_table->setUpdatesEnabled(true);
-        QorLogFailure(&Controller(), QStringLiteral("Search"), e);
-    }
+    }, [&](const std::exception &) { m_table->setUpdatesEnabled(true); });
 }
 
 void TplgContacts::Import()
 {
-    try {
+    QorGuarded(&Controller(), QStringLiteral("acHYImportExportExecute"), [&] {
         if (!Controller().RunImport)
             return;
         // The grid repaints once afterwards, not for every imported row, also when the run fails.
@@ -653,13 +671,231 @@ void TplgContacts::Import()
         // The people brought in show at once.
         if (!Data().DAContactList().HasChanges())
             Refresh();
-    } catch (const std::exception &e) {
-        m_table->setUpdatesEnabled(true);
-        QorLogFailure(&Controller(), QStringLiteral("acHYImportExportExecute"), e);
-    }
+    });
 }
 
 void TplgContacts::CopyRows()
 {
     CopyGrid(*m_table);
+}
+
+// ---- families, groups and functions for the selection ----
+
+void TplgContacts::AddToNewFamily()
+{
+    if (!m_model)
+        return;
+    TBusyCursor busy;
+    const int focused = m_model->CurrentRow();
+    TDACDSDataTable &list = Data().DAContactList();
+    TDACDSDataTable &family = Data().DAFamilyDetails();
+    const QStringList keys = SelectedKeys();
+    m_stack->setUpdatesEnabled(false);
+    Data().RevertOnFailure(QStringLiteral("acHYAddFamilyExecute"), {&family, &list}, [&] {
+        family.Close();
+        family.ParamByName(QStringLiteral("PK_FamilyID")).Value = NoFamily;
+        family.Open();
+        family.Insert();
+        const QString familyKey = family.AsString(QStringLiteral("PK_FamilyID"));
+        for (int i = 0; i < keys.size(); ++i) {
+            if (!list.Locate(KeyField, keys[i]))
+                continue;
+            if (i == 0) {
+                family.SetValue(QStringLiteral("FamilyName"), list.AsString(QStringLiteral("LastName")) + Text(5015));
+                family.SetValue(QStringLiteral("FamilyStreet"), list.Value(QStringLiteral("Street")));
+                family.SetValue(QStringLiteral("FamilyCity"), list.Value(QStringLiteral("City")));
+                family.SetValue(QStringLiteral("FamilyState"), list.Value(QStringLiteral("State")));
+                family.SetValue(QStringLiteral("FamilyZip"), list.Value(QStringLiteral("Zip")));
+                family.SetValue(QStringLiteral("FamilyPhone1"), list.Value(QStringLiteral("phone1")));
+            }
+            TDAContacts::JoinFamily(list, familyKey);
+        }
+        TDAContacts::FilterByFamily(list, familyKey);
+        if (Data().ShowFamilyDialog(0) == int(TModalResult::Ok)) {
+            // The family before the members that point at it, in one call.
+            Data().SaveOrRevert(QStringLiteral("acHYAddFamilyExecute"), {&family, &list});
+        } else {
+            TDAContacts::CancelAll({&family, &list});
+        }
+        family.Close();
+        if (Data().DAFamilyList().GetActive() && !Data().DAFamilyList().HasChanges())
+            Data().DAFamilyList().Refresh();
+    });
+    QorGuarded(&Controller(), QStringLiteral("acHYAddFamilyExecute2"), [&] {
+        list.ClearFilter();
+        m_stack->setUpdatesEnabled(true);
+        m_table->clearSelection();
+        FocusRow(focused);
+    });
+}
+
+void TplgContacts::AddToExistingFamily()
+{
+    Data().RevertOnFailure(QStringLiteral("acHYAddExistingFamilyExecute"), {&Data().DAContactList()}, [&] {
+        std::unique_ptr<TSearchObjectList> result;
+        if (!Controller().PerformSearch(2, Text(2200), 0, false, nullptr, nullptr, result) || !result || result->isEmpty())
+            return;
+        const QString familyKey = result->first().Object.Caption;
+        TDACDSDataTable &list = Data().DAContactList();
+        const int focused = m_model ? m_model->CurrentRow() : 0;
+        for (const QString &key : SelectedKeys())
+            if (list.Locate(KeyField, key))
+                TDAContacts::JoinFamily(list, familyKey);
+        Data().SaveOrRevert(QStringLiteral("acHYAddExistingFamilyExecute"), {&list});
+        FocusRow(focused);
+    });
+}
+
+QStringList TplgContacts::RunPicker(bool functions)
+{
+    TfGroups picker(Data(), Controller(), this);
+    picker.SetMode(functions);
+    picker.Prepare();
+    picker.Initialize();
+    if (picker.ShowModal() != TModalResult::Ok)
+        return {};
+    return picker.SelectedIDs();
+}
+
+void TplgContacts::AddToGroup()
+{
+    TBusyCursor busy;
+    Data().RevertOnFailure(QStringLiteral("acHYAddGroupExecute"), {&Data().DAGroupsList(), &Data().DALnkGroupMembers()}, [&] {
+        TDACDSDataTable &groups = Data().DAGroupsList();
+        TDACDSDataTable &links = Data().DALnkGroupMembers();
+        if (!groups.GetActive())
+            groups.Open();
+        if (!links.GetActive())
+            links.Open();
+        const QStringList chosen = PickGroups(false);
+        if (chosen.isEmpty())
+            return;
+        const QString group = chosen.first();
+        std::set<QString> members;
+        for (int r = 0; r < links.GetRecordCount(); ++r)
+            if (links.ValueAt(r, links.FieldIndex(QStringLiteral("F_GroupID"))).toString().compare(group, Qt::CaseInsensitive) == 0)
+                members.insert(links.ValueAt(r, links.FieldIndex(QStringLiteral("F_MemberID"))).toString().toUpper());
+        for (const QString &key : SelectedKeys()) {
+            if (members.count(key.toUpper()))
+                continue; // already in the group
+            links.Insert();
+            links.SetValue(QStringLiteral("F_MemberID"), key);
+            links.SetValue(QStringLiteral("F_MemberTypeID"), TDAContacts::ContactMemberType);
+            links.SetValue(QStringLiteral("F_GroupID"), group);
+            links.Post();
+        }
+        // Groups made in the picker before the links that point at them, in one call.
+        Data().SaveOrRevert(QStringLiteral("acHYAddGroupExecute"), {&groups, &links}, true);
+    });
+}
+
+void TplgContacts::AddToMinistry()
+{
+    TBusyCursor busy;
+    TDACDSDataTable &functions = Data().MinistryFunctions();
+    QorGuarded(&Controller(), QStringLiteral("acHYAddGroupExecute"), [&] {
+        if (!functions.GetActive())
+            functions.Open();
+        const QStringList chosen = PickGroups(true);
+        TDACDSDataTable &preferences = Data().DALnkServingPrefrence();
+        for (const QString &contact : chosen.isEmpty() ? QStringList() : SelectedKeys()) {
+            // This person's preferences, so that a function already there is not given twice.
+            preferences.Close();
+            preferences.ParamByName(QStringLiteral("F_ContactID")).Value = contact;
+            preferences.ParamByName(QStringLiteral("ContactType")).Value = 0;
+            preferences.Open();
+            for (const QString &function : chosen) {
+                if (preferences.Locate(QStringLiteral("F_MinistryFunctionID"), function))
+                    continue;
+                preferences.Insert();
+                preferences.SetValue(QStringLiteral("ContactType"), 0);
+                preferences.SetValue(QStringLiteral("F_ContactID"), contact);
+                preferences.SetValue(QStringLiteral("F_MinistryFunctionID"), function);
+                preferences.SetValue(QStringLiteral("ContactCanFillIn"), false);
+                preferences.Post();
+            }
+            if (!Data().SaveOrRevert(QStringLiteral("acHYAddGroupExecute"), {&preferences}))
+                break;
+        }
+        preferences.Close();
+    });
+    functions.Close();
+}
+
+// ---- print, preview, mail and export ----
+
+void TplgContacts::FillReportMenus()
+{
+    QMenu *reports = Menu(QStringLiteral("mnuReports"));
+    QMenu *labels = Menu(QStringLiteral("mnuLabels"));
+    reports->clear();
+    labels->clear();
+    m_reportMenusFilled = true;
+    QorGuarded(&Controller(), QStringLiteral("FillReportMenus"), [&] {
+        QString text;
+        if (auto host = host_cast<IReportHost>(Controller().Host()))
+            host->GetReportDefinitionsText(kPrintCategory, text);
+        // Fields: ID, category, type, name, title; type 1 is a label report.
+        for (const QString &line : text.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
+            const QStringList fields = SplitCommaText(line);
+            if (fields.size() < 5)
+                continue;
+            const bool label = fields[2].compare(QStringLiteral("{00000000-0000-0000-0000-000000000001}"), Qt::CaseInsensitive) == 0;
+            QMenu *into = label ? labels : reports;
+            connect(into->addAction(fields[4]), &QAction::triggered, this, [this, title = fields[4]] { Print(title); });
+        }
+    });
+    for (QMenu *menu : {reports, labels})
+        if (menu->isEmpty())
+            menu->addAction(Text(1243))->setEnabled(false);
+}
+
+void TplgContacts::Print(const QString &report)
+{
+    QorGuarded(&Controller(), QStringLiteral("Contacts:acHYmnuPrintExecute"), [&] {
+        const QStringList selection = ClientSqlFragments::EqualsEach(KeyField, SelectedKeys());
+        // The host's chooser opens at its first report: an entry of the Reports or Labels menu
+        // chooses its own report in it as it shows.
+        TChooseReportOnShow choose(report);
+        if (!report.isEmpty())
+            qApp->installEventFilter(&choose);
+        Controller().ShowReportDlg(kPrintCategory, &selection, Data().DAContactList().GetRecordCount(), nullptr, 0, {}, {}, {}, {});
+    });
+}
+
+void TplgContacts::Preview()
+{
+    QorGuarded(&Controller(), QStringLiteral("acHYPreviewExecute"), [&] {
+        PreviewGrid(m_table, Text(8501) + Text(8512), Text(8502));
+    });
+}
+
+void TplgContacts::SendMail()
+{
+    TBusyCursor busy;
+    QorGuarded(&Controller(), QStringLiteral("acEmailExecute"), [&] {
+        QList<QPair<QString, QString>> selected;
+        const QList<int> rows = SelectedRows();
+        for (int row : rows)
+            selected << QPair{KeyAt(row), FieldAt(row, QStringLiteral("EMail1"))};
+        const TMailSplit split = SplitMail(selected);
+        if (!split.LeftOut.isEmpty() &&
+            Prompt().Ask(this, QMessageBox::Information, Text(1460), Text(1462), QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+                QMessageBox::Yes)
+            return;
+        Controller().SendSimpleEmail(split.Addresses);
+        if (!split.LeftOut.isEmpty()) {
+            // Those left out stay selected, so the planner sees who still needs word.
+            QList<int> leftOut;
+            for (int row : rows)
+                if (split.LeftOut.contains(KeyAt(row)))
+                    leftOut << row;
+            SelectRows(leftOut);
+        }
+    });
+}
+
+void TplgContacts::Export(quint8 kind)
+{
+    Controller().ExportGrid(kind, m_table);
 }

@@ -84,21 +84,6 @@ std::function<bool(const TDACDSDataTable::TDARecord &)> QuickSearchFilter(const 
     };
 }
 
-QString Quoted(const QString &text)
-{
-    QString doubled = text;
-    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
-}
-
-QStringList SelectionConditions(const QString &fieldName, const QStringList &keys)
-{
-    QStringList conditions;
-    for (const QString &key : keys)
-        conditions << QStringLiteral("(%1=%2)").arg(fieldName, Quoted(key));
-    return conditions;
-}
-
 TMailSplit SplitMail(const QList<QPair<QString, QString>> &selected)
 {
     TMailSplit split;

@@ -78,11 +78,6 @@ QString FillPlaceholders(QString text, const QStringList &values);
 // is a value, never filter syntax: quotes, "*" and "=" are matched as typed.
 std::function<bool(const TDACDSDataTable::TDARecord &)> QuickSearchFilter(const QString &fieldName, const QString &text);
 
-// A key as a quoted text, inner quotes doubled.
-QString Quoted(const QString &text);
-// One report condition per key: "(field='key')".
-QStringList SelectionConditions(const QString &fieldName, const QStringList &keys);
-
 // Selected contacts as (key, e-mail address): the addresses to mail, and the keys of those left out.
 struct TMailSplit
 {

@@ -310,14 +310,18 @@ bool TDAContacts::SaveOrRevert(const QString &location, const QList<TDACDSDataTa
 
 bool TDAContacts::CallOrRevert(const QString &location, const QList<TDACDSDataTable *> &tables, const std::function<bool()> &call)
 {
-    try {
-        if (call())
-            return true;
+    bool answered = false;
+    if (!RevertOnFailure(location, tables, [&] { answered = call(); }))
+        return false;
+    if (!answered)
         RevertAfterFailure(location, m_controller.GetText(1445), tables);
-    } catch (const std::exception &e) {
-        RevertAfterFailure(location, QString::fromUtf8(e.what()), tables);
-    }
-    return false;
+    return answered;
+}
+
+bool TDAContacts::RevertOnFailure(const QString &location, const QList<TDACDSDataTable *> &tables, const std::function<void()> &step)
+{
+    return QorGuarded(&m_controller, location, step,
+                      [&](const std::exception &e) { RevertTables(location, QString::fromUtf8(e.what()), tables); });
 }
 
 void TDAContacts::CancelAll(const QList<TDACDSDataTable *> &tables)
@@ -330,16 +334,17 @@ void TDAContacts::CancelAll(const QList<TDACDSDataTable *> &tables)
 void TDAContacts::RevertAfterFailure(const QString &location, const QString &reason, const QList<TDACDSDataTable *> &tables)
 {
     m_controller.WriteLog(QorLogLevel::Severe, {location}, reason);
+    RevertTables(location, reason, tables);
+}
+
+void TDAContacts::RevertTables(const QString &location, const QString &reason, const QList<TDACDSDataTable *> &tables)
+{
     CancelAll(tables);
     for (TDACDSDataTable *table : tables) {
         if (!table->GetActive())
             continue;
-        try {
-            table->Refresh();
-        } catch (const std::exception &e) {
-            // The server is gone altogether: the table shows what it last read.
-            QorLogFailure(&m_controller, location, e);
-        }
+        // When the server is gone altogether the table shows what it last read.
+        QorGuarded(&m_controller, location, [table] { table->Refresh(); });
     }
     if (ShowSaveFailure)
         ShowSaveFailure(m_controller.GetText(1446) + reason);
@@ -375,6 +380,8 @@ void TDAContacts::CancelContactDialogTables()
 
 void TDAContacts::PrepareContactData(const QString &key)
 {
+    // Not a handler: the step is logged under its own name, and the failure goes on to the
+    // handler that asked for it.
     try {
         Reopen(*m_ministryFunctions);
         m_ministryFunctions->ClearFilter();
@@ -463,7 +470,7 @@ bool TDAContacts::RunAndSaveContact(const QString &key, bool isNew)
 bool TDAContacts::EditContact(const QString &key)
 {
     bool saved = false;
-    try {
+    QorGuarded(&m_controller, QStringLiteral("EditContact"), [&] {
         QString contact = key;
         if (contact.isEmpty())
             contact = m_contactList->AsString(QStringLiteral("PK_ContactID"));
@@ -478,21 +485,15 @@ bool TDAContacts::EditContact(const QString &key)
         saved = RunAndSaveContact(contact, false);
         if (saved && m_contactList->GetActive())
             RefreshIfClean(*m_contactList);
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("EditContact"), e);
-    }
-    try {
-        RestoreContactList();
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("EditContact"), e);
-    }
+    });
+    QorGuarded(&m_controller, QStringLiteral("EditContact"), [&] { RestoreContactList(); });
     return saved;
 }
 
 bool TDAContacts::NewContact(const QString &copyOf)
 {
     bool saved = false;
-    try {
+    QorGuarded(&m_controller, QStringLiteral("NewContact"), [&] {
         if (m_contactList->GetActive() && !m_contactList->Eof())
             CurrentContactID = m_contactList->AsString(QStringLiteral("PK_ContactID"));
         const QString previous = CurrentContactID;
@@ -517,10 +518,7 @@ bool TDAContacts::NewContact(const QString &copyOf)
             CurrentContactID = previous;
         }
         RestoreContactList();
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("NewContact"), e);
-        CancelContactDialogTables();
-    }
+    }, [&](const std::exception &) { CancelContactDialogTables(); });
     return saved;
 }
 
@@ -536,7 +534,7 @@ TModalResult TDAContacts::RunFamily(int mode)
 void TDAContacts::NewFamily()
 {
     TBusyCursor busy;
-    try {
+    QorGuarded(&m_controller, QStringLiteral("NewFamily"), [&] {
         m_familyDetails->Close();
         m_familyDetails->ParamByName(QStringLiteral("PK_FamilyID")).Value = EmptyGUID;
         m_familyDetails->Open();
@@ -548,16 +546,13 @@ void TDAContacts::NewFamily()
         if (RunFamilyUntilSaved(0, QStringLiteral("NewFamily")))
             CurrentFamilyID = key;
         m_contactList->ClearFilter();
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("NewFamily"), e);
-        m_contactList->ClearFilter();
-    }
+    }, [&](const std::exception &) { m_contactList->ClearFilter(); });
 }
 
 bool TDAContacts::EditFamily(const QString &key)
 {
     TBusyCursor busy;
-    try {
+    return QorGuarded(&m_controller, QStringLiteral("EditFamily"), [&] {
         m_familyDetails->Close();
         m_familyDetails->ParamByName(QStringLiteral("PK_FamilyID")).Value = key;
         m_familyDetails->Open();
@@ -570,12 +565,7 @@ bool TDAContacts::EditFamily(const QString &key)
         m_contactList->ClearFilter();
         if (m_familyList->GetActive())
             m_familyList->Locate(QStringLiteral("PK_FamilyID"), key);
-        return true;
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("EditFamily"), e);
-        m_contactList->ClearFilter();
-        return false;
-    }
+    }, [&](const std::exception &) { m_contactList->ClearFilter(); });
 }
 
 // The family dialog until its changes are saved or it is cancelled: the family first, then
@@ -606,12 +596,9 @@ bool TDAContacts::RunFamilyUntilSaved(int mode, const QString &where)
 
 int TDAContacts::ShowFamilyDialog(int mode)
 {
-    try {
-        return int(RunFamily(mode));
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("ShowFamilyDialog"), e);
-        return int(TModalResult::Cancel);
-    }
+    TModalResult result = TModalResult::Cancel;
+    QorGuarded(&m_controller, QStringLiteral("ShowFamilyDialog"), [&] { result = RunFamily(mode); });
+    return int(result);
 }
 
 // ---- groups ----

@@ -174,6 +174,9 @@ public:
     // Runs a service call; when it answers false (text 1445 then) or raises, RevertAfterFailure.
     // True when it succeeded.
     bool CallOrRevert(const QString &location, const QList<TDACDSDataTable *> &tables, const std::function<bool()> &call);
+    // Runs a handler's step under the module's guard; when it raises, the tables are read again
+    // as RevertAfterFailure does. True when it ran through.
+    bool RevertOnFailure(const QString &location, const QList<TDACDSDataTable *> &tables, const std::function<void()> &step);
     // Drops every pending change of the open tables, a row being edited too.
     static void CancelAll(const QList<TDACDSDataTable *> &tables);
 
@@ -197,6 +200,9 @@ public:
     QString UserName() const;
 
 private:
+    // What RevertAfterFailure does once the failure is logged: the tables dropped and read
+    // again, the user told.
+    void RevertTables(const QString &location, const QString &reason, const QList<TDACDSDataTable *> &tables);
     void BindStamps();
     void Stamp(TDACDSDataTable &table, bool inserted, const QString &keyField, bool created);
     // Tables the contact dialog changes, in the order they reach the server.

@@ -4,6 +4,7 @@
 #include "plugins/contacts/uContactsViewRules.h"
 #include "plugins/contacts/uDAContacts.h"
 
+#include "client/api/ClientSqlFragments.h"
 #include "Quorva_Data_Service_Intf.h"
 #include "foundation/uCommon.h"
 #include "ui/PromptService.h"
@@ -133,7 +134,7 @@ void TplgFamilies::Activate(QObject *)
     // Captions and the actions' states also when the lists cannot be read (no server): a user
     // without editor rights never sees an editing action enabled.
     SetCaptions();
-    try {
+    QorGuarded(&Controller(), QStringLiteral("Families:OnActivate"), [&] {
         Bar()->hide();
         MenuBar()->hide();
         TDACDSDataTable &families = Data().DAFamilyList();
@@ -215,16 +216,15 @@ void TplgFamilies::Activate(QObject *)
             m_members->selectionModel()->setCurrentIndex(m_memberModel->index(0, 1),
                                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         UpdateSum();
-    } catch (const std::exception &e) {
+    },
         // Empty lists would look like a parish without families.
-        RefreshFailed(QStringLiteral("Families:OnActivate"), e);
-    }
+        [this](const std::exception &e) { ViewRefresh::Failed(*this, [this](int number) { return Text(number); }, e); });
     UpdateActions();
 }
 
 void TplgFamilies::Deactivate(QObject *)
 {
-    try {
+    QorGuarded(&Controller(), QStringLiteral("OnDeactivate"), [&] {
         TDACDSDataTable &families = Data().DAFamilyList();
         if (families.GetActive() && !families.Eof()) {
             Data().CurrentFamilyID = families.AsString(kFamilyKey);
@@ -237,9 +237,7 @@ void TplgFamilies::Deactivate(QObject *)
         if (!families.HasChanges())
             families.Close();
         Data().DAContactList().ClearFilter();
-    } catch (const std::exception &e) {
-        QorLogFailure(&Controller(), QStringLiteral("OnDeactivate"), e);
-    }
+    });
 }
 
 QStringList TplgFamilies::SelectedFamilies() const
@@ -287,11 +285,9 @@ void TplgFamilies::FocusFamily(int row)
 void TplgFamilies::FamiliesChosen()
 {
     TBusyCursor busy;
-    try {
+    QorGuarded(&Controller(), QStringLiteral("grdFamilyViewSelectionChanged"), [&] {
         TDAContacts::FilterByFamily(Data().DAContactList(), MemberFamily(SelectedFamilies()));
-    } catch (const std::exception &e) {
-        QorLogFailure(&Controller(), QStringLiteral("grdFamilyViewSelectionChanged"), e);
-    }
+    });
     UpdateActions();
 }
 
@@ -349,11 +345,9 @@ void TplgFamilies::UpdateActions()
         Action(QString::fromLatin1(name))->setEnabled(enabled);
     QAction *mail = Action(QStringLiteral("acEmail"));
     if (mail->isVisible() && m_mailGrid) {
-        try {
-            mail->setEnabled(!MailAddresses().isEmpty());
-        } catch (const std::exception &) {
-            mail->setEnabled(false);
-        }
+        QorGuarded(
+            &Controller(), QStringLiteral("EMAIL"), [&] { mail->setEnabled(!MailAddresses().isEmpty()); },
+            [mail](const std::exception &) { mail->setEnabled(false); });
     }
 }
 
@@ -380,7 +374,9 @@ void TplgFamilies::EditFamily()
 void TplgFamilies::DeleteFamilies()
 {
     TBusyCursor busy;
-    try {
+    // The member list is shown again once something was deleted or failed, not after a No.
+    bool asked = false;
+    const bool ran = Data().RevertOnFailure(QStringLiteral("acHYDeleteExecute"), {&Data().DAFamilyList()}, [&] {
         const QStringList keys = SelectedFamilies();
         if (keys.isEmpty())
             return;
@@ -388,6 +384,7 @@ void TplgFamilies::DeleteFamilies()
         if (Prompt().Ask(this, QMessageBox::Warning, Text(2100), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
             QMessageBox::Yes)
             return;
+        asked = true;
         TDACDSDataTable &families = Data().DAFamilyList();
         QString text;
         for (const QString &key : keys)
@@ -407,16 +404,15 @@ void TplgFamilies::DeleteFamilies()
             if (m_familyModel->rowCount() > 0)
                 FocusFamily(m_familyModel->CurrentRow());
         }
-    } catch (const std::exception &e) {
-        Data().RevertAfterFailure(QStringLiteral("acHYDeleteExecute"), QString::fromUtf8(e.what()), {&Data().DAFamilyList()});
-    }
-    FamiliesChosen();
+    });
+    if (asked || !ran)
+        FamiliesChosen();
 }
 
 void TplgFamilies::Refresh()
 {
     TBusyCursor busy;
-    try {
+    RunRefresh(QStringLiteral("acHyRefreshExecute"), [&] {
         const int focused = m_families->currentIndex().isValid() ? m_families->currentIndex().row() : 0;
         TDACDSDataTable &contacts = Data().DAContactList();
         TDACDSDataTable &families = Data().DAFamilyList();
@@ -429,15 +425,12 @@ void TplgFamilies::Refresh()
         families.Sort(QStringLiteral("FamilyName"));
         FocusFamily(focused);
         FamiliesChosen();
-        ViewRefresh::Succeeded(*this);
-    } catch (const std::exception &e) {
-        RefreshFailed(QStringLiteral("acHyRefreshExecute"), e);
-    }
+    });
 }
 
 void TplgFamilies::SetMembers()
 {
-    try {
+    QorGuarded(&Controller(), QStringLiteral("acAddmemberExecute"), [&] {
         // The preselection is the member grid, which shows members only for one family.
         const QStringList selected = SelectedFamilies();
         if (selected.size() != 1)
@@ -472,16 +465,13 @@ void TplgFamilies::SetMembers()
         if (m_memberModel->rowCount() > 0)
             m_members->selectionModel()->setCurrentIndex(m_memberModel->index(0, 1),
                                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    } catch (const std::exception &e) {
-        m_members->setUpdatesEnabled(true);
-        QorLogFailure(&Controller(), QStringLiteral("acAddmemberExecute"), e);
-    }
+    }, [&](const std::exception &) { m_members->setUpdatesEnabled(true); });
 }
 
 void TplgFamilies::RemoveMembers()
 {
     TBusyCursor busy;
-    try {
+    QorGuarded(&Controller(), QStringLiteral("acHYRemoveContactExecute"), [&] {
         const QStringList keys = SelectedMembers();
         if (keys.isEmpty())
             return;
@@ -494,15 +484,13 @@ void TplgFamilies::RemoveMembers()
             if (contacts.Locate(kContactKey, key))
                 TDAContacts::FreeFromFamily(contacts);
         Data().SaveOrRevert(QStringLiteral("acHYRemoveContactExecute"), {&contacts}, true);
-    } catch (const std::exception &e) {
-        QorLogFailure(&Controller(), QStringLiteral("acHYRemoveContactExecute"), e);
-    }
+    });
 }
 
 void TplgFamilies::EditMember()
 {
     TBusyCursor busy;
-    try {
+    QorGuarded(&Controller(), QStringLiteral("acHYEditContactExecute"), [&] {
         const QStringList family = SelectedFamilies();
         if (Data().EditContact()) {
             TDACDSDataTable &contacts = Data().DAContactList();
@@ -513,14 +501,12 @@ void TplgFamilies::EditMember()
         if (m_memberModel->rowCount() > 0 && m_memberModel->CurrentRow() >= 0)
             m_members->selectionModel()->setCurrentIndex(m_memberModel->index(m_memberModel->CurrentRow(), 1),
                                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    } catch (const std::exception &e) {
-        QorLogFailure(&Controller(), QStringLiteral("acHYEditContactExecute"), e);
-    }
+    });
 }
 
 void TplgFamilies::Preview()
 {
-    try {
+    QorGuarded(&Controller(), QStringLiteral("acHyPreviewExecute"), [&] {
         const QList<int> rows = SelectedRowsOf(*m_families);
         if (rows.size() == 1) {
             TDACDSDataTable &families = Data().DAFamilyList();
@@ -529,28 +515,21 @@ void TplgFamilies::Preview()
         } else {
             PreviewGrid(m_families, Text(8501) + Text(8510), Text(8502));
         }
-    } catch (const std::exception &e) {
-        QorLogFailure(&Controller(), QStringLiteral("acHyPreviewExecute"), e);
-    }
+    });
 }
 
 void TplgFamilies::Print()
 {
-    try {
-        const QStringList selection = SelectionConditions(kFamilyKey, SelectedFamilies());
+    QorGuarded(&Controller(), QStringLiteral("acPrintExecute"), [&] {
+        const QStringList selection = ClientSqlFragments::EqualsEach(kFamilyKey, SelectedFamilies());
         Controller().ShowReportDlg(kPrintCategory, &selection, Data().DAFamilyList().GetRecordCount(), nullptr, 0, {}, {}, {}, {});
-    } catch (const std::exception &e) {
-        QorLogFailure(&Controller(), QStringLiteral("acPrintExecute"), e);
-    }
+    });
 }
 
 void TplgFamilies::SendMail()
 {
     TBusyCursor busy;
-    try {
-        const QStringList addresses = MailAddresses();
-        Controller().SendSimpleEmail(addresses);
-    } catch (const std::exception &) {
-        Action(QStringLiteral("acEmail"))->setEnabled(false);
-    }
+    QorGuarded(
+        &Controller(), QStringLiteral("acEmailExecute"), [&] { Controller().SendSimpleEmail(MailAddresses()); },
+        [this](const std::exception &) { Action(QStringLiteral("acEmail"))->setEnabled(false); });
 }

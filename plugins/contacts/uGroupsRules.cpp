@@ -3,12 +3,15 @@
 #include "plugins/contacts/uDAContacts.h"
 #include "plugins/contacts/uGroupTree.h"
 
+#include "client/api/ClientSqlFragments.h"
 #include "dataaccess/TDACDSDataTable.h"
 #include "foundation/uCommon.h"
 
 #include "reporting/ReportExpression.h"
 
 #include <QSet>
+
+using ClientSqlFragments::Quoted;
 
 namespace {
 
@@ -40,13 +43,6 @@ TGroupsViewNode GroupNodes(const TGroupNode &group)
 }
 
 } // namespace
-
-QString TGroupsRules::Quoted(const QString &text)
-{
-    QString inner = text;
-    inner.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + inner + QLatin1Char('\'');
-}
 
 QList<TGroupsViewNode> TGroupsRules::BuildTree(TDAContacts &data, const QString &functions, const QString &liturgies,
                                               const QString &canFillIn, const QString &groups)
@@ -110,7 +106,7 @@ void TGroupsRules::AppendTerms(QString &where, const QString &column, const QStr
             continue;
         if (!where.isEmpty())
             where += QStringLiteral(" OR ");
-        where += QLatin1Char('(') + column + QLatin1Char('=') + Quoted(key) + QLatin1Char(')');
+        where += ClientSqlFragments::Equals(column, key);
     }
 }
 
@@ -169,9 +165,9 @@ QString TGroupsRules::GroupMembersWhere(const QString &group)
 
 QString TGroupsRules::RemoveMemberWhere(const QString &group, const QStringList &subGroups, const QString &contact)
 {
-    QString where = QStringLiteral("((") + LinkGroupColumn + QLatin1Char('=') + Quoted(group) + QLatin1Char(')');
+    QString where = QLatin1Char('(') + ClientSqlFragments::Equals(LinkGroupColumn, group);
     AppendTerms(where, LinkGroupColumn, subGroups);
-    return where + QStringLiteral(") AND (F_MemberID=") + Quoted(contact) + QLatin1Char(')');
+    return where + QStringLiteral(") AND ") + ClientSqlFragments::Equals(QStringLiteral("F_MemberID"), contact);
 }
 
 QString TGroupsRules::ReportCriteria(const TGroupsRequest &request)

@@ -58,9 +58,6 @@ public:
     static inline const QString LiturgyColumn = QStringLiteral(" tblServingPrefrenceLiturgy.F_LiturgyTemplateID");
     static inline const QString LinkGroupColumn = QStringLiteral(" F_GroupID");
 
-    // The text as an SQL string literal, inner quotes doubled.
-    static QString Quoted(const QString &text);
-
     // The four roots, filled from the data module's tables, with these captions: functions
     // (each with its "Any liturgy" node and liturgies), liturgies (each with its functions),
     // can fill in, groups.

@@ -1,8 +1,10 @@
 #include "plugins/contacts/uGroupsView.h"
 
 #include "plugins/contacts/hcRvContactsController.h"
+#include "plugins/contacts/uContactsViewRules.h"
 #include "plugins/contacts/uDAContacts.h"
-#include "plugins/contacts/uGroupsTreeWidget.h"
+#include "plugins/contacts/uGroupsMembersPane.h"
+#include "plugins/contacts/uGroupsTreePane.h"
 
 #include "Quorva_Data_Service_Intf.h"
 #include "dataaccess/TDACDSDataTable.h"
@@ -31,32 +33,29 @@ const QString kShowChildrenSetting = QStringLiteral("GroupsView_ShowChildren");
 const QString kWidthSetting = QStringLiteral("GroupGridWidth");
 const QString kActiveNodeSetting = QStringLiteral("ActiveGroupNodeID");
 
-// The grid's fields: shown first, then hidden, each with its caption's text number.
-struct TGridColumn
-{
-    const char *Field;
-    int Caption;
-    int Width; // 0: hidden until the user shows it
-};
-const TGridColumn kColumns[] = {
-    {"FirstName", 1252, 120}, {"LastName", 1254, 150}, {"Street", 1255, 210}, {"zip", 1270, 80},
-    {"city", 1268, 140},      {"state", 1269, 70},     {"MiddleName", 1253, 0}, {"DateOfBirth", 1256, 0},
-    {"EMail1", 1261, 0},      {"EMail2", 1262, 0},     {"EMail3", 1263, 0},  {"Fax", 0, 0},
-    {"phone1", 1257, 0},      {"phone2", 1258, 0},     {"phone3", 1259, 0},  {"Web", 0, 0},
-    {"Comments", 1271, 0},    {"PK_ContactID", 0, 0}};
-
 bool SettingTrue(const QString &value)
 {
     return value != QStringLiteral("0") && value.compare(QStringLiteral("FALSE"), Qt::CaseInsensitive) != 0;
 }
 
+// An action of the view: its picture (-1: none), shortcut and check box, the location a failure
+// of its handler is logged at, and the handler.
+struct TGroupsAction
+{
+    const char *Name;
+    int Image;
+    QKeySequence Shortcut;
+    bool Checkable;
+    const char *Location;
+    std::function<void()> Run;
+};
+
 } // namespace
 
 TplgGroups::TplgGroups(TRvContactsController &controller)
     : THYVisualPlugin(PluginName), m_controller(controller), m_bar(new QToolBar(this)), m_menuBar(new QToolBar(this)),
-      m_splitter(new QSplitter(Qt::Horizontal, this)), m_tree(new TGroupsTreeWidget), m_grid(new QTableView),
-      m_model(new TDATableModel(&controller.Data().DAContactByGroup(), this)), m_sum(new QLabel), m_treeMenu(new QMenu(this)),
-      m_gridMenu(new QMenu(this))
+      m_splitter(new QSplitter(Qt::Horizontal, this)), m_tree(new TGroupsTreePane(controller)),
+      m_members(new TGroupsMembersPane(controller, *m_tree)), m_treeMenu(new QMenu(this)), m_gridMenu(new QMenu(this))
 {
     setObjectName(QStringLiteral("TplgGroups"));
     m_bar->setObjectName(QStringLiteral("ClientBar"));
@@ -64,38 +63,8 @@ TplgGroups::TplgGroups(TRvContactsController &controller)
     m_menuBar->setObjectName(QStringLiteral("barMenu"));
     m_bar->hide();
     m_menuBar->hide();
-    m_tree->setObjectName(QStringLiteral("tvGroups"));
-    m_tree->setHeaderHidden(true);
-    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tree->setDragDropMode(QAbstractItemView::InternalMove);
-    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_grid->setObjectName(QStringLiteral("grdTblView"));
-    m_grid->setModel(m_model);
-    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    TRvContactsController::StyleGrid(m_grid);
-    m_model->SetReadOnly(true);
-    QStringList fields;
-    for (const TGridColumn &column : kColumns)
-        fields << QLatin1String(column.Field);
-    m_model->SetColumns(fields);
-    for (int c = 0; c < int(std::size(kColumns)); ++c) {
-        m_grid->setColumnHidden(c, kColumns[c].Width == 0);
-        if (kColumns[c].Width)
-            m_grid->setColumnWidth(c, kColumns[c].Width);
-    }
-    m_grid->horizontalHeader()->setSortIndicatorShown(true);
-    m_sum->setObjectName(QStringLiteral("lblSum"));
-    m_sum->setContentsMargins(6, 4, 6, 4);
-
-    auto *right = new QWidget;
-    auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->setSpacing(0);
-    rightLayout->addWidget(m_sum);
-    rightLayout->addWidget(m_grid);
     m_splitter->addWidget(m_tree);
-    m_splitter->addWidget(right);
+    m_splitter->addWidget(m_members);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({250, 700});
     auto *layout = new QVBoxLayout(this);
@@ -104,7 +73,7 @@ TplgGroups::TplgGroups(TRvContactsController &controller)
 
     Wire();
     SetCaptions();
-    UpdateSum();
+    m_members->UpdateSum();
     UpdateActions();
 }
 
@@ -113,14 +82,59 @@ QTreeWidget *TplgGroups::Tree() const
     return m_tree;
 }
 
+QTableView *TplgGroups::Grid() const
+{
+    return m_members->Grid();
+}
+
+QLabel *TplgGroups::Sum() const
+{
+    return m_members->Sum();
+}
+
+QTreeWidgetItem *TplgGroups::FindNode(TGroupsNodeKind kind, const QString &id) const
+{
+    return m_tree->FindNode(kind, id);
+}
+
+TGroupsNodeKind TplgGroups::KindOf(const QTreeWidgetItem *item)
+{
+    return TGroupsTreePane::KindOf(item);
+}
+
+QString TplgGroups::IDOf(const QTreeWidgetItem *item)
+{
+    return TGroupsTreePane::IDOf(item);
+}
+
+bool TplgGroups::CanDrop(const QTreeWidgetItem *dragged, const QTreeWidgetItem *target) const
+{
+    return m_tree->CanDrop(dragged, target);
+}
+
+void TplgGroups::DropGroup(QTreeWidgetItem *dragged, QTreeWidgetItem *target)
+{
+    m_tree->DropGroup(dragged, target);
+}
+
+void TplgGroups::EditGroupNode(QTreeWidgetItem *item, const QString &caption)
+{
+    m_tree->EditGroupNode(item, caption);
+}
+
+QStringList TplgGroups::SelectedContacts() const
+{
+    return m_members->SelectedContacts();
+}
+
+TGroupsRequest TplgGroups::LastRequest() const
+{
+    return m_members->LastRequest();
+}
+
 QString TplgGroups::Text(int number) const
 {
     return m_controller.GetText(number);
-}
-
-void TplgGroups::Fail(const QString &location) const
-{
-    m_controller.WriteLog(QorLogLevel::Severe, {location}, QStringLiteral("Unknown failure"));
 }
 
 QAction *TplgGroups::MakeAction(const char *name, int icon)
@@ -138,87 +152,81 @@ QAction *TplgGroups::MakeAction(const char *name, int icon)
 
 void TplgGroups::Wire()
 {
-    // Every handler catches its own failure and logs it under its name.
-    const auto guarded = [this](const QString &location, std::function<void()> work) {
-        return [this, location, work] {
-            try {
-                work();
-            } catch (const std::exception &e) {
-                QorLogFailure(&m_controller, location, e);
-            } catch (...) {
-                Fail(location);
-            }
-            UpdateActions();
-        };
-    };
-    const auto on = [this, guarded](QAction *action, const QString &location, std::function<void()> work) {
-        connect(action, &QAction::triggered, this, guarded(location, std::move(work)));
-    };
     const auto hostApplication = [this] { return host_cast<IHostApplication>(m_controller.Host()); };
-
-    on(MakeAction("acHYNew", 0), QStringLiteral("EditGroupNode"), [this] { NewGroup(); });
-    on(MakeAction("acHYEdit", 1), QStringLiteral("EditGroupNode"), [this] { StartEdit(); });
-    on(MakeAction("acHYDelete", 2), QStringLiteral("acHYDeleteExecute"), [this] { DeleteGroup(); });
-    on(MakeAction("acHYRefresh", 3), QStringLiteral("acHYRefreshExecute"), [this] { Refresh(); });
-    on(MakeAction("acHYAddContact", 6), QStringLiteral("acHYAddContactExecute"), [this] { SetMembers(); });
-    on(MakeAction("acHYRemoveContact", 2), QStringLiteral("RemoveGroupMembers"), [this] { RemoveMembers(); });
-    on(MakeAction("acHYEditContact", 1), QStringLiteral("acHYEditContactExecute"), [this] { EditContact(); });
-    QAction *showChildren = MakeAction("acShowChildren");
-    showChildren->setCheckable(true);
-    showChildren->setChecked(m_showChildren);
-    on(showChildren, QStringLiteral("acShowChildrenExecute"), [this, showChildren] {
-        m_showChildren = showChildren->isChecked();
-        ListMembers();
-    });
-    on(MakeAction("acHYExpandAll"), QStringLiteral("acHYExpandAllExecute"), [this] {
-        m_tree->setUpdatesEnabled(false);
-        m_tree->expandAll();
-        m_tree->setUpdatesEnabled(true);
-    });
-    QAction *selectAll = MakeAction("acSelectAll");
-    selectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    on(selectAll, QStringLiteral("acSelectAllExecute"), [this] { m_grid->selectAll(); });
-    on(MakeAction("acHYCopy"), QStringLiteral("acHYCopyExecute"), [this] { CopyRows(); });
-    QAction *print = MakeAction("acHYPrint", 4);
-    print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    on(print, QStringLiteral("acHYmnuPrintExecute"), [this] { PrintList(); });
-    QAction *preview = MakeAction("acHYPreview", 5);
-    preview->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    on(preview, QStringLiteral("acHYPreviewExecute"), [this] { Preview(); });
-    on(MakeAction("acEmail", 7), QStringLiteral("acEmailExecute"), [this] { SendEmail(); });
-    QAction *help = MakeAction("acHYHelp", 10);
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    on(help, QStringLiteral("acHYHelpExecute"), [this] { m_controller.ShowHelp(HelpTopic); });
-    on(MakeAction("acHelp"), QStringLiteral("acHelpExecute"), [this] { m_controller.ShowHelp(QStringLiteral("Preface")); });
-    on(MakeAction("acVisit"), QStringLiteral("acVisitExecute"), [this] { m_controller.OpenWebSite(); });
-    on(MakeAction("acHYAbout"), QStringLiteral("acHYAboutExecute"), [this] {
-        if (auto about = host_cast<IAboutHost>(m_controller.Host()))
-            about->ShowAboutDialog();
-    });
-    on(MakeAction("acFaq"), QStringLiteral("acFaqExecute"), [hostApplication] {
-        if (auto application = hostApplication())
-            application->OpenInstallFAQ();
-    });
-    on(MakeAction("acGettingStarted"), QStringLiteral("acGettingStartedExecute"), [hostApplication] {
-        if (auto application = hostApplication())
-            application->OpenGettingStartedGuide();
-    });
-    QAction *logon = MakeAction("acLogon");
-    logon->setCheckable(true);
-    on(logon, QStringLiteral("acLogonExecute"), [hostApplication, logon] {
-        if (auto application = hostApplication())
-            application->SetUseWindowsLogon(logon->isChecked());
-    });
-    QAction *preferred = MakeAction("acUsePreferredServer");
-    preferred->setCheckable(true);
-    on(preferred, QStringLiteral("acUsePreferredServerExecute"), [hostApplication, preferred] {
-        if (auto application = hostApplication())
-            application->SetAlwaysUsePreferredServer(preferred->isChecked());
-    });
-    on(MakeAction("acHYExit"), QStringLiteral("acHYExitExecute"), [hostApplication] {
-        if (auto application = hostApplication())
-            application->CloseMainWindow();
-    });
+    const auto checked = [this](const char *name) { return Action(QLatin1String(name))->isChecked(); };
+    const TGroupsAction actions[] = {
+        {"acHYNew", 0, {}, false, "EditGroupNode", [this] { m_tree->NewGroup(); }},
+        {"acHYEdit", 1, {}, false, "EditGroupNode", [this] { m_tree->StartEdit(); }},
+        {"acHYDelete", 2, {}, false, "acHYDeleteExecute", [this] { m_tree->DeleteGroup(); }},
+        {"acHYRefresh", 3, {}, false, "acHYRefreshExecute", [this] { Refresh(); }},
+        {"acHYAddContact", 6, {}, false, "acHYAddContactExecute", [this] { m_members->SetMembers(); }},
+        {"acHYRemoveContact", 2, {}, false, "RemoveGroupMembers", [this] { m_members->RemoveMembers(); }},
+        {"acHYEditContact", 1, {}, false, "acHYEditContactExecute", [this] { m_members->EditContact(); }},
+        {"acShowChildren", -1, {}, true, "acShowChildrenExecute",
+         [this, checked] {
+             m_members->SetShowChildren(checked("acShowChildren"));
+             m_members->ListMembers();
+         }},
+        {"acHYExpandAll", -1, {}, false, "acHYExpandAllExecute",
+         [this] {
+             m_tree->setUpdatesEnabled(false);
+             m_tree->expandAll();
+             m_tree->setUpdatesEnabled(true);
+         }},
+        {"acSelectAll", -1, QKeySequence(Qt::CTRL | Qt::Key_A), false, "acSelectAllExecute", [this] { Grid()->selectAll(); }},
+        {"acHYCopy", -1, {}, false, "acHYCopyExecute", [this] { m_members->CopyRows(); }},
+        {"acHYPrint", 4, QKeySequence(Qt::CTRL | Qt::Key_P), false, "acHYmnuPrintExecute", [this] { m_members->PrintList(); }},
+        {"acHYPreview", 5, QKeySequence(Qt::CTRL | Qt::Key_R), false, "acHYPreviewExecute",
+         [this] {
+             const ReportDocument document = m_members->ListDocument();
+             RunPreview(document);
+         }},
+        {"acEmail", 7, {}, false, "acEmailExecute", [this] { m_members->SendEmail(); }},
+        {"acHYHelp", 10, QKeySequence(Qt::Key_F1), false, "acHYHelpExecute", [this] { m_controller.ShowHelp(HelpTopic); }},
+        {"acHelp", -1, {}, false, "acHelpExecute", [this] { m_controller.ShowHelp(QStringLiteral("Preface")); }},
+        {"acVisit", -1, {}, false, "acVisitExecute", [this] { m_controller.OpenWebSite(); }},
+        {"acHYAbout", -1, {}, false, "acHYAboutExecute",
+         [this] {
+             if (auto about = host_cast<IAboutHost>(m_controller.Host()))
+                 about->ShowAboutDialog();
+         }},
+        {"acFaq", -1, {}, false, "acFaqExecute",
+         [hostApplication] {
+             if (auto application = hostApplication())
+                 application->OpenInstallFAQ();
+         }},
+        {"acGettingStarted", -1, {}, false, "acGettingStartedExecute",
+         [hostApplication] {
+             if (auto application = hostApplication())
+                 application->OpenGettingStartedGuide();
+         }},
+        {"acLogon", -1, {}, true, "acLogonExecute",
+         [hostApplication, checked] {
+             if (auto application = hostApplication())
+                 application->SetUseWindowsLogon(checked("acLogon"));
+         }},
+        {"acUsePreferredServer", -1, {}, true, "acUsePreferredServerExecute",
+         [hostApplication, checked] {
+             if (auto application = hostApplication())
+                 application->SetAlwaysUsePreferredServer(checked("acUsePreferredServer"));
+         }},
+        {"acHYExit", -1, {}, false, "acHYExitExecute",
+         [hostApplication] {
+             if (auto application = hostApplication())
+                 application->CloseMainWindow();
+         }},
+    };
+    for (const TGroupsAction &row : actions) {
+        QAction *action = MakeAction(row.Name, row.Image);
+        if (!row.Shortcut.isEmpty())
+            action->setShortcut(row.Shortcut);
+        action->setCheckable(row.Checkable);
+        connect(action, &QAction::triggered, this, [this, location = QString::fromLatin1(row.Location), run = row.Run] {
+            QorGuarded(&m_controller, location, run);
+            UpdateActions();
+        });
+    }
+    Action(QStringLiteral("acShowChildren"))->setChecked(m_members->ShowChildren());
 
     for (const char *name : {"acHYNew", "acHYEdit", "acHYDelete", "acEmail", "acHYPrint", "acHYRefresh", "acHYAddContact",
                              "acHYEditContact", "acHYRemoveContact", "acShowChildren", "acHYHelp"})
@@ -248,8 +256,9 @@ void TplgGroups::Wire()
     m_treeMenu->addAction(Action(QStringLiteral("acHYExpandAll")));
     m_gridMenu->addAction(Action(QStringLiteral("acHYAddContact")));
     m_gridMenu->addAction(Action(QStringLiteral("acHYRemoveContact")));
-    addActions({selectAll, print, preview, help});
-    RunPreview = [this](const ReportDocument &document) { ShowPreview(document); };
+    addActions({Action(QStringLiteral("acSelectAll")), Action(QStringLiteral("acHYPrint")), Action(QStringLiteral("acHYPreview")),
+                Action(QStringLiteral("acHYHelp"))});
+    RunPreview = [this](const ReportDocument &document) { m_members->ShowPreview(document); };
 
     // Keys of the tree and the grid run their action only while it is enabled.
     const auto key = [this](QWidget *widget, QKeySequence sequence, const QString &action) {
@@ -262,28 +271,17 @@ void TplgGroups::Wire()
     key(m_tree, QKeySequence(Qt::Key_F2), QStringLiteral("acHYEdit"));
     key(m_tree, QKeySequence(Qt::Key_Return), QStringLiteral("acHYEdit"));
     key(m_tree, QKeySequence(Qt::Key_Delete), QStringLiteral("acHYDelete"));
-    key(m_grid, QKeySequence(Qt::Key_Delete), QStringLiteral("acHYRemoveContact"));
-    key(m_grid, QKeySequence(Qt::Key_Return), QStringLiteral("acHYEditContact"));
-    connect(m_grid, &QTableView::doubleClicked, this, [this] {
+    key(Grid(), QKeySequence(Qt::Key_Delete), QStringLiteral("acHYRemoveContact"));
+    key(Grid(), QKeySequence(Qt::Key_Return), QStringLiteral("acHYEditContact"));
+    connect(Grid(), &QTableView::doubleClicked, this, [this] {
         if (QAction *a = Action(QStringLiteral("acHYEditContact")); a->isEnabled())
             a->trigger();
     });
 
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] {
-        if (m_filling)
-            return;
-        ListMembers();
+    m_tree->CurrentChanged = [this] {
+        m_members->ListMembers();
         UpdateActions();
-    });
-    connect(m_tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) {
-        if (m_filling)
-            return;
-        try {
-            EditGroupNode(item, item->text(0));
-        } catch (const std::exception &e) {
-            QorLogFailure(&m_controller, QStringLiteral("EditGroupNode"), e);
-        }
-    });
+    };
     connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         // A right click selects the node under it first.
         if (QTreeWidgetItem *item = m_tree->itemAt(at))
@@ -291,26 +289,18 @@ void TplgGroups::Wire()
         UpdateActions();
         m_treeMenu->popup(m_tree->viewport()->mapToGlobal(at));
     });
-    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+    connect(Grid(), &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         UpdateActions();
-        m_gridMenu->popup(m_grid->viewport()->mapToGlobal(at));
+        m_gridMenu->popup(Grid()->viewport()->mapToGlobal(at));
     });
-    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        UpdateSum();
-        UpdateActions();
-    });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        UpdateSum();
+    connect(Grid()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        m_members->UpdateSum();
         UpdateActions();
     });
-    m_tree->Accepts = [this](const QTreeWidgetItem *dragged, const QTreeWidgetItem *target) { return CanDrop(dragged, target); };
-    m_tree->Dropped = [this](QTreeWidgetItem *dragged, QTreeWidgetItem *target) {
-        try {
-            DropGroup(dragged, target);
-        } catch (const std::exception &e) {
-            QorLogFailure(&m_controller, QStringLiteral("tvGroupsDragDrop"), e);
-        }
-    };
+    connect(m_members->Model(), &QAbstractItemModel::modelReset, this, [this] {
+        m_members->UpdateSum();
+        UpdateActions();
+    });
 }
 
 void TplgGroups::SetCaptions()
@@ -328,10 +318,7 @@ void TplgGroups::SetCaptions()
     const QList<QPair<const char *, int>> menus = {{"File", 1201}, {"Edit", 1202}, {"View", 1203}, {"Tools", 10019}, {"Help", 1205}};
     for (const auto &[title, number] : menus)
         m_menus.value(QLatin1String(title))->setTitle(Text(number));
-    for (int c = 0; c < int(std::size(kColumns)); ++c)
-        if (kColumns[c].Caption)
-            m_model->SetCaption(QLatin1String(kColumns[c].Field), Text(kColumns[c].Caption));
-    m_sumFormat = Text(6201);
+    m_members->LoadCaptions();
 }
 
 QList<QToolBar *> TplgGroups::GetBarManager()
@@ -358,15 +345,15 @@ void TplgGroups::Activate(QObject *)
 {
     // Captions also when the tree cannot be read (no server).
     SetCaptions();
-    try {
+    QorGuarded(&m_controller, QStringLiteral("onActivate"), [&] {
         m_bar->hide();
         m_menuBar->hide();
-        m_controller.LoadGridLayout(kLayout, m_grid->horizontalHeader());
+        m_controller.LoadGridLayout(kLayout, Grid()->horizontalHeader());
         if (m_controller.Data().DAContactList().GetActive())
             m_controller.Data().DAContactList().ClearFilter();
         auto settings = host_cast<ISettings>(m_controller.Host());
-        m_showChildren = !settings || SettingTrue(settings->GetUserSetting(kShowChildrenSetting, QStringLiteral("TRUE")));
-        Action(QStringLiteral("acShowChildren"))->setChecked(m_showChildren);
+        m_members->SetShowChildren(!settings || SettingTrue(settings->GetUserSetting(kShowChildrenSetting, QStringLiteral("TRUE"))));
+        Action(QStringLiteral("acShowChildren"))->setChecked(m_members->ShowChildren());
         const int width = settings ? settings->GetUserSetting(kWidthSetting, QStringLiteral("250")).toInt() : 250;
         m_treeWidth = width > 0 ? width : 250;
         m_widthPending = true;
@@ -386,7 +373,7 @@ void TplgGroups::Activate(QObject *)
             smartHelp->SetSmartHelpText(m_controller.GetHTML(103), 101);
         const QString active = settings ? settings->GetUserSetting(kActiveNodeSetting, QString()) : QString();
         // The very node left in this session, while the setting still names it.
-        QTreeWidgetItem *left = NodeOfPath(m_controller.GroupsNodeLeft);
+        QTreeWidgetItem *left = m_tree->NodeOfPath(m_controller.GroupsNodeLeft);
         if (left && IDOf(left).compare(active, Qt::CaseInsensitive) != 0)
             left = nullptr;
         if (!left && !active.isEmpty())
@@ -397,21 +384,19 @@ void TplgGroups::Activate(QObject *)
             m_tree->setCurrentItem(left);
             m_tree->scrollToItem(left);
         }
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("onActivate"), e);
+    },
         // An empty tree would look like a parish without groups.
-        ViewRefresh::Failed(*this, [this](int number) { return m_controller.GetText(number); }, e);
-    }
-    UpdateSum();
+        [this](const std::exception &e) { ViewRefresh::Failed(*this, [this](int number) { return Text(number); }, e); });
+    m_members->UpdateSum();
     UpdateActions();
 }
 
 void TplgGroups::Deactivate(QObject *)
 {
-    try {
-        m_controller.SaveGridLayout(kLayout, m_grid->horizontalHeader());
+    QorGuarded(&m_controller, QStringLiteral("onDeactivate"), [&] {
+        m_controller.SaveGridLayout(kLayout, Grid()->horizontalHeader());
         if (auto settings = host_cast<ISettings>(m_controller.Host())) {
-            settings->SetUserSetting(kShowChildrenSetting, m_showChildren ? QStringLiteral("-1") : QStringLiteral("0"));
+            settings->SetUserSetting(kShowChildrenSetting, m_members->ShowChildren() ? QStringLiteral("-1") : QStringLiteral("0"));
             settings->SetUserSetting(kWidthSetting, QString::number(m_widthPending ? m_treeWidth : m_tree->width()));
             if (QTreeWidgetItem *item = m_tree->currentItem())
                 settings->SetUserSetting(kActiveNodeSetting, IDOf(item));
@@ -422,11 +407,10 @@ void TplgGroups::Deactivate(QObject *)
         m_controller.Data().SaveOrRevert(QStringLiteral("onDeactivate"), {&m_controller.Data().DAGroupsList()}, true);
         m_controller.Data().MinistryFunctions().Close();
         m_controller.Data().MinistryFunctions().SetWhere(TDAWhere());
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("onDeactivate"), e);
-    }
+    });
 }
 
+// The host shows the view after activating it: the stored width of the tree can only be
 // given once the splitter has its own.
 void TplgGroups::showEvent(QShowEvent *event)
 {
@@ -445,12 +429,12 @@ void TplgGroups::ApplyTreeWidth()
 void TplgGroups::UpdateActions()
 {
     QTreeWidgetItem *item = m_tree->currentItem();
-    const bool rights = EditorRights();
+    const bool rights = ContactsViewRules::HasEditorRights(m_controller.GetCurrentUser());
     const bool group = item && KindOf(item) == TGroupsNodeKind::Group;
-    const bool below = BelowRootGroup(item);
+    const bool below = TGroupsTreePane::BelowRootGroup(item);
     const bool open = m_controller.Data().DAContactByGroup().GetActive();
-    const int rows = open ? m_model->rowCount() : 0;
-    const bool selectedRows = m_grid->selectionModel() && m_grid->selectionModel()->hasSelection();
+    const int rows = open ? m_members->Model()->rowCount() : 0;
+    const bool selectedRows = Grid()->selectionModel() && Grid()->selectionModel()->hasSelection();
     Action(QStringLiteral("acHYNew"))->setEnabled(group && rights);
     Action(QStringLiteral("acHYEdit"))->setEnabled(below && rights);
     Action(QStringLiteral("acHYDelete"))->setEnabled(below && rights);
@@ -458,13 +442,41 @@ void TplgGroups::UpdateActions()
     Action(QStringLiteral("acHYRemoveContact"))->setEnabled(group && rights && selectedRows);
     Action(QStringLiteral("acHYEditContact"))->setEnabled(item && rights && selectedRows);
     Action(QStringLiteral("acSelectAll"))->setEnabled(rows > 0);
-    Action(QStringLiteral("acHYCopy"))->setEnabled(rows > 0 && m_grid->currentIndex().isValid());
+    Action(QStringLiteral("acHYCopy"))->setEnabled(rows > 0 && Grid()->currentIndex().isValid());
     if (!m_mailGone) {
-        try {
-            Action(QStringLiteral("acEmail"))->setEnabled(!EmailAddresses().isEmpty());
-        } catch (const std::exception &e) {
-            Action(QStringLiteral("acEmail"))->setEnabled(false);
-            QorLogFailure(&m_controller, QStringLiteral("EMAIL"), e);
-        }
+        QAction *mail = Action(QStringLiteral("acEmail"));
+        QorGuarded(
+            &m_controller, QStringLiteral("EMAIL"), [&] { mail->setEnabled(!m_members->EmailAddresses().isEmpty()); },
+            [mail](const std::exception &) { mail->setEnabled(false); });
     }
+}
+
+void TplgGroups::FillGroupListView()
+{
+    m_tree->Reload();
+    m_members->ListMembers();
+}
+
+void TplgGroups::Refresh()
+{
+    TBusyCursor busy;
+    const int selected = m_tree->CurrentIndex();
+    TDAContacts &store = m_controller.Data();
+    TDACDSDataTable &groups = store.DAGroupsList();
+    store.SaveOrRevert(QStringLiteral("acHYRefreshExecute"), {&groups}, true);
+    // What others changed meanwhile is read again.
+    for (TDACDSDataTable *table : {&groups, &store.MinistryFunctions(), &store.LiturgyTemplates()})
+        if (!table->HasChanges())
+            table->Close();
+    QorGuarded(
+        &m_controller, QStringLiteral("acHYRefreshExecute"),
+        [this] {
+            m_tree->FillTree();
+            ViewRefresh::Succeeded(*this);
+        },
+        [this](const std::exception &e) { ViewRefresh::Failed(*this, [this](int number) { return Text(number); }, e); });
+    // The log shows when a planner read the groups again.
+    m_controller.WriteLog(QorLogLevel::Severe, QorLogLocation{QStringLiteral("acHYRefreshExecute")}, QStringLiteral("c"));
+    m_tree->SetCurrentIndexQuietly(selected);
+    m_members->ListMembers();
 }

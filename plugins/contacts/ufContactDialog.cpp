@@ -135,11 +135,7 @@ void TfContactDlg::BuildGeneralPage(QWidget *page)
                                   this, m_labels);
     m_address->Read = [this](const QString &field) { return m_editor.Field(field); };
     m_address->Write = [this](const QString &field, const QVariant &value) {
-        try {
-            m_editor.SetField(field, value);
-        } catch (const std::exception &e) {
-            QorLogFailure(&m_controller, QStringLiteral("SetField"), e);
-        }
+        QorGuarded(&m_controller, QStringLiteral("SetField"), [&] { m_editor.SetField(field, value); });
     };
     m_address->AddRows(form);
     m_born = new TDateField;
@@ -305,11 +301,7 @@ void TfContactDlg::BuildFunctionsPage(QWidget *page)
     connect(m_needed, &QCheckBox::clicked, this, [this](bool on) {
         if (m_busy || SelectedFunction().isEmpty())
             return;
-        try {
-            m_editor.SetCanFillIn(SelectedFunction(), on);
-        } catch (const std::exception &e) {
-            QorLogFailure(&m_controller, QStringLiteral("chkNeeded"), e);
-        }
+        QorGuarded(&m_controller, QStringLiteral("chkNeeded"), [&] { m_editor.SetCanFillIn(SelectedFunction(), on); });
     });
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
         if (index != 1 || m_functions->currentItem())
@@ -415,7 +407,7 @@ void TfContactDlg::LoadFields()
 
 void TfContactDlg::FinishName()
 {
-    try {
+    QorGuarded(&m_controller, QStringLiteral("SaveFullname"), [&] {
         if (!m_editor.NameChanged())
             return;
         const bool incomplete = m_editor.FinishName(m_fullName->text());
@@ -423,14 +415,12 @@ void TfContactDlg::FinishName()
         m_pages->setTabText(2, m_fullName->text() + Text(1329));
         if (incomplete && m_showNameDialog)
             OpenNameDialog();
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("SaveFullname"), e);
-    }
+    });
 }
 
 void TfContactDlg::OpenNameDialog()
 {
-    try {
+    QorGuarded(&m_controller, QStringLiteral("btnNameClick"), [&] {
         TfNameDlg dialog([this](int n) { return Text(n); }, this);
         dialog.SetLists(Text(1721), Text(1722));
         dialog.SetParts(m_editor.Field(QStringLiteral("Title")).toString(), m_editor.Field(QStringLiteral("FirstName")).toString(),
@@ -445,14 +435,12 @@ void TfContactDlg::OpenNameDialog()
         m_fullName->setText(m_editor.StoreNameParts(dialog.Title(), dialog.FirstName(), dialog.MiddleName(), dialog.LastName(),
                                                     dialog.Suffix()));
         UpdateActions();
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("btnNameClick"), e);
-    }
+    });
 }
 
 void TfContactDlg::LoadPicture()
 {
-    try {
+    QorGuarded(&m_controller, QStringLiteral("imgContactClick"), [&] {
         const auto picture = ChoosePicture ? ChoosePicture() : ChoosePictureAsJpeg(this, Text(1325));
         if (!picture)
             return;
@@ -460,17 +448,16 @@ void TfContactDlg::LoadPicture()
         m_editor.SetField(QStringLiteral("ContactPicture"), picture->second);
         m_picture->setPixmap(QPixmap::fromImage(picture->first));
         m_picture->setText(QString());
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("imgContactClick"), e);
+    }, [&](const std::exception &e) {
         ShowMessage(this, QMessageBox::Warning, windowTitle(), Text(1449) + QString::fromUtf8(e.what()));
-    }
+    });
 }
 
 // ---- availability ----
 
 void TfContactDlg::RefreshDays()
 {
-    try {
+    QorGuarded(&m_controller, QStringLiteral("RefreshDataStorage"), [&] {
         m_calendar->setDateTextFormat(QDate(), QTextCharFormat());
         QTextCharFormat free;
         free.setForeground(Qt::blue);
@@ -490,9 +477,7 @@ void TfContactDlg::RefreshDays()
             picked.setBackground(palette().color(QPalette::Highlight).lighter(160));
             m_calendar->setDateTextFormat(day, picked);
         }
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("RefreshDataStorage"), e);
-    }
+    });
 }
 
 QList<QDate> TfContactDlg::SelectedDays() const
@@ -514,33 +499,30 @@ void TfContactDlg::SelectDays(const QDate &from, const QDate &to)
 
 void TfContactDlg::MarkDay(bool unavailable)
 {
-    try {
+    const QString location = unavailable ? QStringLiteral("AvailStorageEventInserted") : QStringLiteral("AvailStorageEventDeleted");
+    QorGuarded(&m_controller, location, [&] {
         const QList<QDate> days = SelectedDays();
         if (unavailable)
             m_editor.MarkUnavailable(days);
         else
             m_editor.MarkAvailable(days);
         RefreshDays();
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, unavailable ? QStringLiteral("AvailStorageEventInserted") : QStringLiteral("AvailStorageEventDeleted"), e);
-    }
+    });
 }
 
 // ---- rules ----
 
 void TfContactDlg::RefreshRules()
 {
-    try {
+    QorGuarded(&m_controller, QStringLiteral("RefreshServingRule"), [&] {
         for (int type = 0; type < TContactRules::RuleTypeCount; ++type)
             m_rules[type]->setText(m_editor.RuleText(type));
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("RefreshServingRule"), e);
-    }
+    });
 }
 
 void TfContactDlg::PickRule(int type)
 {
-    try {
+    QorGuarded(&m_controller, QStringLiteral("EditRule"), [&] {
         TBusyCursor busy;
         const TSearchObjectList members = m_editor.RuleMembers(type);
         const TSearchObjectList self{TDAContacts::ContactSearchItem(m_editor.Key(), QString(), QString(), QString())};
@@ -549,19 +531,15 @@ void TfContactDlg::PickRule(int type)
             return;
         m_editor.SetRule(type, *picked);
         RefreshRules();
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("EditRule"), e);
-    }
+    });
 }
 
 void TfContactDlg::ClearRule(int type)
 {
-    try {
+    QorGuarded(&m_controller, QStringLiteral("ClearRule"), [&] {
         m_editor.ClearRule(type);
         RefreshRules();
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("ClearRule"), e);
-    }
+    });
 }
 
 // ---- functions ----
@@ -569,7 +547,7 @@ void TfContactDlg::ClearRule(int type)
 void TfContactDlg::FillFunctions()
 {
     m_busy = true;
-    try {
+    QorGuarded(&m_controller, QStringLiteral("FillFunctions"), [&] {
         m_functions->clear();
         TDACDSDataTable &functions = m_data.MinistryFunctions();
         if (!functions.GetActive())
@@ -620,9 +598,7 @@ void TfContactDlg::FillFunctions()
             item->setCheckState(Qt::Unchecked);
             m_frequencies->addItem(item);
         }
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("FillFunctions"), e);
-    }
+    });
     m_busy = false;
     UpdatePreferenceControls();
 }
@@ -637,7 +613,7 @@ void TfContactDlg::UpdatePreferenceControls()
 {
     const bool wasBusy = m_busy;
     m_busy = true;
-    try {
+    QorGuarded(&m_controller, QStringLiteral("EnableServingControls"), [&] {
         const QString function = SelectedFunction();
         const bool on = !function.isEmpty() && m_editor.FunctionChecked(function);
         for (QWidget *w : std::initializer_list<QWidget *>{m_liturgies, m_frequencies, m_allLiturgies, m_allFrequencies, m_needed})
@@ -654,9 +630,7 @@ void TfContactDlg::UpdatePreferenceControls()
         m_allLiturgies->setChecked(on && liturgies.isEmpty());
         m_allFrequencies->setChecked(on && frequencies.isEmpty());
         m_needed->setChecked(on && m_editor.CanFillIn(function));
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("EnableServingControls"), e);
-    }
+    });
     m_busy = wasBusy;
 }
 
@@ -675,15 +649,14 @@ void TfContactDlg::FunctionChanged(QListWidgetItem *item)
 {
     if (m_busy || !item)
         return;
-    try {
+    const bool checking = item->checkState() == Qt::Checked;
+    QorGuarded(&m_controller, checking ? QStringLiteral("InsertMinistryFunction") : QStringLiteral("RemoveMinistryFunction"), [&] {
         const QString function = item->data(KeyRole).toString();
-        if (item->checkState() == Qt::Checked)
+        if (checking)
             m_editor.CheckFunction(function);
         else
             m_editor.UncheckFunction(function);
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, item->checkState() == Qt::Checked ? QStringLiteral("InsertMinistryFunction") : QStringLiteral("RemoveMinistryFunction"), e);
-    }
+    });
     m_functions->setCurrentItem(item);
     UpdatePreferenceControls();
 }
@@ -692,11 +665,9 @@ void TfContactDlg::LiturgyChanged(QListWidgetItem *item)
 {
     if (m_busy || !item)
         return;
-    try {
+    QorGuarded(&m_controller, QStringLiteral("lstchkLiturgiesClickCheck"), [&] {
         m_editor.SetLiturgy(SelectedFunction(), item->data(KeyRole).toString(), item->checkState() == Qt::Checked);
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("lstchkLiturgiesClickCheck"), e);
-    }
+    });
     UpdatePreferenceControls();
 }
 
@@ -704,34 +675,28 @@ void TfContactDlg::FrequencyChanged(QListWidgetItem *item)
 {
     if (m_busy || !item)
         return;
-    try {
+    QorGuarded(&m_controller, QStringLiteral("lstChkFrequecyClickCheck"), [&] {
         m_editor.SetFrequency(SelectedFunction(), item->data(KeyRole).toString(), item->checkState() == Qt::Checked);
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("lstChkFrequecyClickCheck"), e);
-    }
+    });
     UpdatePreferenceControls();
 }
 
 void TfContactDlg::AllLiturgiesClicked(bool checked)
 {
-    try {
+    QorGuarded(&m_controller, QStringLiteral("acEnableLiturgyExecute"), [&] {
         if (checked)
             m_editor.ChooseAllLiturgies(SelectedFunction());
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("acEnableLiturgyExecute"), e);
-    }
+    });
     // Unchecking it alone means nothing; the box shows whether a liturgy is chosen.
     UpdatePreferenceControls();
 }
 
 void TfContactDlg::AllFrequenciesClicked(bool checked)
 {
-    try {
+    QorGuarded(&m_controller, QStringLiteral("acEnableFrequencyExecute"), [&] {
         if (checked)
             m_editor.ChooseAllFrequencies(SelectedFunction());
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("acEnableFrequencyExecute"), e);
-    }
+    });
     UpdatePreferenceControls();
 }
 
@@ -746,13 +711,11 @@ void TfContactDlg::UpdateActions()
 // The host's report chooser offers preview and printer for the contact's schedule.
 void TfContactDlg::PrintSchedule()
 {
-    try {
+    QorGuarded(&m_controller, QStringLiteral("acPrintExecute"), [&] {
         const QStringList selection = m_editor.ScheduleSelection();
         m_controller.ShowReportDlg(TContactRules::ScheduleReportCategory, &selection, m_data.DAMinisterSchedule().GetRecordCount(),
                                    nullptr, 0, QString(), QString(), QString(), QString());
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("acPrintExecute"), e);
-    }
+    });
 }
 
 // ---- closing ----

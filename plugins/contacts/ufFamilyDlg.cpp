@@ -7,6 +7,7 @@
 #include "plugins/contacts/uDialogPicture.h"
 #include "plugins/contacts/uAddressBlock.h"
 
+#include "client/api/ClientSqlFragments.h"
 #include "dataaccess/TDACDSDataTable.h"
 #include "ui/PromptService.h"
 #include "ui/TDATableModel.h"
@@ -44,11 +45,7 @@ TfFamilyDlg::TfFamilyDlg(TDAContacts &contacts, TRvContactsController &controlle
                                   this, m_labels);
     m_address->Read = [this](const QString &field) { return m_editor.Field(field); };
     m_address->Write = [this](const QString &field, const QVariant &value) {
-        try {
-            m_editor.SetField(field, value);
-        } catch (const std::exception &e) {
-            QorLogFailure(&m_controller, QStringLiteral("SetField"), e);
-        }
+        QorGuarded(&m_controller, QStringLiteral("SetField"), [&] { m_editor.SetField(field, value); });
     };
     m_address->AddRows(form);
     m_comments = new QPlainTextEdit;
@@ -105,26 +102,22 @@ TfFamilyDlg::TfFamilyDlg(TDAContacts &contacts, TRvContactsController &controlle
     connect(m_acExit, &QAction::triggered, this, [this] { SetModalResult(TModalResult::Cancel); });
     connect(m_acAddmember, &QAction::triggered, this, [this] { AddMembers(); });
     connect(m_acRemoveMember, &QAction::triggered, this, [this] {
-        try {
+        QorGuarded(&m_controller, QStringLiteral("acRemoveMemberExecute"), [&] {
             const QModelIndex current = m_members->currentIndex();
             if (current.isValid())
                 m_data.DAContactList().SetRecNo(current.row());
             m_editor.RemoveCurrentMember();
-        } catch (const std::exception &e) {
-            QorLogFailure(&m_controller, QStringLiteral("acRemoveMemberExecute"), e);
-        }
+        });
         UpdateActions();
     });
     connect(m_acCopy, &QAction::triggered, this, [this] {
-        try {
+        QorGuarded(&m_controller, QStringLiteral("acCopyExecute"), [&] {
             const QModelIndex current = m_members->currentIndex();
             if (current.isValid())
                 m_data.DAContactList().SetRecNo(current.row());
             m_editor.CopyAddressFromCurrentMember();
             LoadFields();
-        } catch (const std::exception &e) {
-            QorLogFailure(&m_controller, QStringLiteral("acCopyExecute"), e);
-        }
+        });
     });
     connect(m_acEditContact, &QAction::triggered, this, [this] { EditMember(); });
     connect(m_members, &QTableView::doubleClicked, this, [this] {
@@ -202,7 +195,7 @@ void TfFamilyDlg::LoadFields()
 
 void TfFamilyDlg::AddMembers()
 {
-    try {
+    QorGuarded(&m_controller, QStringLiteral("acAddmemberExecute"), [&] {
         const TSearchObjectList members = m_editor.Members();
         std::unique_ptr<TSearchObjectList> picked;
         if (!m_controller.PerformSearch(1, Text(2200), 0, true, &members, nullptr, picked) || !picked)
@@ -210,49 +203,42 @@ void TfFamilyDlg::AddMembers()
         m_editor.SetMembers(*picked);
         if (m_model->rowCount() > 0)
             m_members->setCurrentIndex(m_model->index(0, 0));
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("acAddmemberExecute"), e);
-    }
+    });
     UpdateActions();
 }
 
 void TfFamilyDlg::EditMember()
 {
-    try {
+    QorGuarded(&m_controller, QStringLiteral("acEditContactExecute"), [&] {
         const QModelIndex current = m_members->currentIndex();
         if (!current.isValid())
             return;
         m_data.DAContactList().SetRecNo(current.row());
         TBusyCursor busy;
         m_data.EditContact();
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("acEditContactExecute"), e);
-    }
+    });
 }
 
 void TfFamilyDlg::LoadPicture()
 {
-    try {
+    QorGuarded(&m_controller, QStringLiteral("imgContactClick"), [&] {
         const auto picture = ChoosePictureAsJpeg(this, Text(1325));
         if (!picture)
             return;
         m_editor.SetField(QStringLiteral("FamilyPicture"), picture->second);
         LoadFields();
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("imgContactClick"), e);
+    }, [&](const std::exception &e) {
         ShowMessage(this, QMessageBox::Warning, windowTitle(), Text(1449) + QString::fromUtf8(e.what()));
-    }
+    });
 }
 
 void TfFamilyDlg::Print()
 {
-    try {
+    QorGuarded(&m_controller, QStringLiteral("acPrintExecute"), [&] {
         // The report reads the family as the server has it.
-        const QStringList selection = ContactsViewRules::SelectionConditions(QStringLiteral("PK_FamilyID"), {m_editor.Key()});
+        const QStringList selection = ClientSqlFragments::EqualsEach(QStringLiteral("PK_FamilyID"), {m_editor.Key()});
         m_controller.ShowReportDlg(TFamilyRules::ReportCategory, &selection, 1, nullptr, 0, {}, {}, {}, {});
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("acPrintExecute"), e);
-    }
+    });
 }
 
 void TfFamilyDlg::UpdateActions()
@@ -275,13 +261,11 @@ bool TfFamilyDlg::Save()
         m_name->setFocus();
         return false;
     }
-    try {
-        m_editor.SetField(QStringLiteral("FamilyName"), m_name->text());
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("acCloseExecute"), e);
-        ShowMessage(this, QMessageBox::Warning, Text(1440), QString::fromUtf8(e.what()));
+    const bool stored = QorGuarded(
+        &m_controller, QStringLiteral("acCloseExecute"), [&] { m_editor.SetField(QStringLiteral("FamilyName"), m_name->text()); },
+        [&](const std::exception &e) { ShowMessage(this, QMessageBox::Warning, Text(1440), QString::fromUtf8(e.what())); });
+    if (!stored)
         return false;
-    }
     SetModalResult(TModalResult::Ok);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "plugins/contacts/hcRvContactsController.h"
 #include "plugins/contacts/uDAContacts.h"
+#include "plugins/contacts/uGroupsTreeWidget.h"
 
 #include "dataaccess/TDACDSDataTable.h"
 #include "foundation/uCommon.h"
@@ -9,8 +10,6 @@
 #include "ui/uFieldBinder.h"
 
 #include <QAction>
-#include <QLineEdit>
-#include <QDropEvent>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -23,47 +22,8 @@ namespace {
 constexpr int KeyRole = Qt::UserRole;
 }
 
-// A tree whose drops go through the group rules: a refused move leaves the tree as it was.
-class TGroupTreeWidget : public QTreeWidget
-{
-public:
-    std::function<bool(QTreeWidgetItem *moved, QTreeWidgetItem *target)> OnDrop;
-
-    // The caption being typed, when an edit is open.
-    std::optional<QString> OpenCaption() const
-    {
-        if (state() != QAbstractItemView::EditingState)
-            return std::nullopt;
-        if (const auto *editor = qobject_cast<QLineEdit *>(indexWidget(currentIndex())))
-            return editor->text();
-        return std::nullopt;
-    }
-    // Ends a caption edit that is still open, keeping the text typed so far, or dropping it.
-    void EndOpenEditor(bool keep)
-    {
-        if (state() != QAbstractItemView::EditingState)
-            return;
-        if (QWidget *editor = indexWidget(currentIndex())) {
-            if (keep)
-                commitData(editor);
-            closeEditor(editor, keep ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
-        }
-    }
-
-protected:
-    void dropEvent(QDropEvent *event) override
-    {
-        QTreeWidgetItem *target = itemAt(event->position().toPoint());
-        QTreeWidgetItem *moved = currentItem();
-        event->setDropAction(Qt::IgnoreAction);
-        event->accept();
-        if (moved && target && moved != target && moved->parent() && OnDrop)
-            OnDrop(moved, target);
-    }
-};
-
 TfGroups::TfGroups(TDAContacts &contacts, TRvContactsController &controller, QWidget *parent)
-    : TfBaseDialog(parent), m_data(contacts), m_controller(controller), m_groups(contacts), m_tree(new TGroupTreeWidget)
+    : TfBaseDialog(parent), m_data(contacts), m_controller(controller), m_groups(contacts), m_tree(new TGroupsTreeWidget)
 {
     setObjectName(QStringLiteral("TfGroups"));
     m_tree->setObjectName(QStringLiteral("tvGroups"));
@@ -97,12 +57,10 @@ TfGroups::TfGroups(TDAContacts &contacts, TRvContactsController &controller, QWi
     connect(m_acRemove, &QAction::triggered, this, [this] { RemoveGroup(); });
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
     connect(m_tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) { CaptionEdited(item); });
-    m_tree->OnDrop = [this](QTreeWidgetItem *moved, QTreeWidgetItem *target) {
-        try {
-            return MoveGroup(moved->data(0, KeyRole).toString(), target->data(0, KeyRole).toString());
-        } catch (const std::exception &) {
-            return false; // a failed drop leaves everything as it was
-        }
+    // A refused or failed drop leaves the tree as it was.
+    m_tree->Dropped = [this](QTreeWidgetItem *moved, QTreeWidgetItem *target) {
+        QorGuarded(&m_controller, QStringLiteral("tvGroupsDragDrop"),
+                   [&] { MoveGroup(moved->data(0, KeyRole).toString(), target->data(0, KeyRole).toString()); });
     };
     resize(420, 480);
 }
@@ -147,7 +105,7 @@ void TfGroups::AddNodes(QTreeWidgetItem *parent, const TGroupNode &node)
 void TfGroups::Initialize()
 {
     m_filling = true;
-    try {
+    QorGuarded(&m_controller, QStringLiteral("Initialize"), [&] {
         m_tree->clear();
         if (m_functionMode) {
             TDACDSDataTable &functions = m_data.MinistryFunctions();
@@ -162,17 +120,11 @@ void TfGroups::Initialize()
             auto *root = new QTreeWidgetItem(m_tree, {top.Caption});
             root->setData(0, KeyRole, top.ID);
             root->setFlags((root->flags() | Qt::ItemIsDropEnabled) & ~Qt::ItemIsDragEnabled & ~Qt::ItemIsEditable);
-            try {
-                AddNodes(root, top);
-            } catch (const std::exception &e) {
-                QorLogFailure(&m_controller, QStringLiteral("FillUserGroups"), e);
-            }
+            QorGuarded(&m_controller, QStringLiteral("FillUserGroups"), [&] { AddNodes(root, top); });
             root->setExpanded(true);
             m_tree->setCurrentItem(root);
         }
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("Initialize"), e);
-    }
+    });
     m_filling = false;
     SelectionChanged();
 }
@@ -206,7 +158,7 @@ bool TfGroups::MoveGroup(const QString &group, const QString &newParent)
 
 void TfGroups::AddGroup()
 {
-    try {
+    const bool added = QorGuarded(&m_controller, QStringLiteral("EditGroupNode"), [&] {
         QTreeWidgetItem *parent = m_tree->currentItem();
         if (!parent)
             return;
@@ -220,17 +172,16 @@ void TfGroups::AddGroup()
         m_tree->setCurrentItem(item);
         if (isVisible())
             m_tree->editItem(item);
-    } catch (const std::exception &e) {
+    });
+    if (!added)
         m_filling = false;
-        QorLogFailure(&m_controller, QStringLiteral("EditGroupNode"), e);
-    }
 }
 
 void TfGroups::CaptionEdited(QTreeWidgetItem *item)
 {
     if (m_filling || !item || !item->parent())
         return;
-    try {
+    QorGuarded(&m_controller, QStringLiteral("EditGroupNode"), [&] {
         const QString typed = item->text(0);
         const QString name = m_groups.RenameGroup(item->data(0, KeyRole).toString(), typed);
         if (name != typed) {
@@ -244,14 +195,12 @@ void TfGroups::CaptionEdited(QTreeWidgetItem *item)
             m_nameRefused = true;
             ShowMessage(this, QMessageBox::Warning, Text(8010), Text(8012) + name);
         }
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("EditGroupNode"), e);
-    }
+    });
 }
 
 void TfGroups::RemoveGroup()
 {
-    try {
+    QorGuarded(&m_controller, QStringLiteral("acHYDeleteExecute"), [&] {
         QTreeWidgetItem *item = m_tree->currentItem();
         if (!item || !item->parent())
             return;
@@ -264,9 +213,7 @@ void TfGroups::RemoveGroup()
         m_groups.DeleteGroup(id);
         m_tree->setCurrentItem(parent);
         delete item;
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("acHYDeleteExecute"), e);
-    }
+    });
 }
 
 void TfGroups::SelectionChanged()
@@ -313,25 +260,19 @@ bool TfGroups::SaveOnClose()
 {
     if (!TakeOpenCaption())
         return false;
-    try {
-        m_data.ApplyGroupChanges();
-        return true;
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("FormCloseQuery"), e);
-        ShowMessage(this, QMessageBox::Warning, Text(8010), QString::fromUtf8(e.what()));
-        return false;
-    }
+    return QorGuarded(&m_controller, QStringLiteral("FormCloseQuery"), [&] { m_data.ApplyGroupChanges(); },
+                      [&](const std::exception &e) { TellCloseFailure(e); });
 }
 
 bool TfGroups::DropOnClose()
 {
     m_tree->EndOpenEditor(false);
-    try {
-        m_data.CancelGroupChanges(); // nothing of them is sent later by another save
-        return true;
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("FormCloseQuery"), e);
-        ShowMessage(this, QMessageBox::Warning, Text(8010), QString::fromUtf8(e.what()));
-        return false;
-    }
+    // Nothing of them is sent later by another save.
+    return QorGuarded(&m_controller, QStringLiteral("FormCloseQuery"), [&] { m_data.CancelGroupChanges(); },
+                      [&](const std::exception &e) { TellCloseFailure(e); });
+}
+
+void TfGroups::TellCloseFailure(const std::exception &e)
+{
+    ShowMessage(this, QMessageBox::Warning, Text(8010), QString::fromUtf8(e.what()));
 }

@@ -14,7 +14,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TDAContacts;
 class TRvContactsController;
-class TGroupTreeWidget;
+class TGroupsTreeWidget;
 
 class TfGroups : public TfBaseDialog
 {
@@ -59,6 +59,8 @@ private:
     // (an empty one: the user was told, the group keeps its name).
     bool TakeOpenCaption();
     void SelectionChanged();
+    // A close whose apply or drop failed: the user is told why and the dialog stays.
+    void TellCloseFailure(const std::exception &e);
 
     TDAContacts &m_data;
     TRvContactsController &m_controller;
@@ -66,7 +68,7 @@ private:
     bool m_functionMode = false;
     bool m_filling = false;
     bool m_nameRefused = false;
-    TGroupTreeWidget *m_tree;
+    TGroupsTreeWidget *m_tree;
     QAction *m_acUse;
     QAction *m_acClose;
     QAction *m_acAdd;

@@ -194,13 +194,11 @@ void TfImport::SetTexts()
 
 void TfImport::BrowseFile()
 {
-    try {
+    QorGuarded(&m_controller, QStringLiteral("BrowseFile"), [&] {
         const QString fileName = AskFileName ? AskFileName() : QString();
         if (!fileName.isEmpty())
             ChooseFile(fileName);
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("BrowseFile"), e);
-    }
+    });
 }
 
 QString TfImport::FileRefusal(const QString &fileName)
@@ -269,7 +267,8 @@ void TfImport::LoadFile()
 
 bool TfImport::GetFields(const QString &fileName)
 {
-    try {
+    bool found = false;
+    QorGuarded(&m_controller, QStringLiteral("GetFields"), [&] {
         m_job->Links().Clear();
         m_job->LoadFile(fileName);
         m_job->SetTable(&m_controller.Data().DAImportContacts());
@@ -285,11 +284,9 @@ bool TfImport::GetFields(const QString &fileName)
             if (!link.FieldDef->Value.isNull())
                 item->setText(1, TImportCellReader::CellText(link.FieldDef->Value));
         }
-        return links.Count() > 0;
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("GetFields"), e);
-        return false;
-    }
+        found = links.Count() > 0;
+    });
+    return found;
 }
 
 void TfImport::ItemChanged(QTreeWidgetItem *item)
@@ -343,12 +340,10 @@ void TfImport::UpdateActions()
 void TfImport::FillMapping()
 {
     // The table's fields come with its (empty) fetch.
-    try {
+    QorGuarded(&m_controller, QStringLiteral("FillMapping"), [&] {
         if (m_job->Table() && !m_job->Table()->GetActive())
             m_job->OpenTableEmpty();
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("FillMapping"), e);
-    }
+    });
     const QStringList fields = m_job->DataFieldNames();
     const TvoLinkedFields &links = m_job->Links();
     cxGridFields->setRowCount(0);
@@ -415,7 +410,7 @@ void TfImport::Run()
 {
     m_step = 3;
     m_imported = 0;
-    try {
+    QorGuarded(&m_controller, QStringLiteral("Import"), [&] {
         ApplyMapping();
         acPrev->setEnabled(false);
         acNext->setEnabled(false);
@@ -443,23 +438,20 @@ void TfImport::Run()
                 imported.Close();
             }
         }
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("Import"), e);
-    }
+    });
     SetModalResult(m_imported > 0 ? TModalResult::Ok : TModalResult::Cancel);
 }
 
 bool ShowImportWizard(TRvContactsController &controller, QWidget *parent)
 {
-    try {
+    bool imported = false;
+    QorGuarded(&controller, QStringLiteral("Import"), [&] {
         TfImport wizard(controller, parent);
         wizard.SetTexts();
         if (QWidget *over = parent ? parent->window() : QApplication::activeWindow())
             wizard.move(over->frameGeometry().center() - wizard.rect().center());
         wizard.ShowModal();
-        return wizard.Imported() > 0;
-    } catch (const std::exception &e) {
-        QorLogFailure(&controller, QStringLiteral("Import"), e);
-        return false;
-    }
+        imported = wizard.Imported() > 0;
+    });
+    return imported;
 }

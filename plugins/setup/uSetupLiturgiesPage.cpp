@@ -1,13 +1,11 @@
-// The wizard's third page, the liturgies: each at a location, listed as "Name (Location)", and
-// what their fields write into the LiturgyTemplates table.
-#include "plugins/setup/uplgSetup.h"
+#include "plugins/setup/uSetupLiturgiesPage.h"
 
-#include "plugins/setup/hcRvSetupController.h"
 #include "plugins/setup/uDASetup.h"
-#include "plugins/setup/uSetupPageKit.h"
+#include "plugins/setup/uSetupRules.h"
 
 #include "ui/PromptService.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -21,23 +19,23 @@
 using namespace SetupPageKit;
 using namespace SetupRules;
 
-void TplgInitialSetup::BuildLiturgiesPage(QWidget *body)
+TSetupLiturgiesPage::TSetupLiturgiesPage(ISetupPageHost &host, QWidget *parent) : TSetupPage(host, parent)
 {
-    auto *grid = new QGridLayout(body);
+    auto *grid = new QGridLayout(this);
     grid->setContentsMargins(16, 12, 16, 8);
-    m_lblLiturgies = Named<QLabel>(QStringLiteral("lblLiturgies"), body);
-    m_tvLiturgies = Named<QTreeWidget>(QStringLiteral("tvLiturgies"), body);
+    m_lblLiturgies = Named<QLabel>(QStringLiteral("lblLiturgies"), this);
+    m_tvLiturgies = Named<QTreeWidget>(QStringLiteral("tvLiturgies"), this);
     m_tvLiturgies->setHeaderHidden(true);
     m_tvLiturgies->setRootIsDecorated(false);
-    m_lblLiturgyName = Named<QLabel>(QStringLiteral("lblLiturgyName"), body);
-    m_lblLiturgyLocation = Named<QLabel>(QStringLiteral("lblLiturgyLocation"), body);
-    m_lblLiturgyComments = Named<QLabel>(QStringLiteral("lblLiturgyComments"), body);
-    m_edLiturgyName = Named<QLineEdit>(QStringLiteral("edLiturgyName"), body);
+    m_lblLiturgyName = Named<QLabel>(QStringLiteral("lblLiturgyName"), this);
+    m_lblLiturgyLocation = Named<QLabel>(QStringLiteral("lblLiturgyLocation"), this);
+    m_lblLiturgyComments = Named<QLabel>(QStringLiteral("lblLiturgyComments"), this);
+    m_edLiturgyName = Named<QLineEdit>(QStringLiteral("edLiturgyName"), this);
     m_edLiturgyName->setMaxLength(75);
-    m_cbLocation = Named<QComboBox>(QStringLiteral("cbLocation"), body);
-    m_memLiturgyComments = Named<QPlainTextEdit>(QStringLiteral("memLiturgyComments"), body);
-    m_btnAddLiturgy = Button(QStringLiteral("btnAddLiturgy"), body);
-    m_btnRemoveLiturgy = Button(QStringLiteral("btnRemoveLiturgy"), body);
+    m_cbLocation = Named<QComboBox>(QStringLiteral("cbLocation"), this);
+    m_memLiturgyComments = Named<QPlainTextEdit>(QStringLiteral("memLiturgyComments"), this);
+    m_btnAddLiturgy = Button(QStringLiteral("btnAddLiturgy"), this);
+    m_btnRemoveLiturgy = Button(QStringLiteral("btnRemoveLiturgy"), this);
     auto *fields = new QFormLayout;
     fields->addRow(m_lblLiturgyName, m_edLiturgyName);
     fields->addRow(m_lblLiturgyLocation, m_cbLocation);
@@ -55,14 +53,14 @@ void TplgInitialSetup::BuildLiturgiesPage(QWidget *body)
     connect(m_tvLiturgies, &QTreeWidget::currentItemChanged, this, [this] {
         if (!m_addingLiturgy && !m_filling)
             LiturgySelected();
-        UpdateActions();
+        m_host.UpdateActions();
     });
     connect(m_edLiturgyName, &QLineEdit::textEdited, this, [this] { LiturgyEdited(); });
     connect(m_cbLocation, &QComboBox::activated, this, [this] { LiturgyEdited(); });
     connect(m_memLiturgyComments, &QPlainTextEdit::textChanged, this, [this] {
         if (m_filling)
             return;
-        QorGuarded(RvSetup(), QStringLiteral("LiturgyTemplateComments"), [&] {
+        Guarded(QStringLiteral("LiturgyTemplateComments"), [&] {
             TDACDSDataTable &t = Data().LiturgyTemplates;
             if (!m_tvLiturgies->currentItem() || t.GetRecordCount() == 0)
                 return;
@@ -74,17 +72,61 @@ void TplgInitialSetup::BuildLiturgiesPage(QWidget *body)
     connect(m_btnRemoveLiturgy, &QPushButton::clicked, this, [this] { acRemoveLiturgyExecute(); });
 }
 
-void TplgInitialSetup::FillLocationBox()
+void TSetupLiturgiesPage::LoadCaptions()
+{
+    m_lblLiturgies->setText(Text(1507));
+    m_lblLiturgyName->setText(Text(1023));
+    m_lblLiturgyLocation->setText(Text(1506));
+    m_lblLiturgyComments->setText(Text(1508));
+    m_btnAddLiturgy->setText(Text(1021));
+    m_btnRemoveLiturgy->setText(Text(1022));
+}
+
+void TSetupLiturgiesPage::UpdateActions()
+{
+    m_btnRemoveLiturgy->setEnabled(m_tvLiturgies->currentItem() != nullptr);
+}
+
+int TSetupLiturgiesPage::Count() const
+{
+    return m_tvLiturgies->topLevelItemCount();
+}
+
+void TSetupLiturgiesPage::Enter()
+{
+    PrepareLiturgyTab();
+    QApplication::processEvents();
+    if (m_tvLiturgies->topLevelItemCount() > 0)
+        m_tvLiturgies->setCurrentItem(m_tvLiturgies->topLevelItem(0));
+    m_tvLiturgies->setFocus();
+}
+
+bool TSetupLiturgiesPage::NamesGiven()
+{
+    TDACDSDataTable &t = Data().LiturgyTemplates;
+    t.PostIfEditing();
+    const QString unnamed = FirstUnnamedKey(t, kLiturgyID, kLiturgyName);
+    if (unnamed.isEmpty())
+        return true;
+    ShowMessage(this, QMessageBox::Warning, Text(1220), Text(1222));
+    for (int i = 0; i < m_tvLiturgies->topLevelItemCount(); ++i)
+        if (m_tvLiturgies->topLevelItem(i)->data(0, kIdRole).toString() == unnamed)
+            m_tvLiturgies->setCurrentItem(m_tvLiturgies->topLevelItem(i));
+    FocusName(m_edLiturgyName);
+    return false;
+}
+
+void TSetupLiturgiesPage::FillLocationBox()
 {
     m_cbLocation->clear();
     for (const auto &[id, name] : Rows(Data().Locations, kLocationID, kLocationName))
         m_cbLocation->addItem(name, id);
 }
 
-void TplgInitialSetup::PrepareLiturgyTab()
+void TSetupLiturgiesPage::PrepareLiturgyTab()
 {
     m_filling = true;
-    try {
+    const bool prepared = Guarded(QStringLiteral("PrepareLiturgyTab"), [&] {
         TDASetup &setup = Data();
         setup.LiturgyTemplates.PostIfEditing();
         FillLocationBox();
@@ -98,16 +140,15 @@ void TplgInitialSetup::PrepareLiturgyTab()
             }
         }
         setup.LiturgyTemplates.ClearFilter();
-    } catch (const std::exception &e) {
+    });
+    if (!prepared)
         Data().LiturgyTemplates.ClearFilter();
-        QorLogFailure(RvSetup(), QStringLiteral("PrepareLiturgyTab"), e);
-    }
     m_filling = false;
 }
 
-void TplgInitialSetup::LiturgySelected()
+void TSetupLiturgiesPage::LiturgySelected()
 {
-    try {
+    const bool shown = Guarded(QStringLiteral("tvLiturgiesChange"), [&] {
         TDACDSDataTable &t = Data().LiturgyTemplates;
         t.PostIfEditing();
         QTreeWidgetItem *node = m_tvLiturgies->currentItem();
@@ -118,17 +159,16 @@ void TplgInitialSetup::LiturgySelected()
         m_cbLocation->setCurrentIndex(m_cbLocation->findData(t.AsString(QStringLiteral("F_LocationID"))));
         m_memLiturgyComments->setPlainText(t.AsString(QStringLiteral("LiturgyTemplateComments")));
         m_filling = false;
-    } catch (const std::exception &e) {
+    });
+    if (!shown)
         m_filling = false;
-        QorLogFailure(RvSetup(), QStringLiteral("tvLiturgiesChange"), e);
-    }
 }
 
-void TplgInitialSetup::LiturgyEdited()
+void TSetupLiturgiesPage::LiturgyEdited()
 {
     if (m_filling)
         return;
-    QorGuarded(RvSetup(), QStringLiteral("edLiturgyNameChange"), [&] {
+    Guarded(QStringLiteral("edLiturgyNameChange"), [&] {
         TDACDSDataTable &t = Data().LiturgyTemplates;
         QTreeWidgetItem *node = m_tvLiturgies->currentItem();
         if (!node || t.GetRecordCount() == 0)
@@ -143,9 +183,9 @@ void TplgInitialSetup::LiturgyEdited()
     });
 }
 
-void TplgInitialSetup::acAddLiturgyExecute()
+void TSetupLiturgiesPage::acAddLiturgyExecute()
 {
-    try {
+    const bool added = Guarded(QStringLiteral("acAddLiturgyExecute"), [&] {
         TDASetup &setup = Data();
         setup.Locations.PostIfEditing();
         setup.LiturgyTemplates.PostIfEditing();
@@ -177,17 +217,17 @@ void TplgInitialSetup::acAddLiturgyExecute()
         m_filling = false;
         node->setText(0, LiturgyNodeText(m_edLiturgyName->text(), m_cbLocation->currentText()));
         FocusName(m_edLiturgyName);
-    } catch (const std::exception &e) {
+    });
+    if (!added) {
         m_addingLiturgy = false;
         m_filling = false;
-        QorLogFailure(RvSetup(), QStringLiteral("acAddLiturgyExecute"), e);
     }
-    UpdateActions();
+    m_host.UpdateActions();
 }
 
-void TplgInitialSetup::acRemoveLiturgyExecute()
+void TSetupLiturgiesPage::acRemoveLiturgyExecute()
 {
-    QorGuarded(RvSetup(), QStringLiteral("acRemoveLiturgyExecute"), [&] {
+    Guarded(QStringLiteral("acRemoveLiturgyExecute"), [&] {
         QTreeWidgetItem *node = m_tvLiturgies->currentItem();
         if (!node)
             return;
@@ -201,5 +241,5 @@ void TplgInitialSetup::acRemoveLiturgyExecute()
         delete node;
         LiturgySelected();
     });
-    UpdateActions();
+    m_host.UpdateActions();
 }

@@ -1,10 +1,7 @@
-// The wizard's second page, the locations: the list, the fields of the current one, and what
-// they write into the Locations table; a removed location takes its liturgies along.
-#include "plugins/setup/uplgSetup.h"
+#include "plugins/setup/uSetupLocationsPage.h"
 
-#include "plugins/setup/hcRvSetupController.h"
 #include "plugins/setup/uDASetup.h"
-#include "plugins/setup/uSetupPageKit.h"
+#include "plugins/setup/uSetupRules.h"
 
 #include "ui/PromptService.h"
 
@@ -20,28 +17,28 @@
 using namespace SetupPageKit;
 using namespace SetupRules;
 
-void TplgInitialSetup::BuildLocationsPage(QWidget *body)
+TSetupLocationsPage::TSetupLocationsPage(ISetupPageHost &host, QWidget *parent) : TSetupPage(host, parent)
 {
-    auto *grid = new QGridLayout(body);
+    auto *grid = new QGridLayout(this);
     grid->setContentsMargins(16, 12, 16, 8);
-    m_lblLocations = Named<QLabel>(QStringLiteral("lblLocations"), body);
-    m_lstLocations = Named<QListWidget>(QStringLiteral("lstLocations"), body);
-    m_btnAddLocation = Button(QStringLiteral("btnAddLocation"), body);
-    m_btnRemoveLocation = Button(QStringLiteral("btnRemoveLocation"), body);
+    m_lblLocations = Named<QLabel>(QStringLiteral("lblLocations"), this);
+    m_lstLocations = Named<QListWidget>(QStringLiteral("lstLocations"), this);
+    m_btnAddLocation = Button(QStringLiteral("btnAddLocation"), this);
+    m_btnRemoveLocation = Button(QStringLiteral("btnRemoveLocation"), this);
     auto *fields = new QFormLayout;
     const QStringList names = {QStringLiteral("lblLocationName"), QStringLiteral("lblLocationAddress"),
                                QStringLiteral("lblLocationPhone1"), QStringLiteral("lblLocationFax"),
                                QStringLiteral("lblLocationEMail"), QStringLiteral("lblLocationWeb")};
     for (int i = 0; i < 6; ++i)
-        m_lblLocationFields[i] = Named<QLabel>(names[i], body);
-    m_edLocationName = Named<QLineEdit>(QStringLiteral("edLocationName"), body);
+        m_lblLocationFields[i] = Named<QLabel>(names[i], this);
+    m_edLocationName = Named<QLineEdit>(QStringLiteral("edLocationName"), this);
     m_edLocationName->setMaxLength(75);
-    m_memLocationAddress = Named<QPlainTextEdit>(QStringLiteral("memLocationAddress"), body);
+    m_memLocationAddress = Named<QPlainTextEdit>(QStringLiteral("memLocationAddress"), this);
     m_memLocationAddress->setMaximumHeight(70);
-    m_edPhone1 = Named<QLineEdit>(QStringLiteral("edLocationPhone1"), body);
-    m_edFax = Named<QLineEdit>(QStringLiteral("edLocationFax"), body);
-    m_edEMail = Named<QLineEdit>(QStringLiteral("edLocationEMail"), body);
-    m_edWeb = Named<QLineEdit>(QStringLiteral("edLocationWeb"), body);
+    m_edPhone1 = Named<QLineEdit>(QStringLiteral("edLocationPhone1"), this);
+    m_edFax = Named<QLineEdit>(QStringLiteral("edLocationFax"), this);
+    m_edEMail = Named<QLineEdit>(QStringLiteral("edLocationEMail"), this);
+    m_edWeb = Named<QLineEdit>(QStringLiteral("edLocationWeb"), this);
     fields->addRow(m_lblLocationFields[0], m_edLocationName);
     fields->addRow(m_lblLocationFields[1], m_memLocationAddress);
     fields->addRow(m_lblLocationFields[2], m_edPhone1);
@@ -82,9 +79,52 @@ void TplgInitialSetup::BuildLocationsPage(QWidget *body)
     }
 }
 
-void TplgInitialSetup::FillLocationList()
+void TSetupLocationsPage::LoadCaptions()
 {
-    try {
+    m_lblLocations->setText(Text(1020));
+    m_btnAddLocation->setText(Text(1021));
+    m_btnRemoveLocation->setText(Text(1022));
+    for (int i = 0; i < 6; ++i)
+        m_lblLocationFields[i]->setText(Text(1023 + i));
+}
+
+void TSetupLocationsPage::UpdateActions()
+{
+    m_btnRemoveLocation->setEnabled(m_lstLocations->currentItem() != nullptr);
+}
+
+int TSetupLocationsPage::Count() const
+{
+    return m_lstLocations->count();
+}
+
+void TSetupLocationsPage::Enter()
+{
+    FillLocationList();
+    LocationListClick();
+    if (m_edLocationName->isVisible())
+        FocusName(m_edLocationName);
+}
+
+bool TSetupLocationsPage::NamesGiven()
+{
+    TDACDSDataTable &t = Data().Locations;
+    t.PostIfEditing();
+    const QString unnamed = FirstUnnamedKey(t, kLocationID, kLocationName);
+    if (unnamed.isEmpty())
+        return true;
+    ShowMessage(this, QMessageBox::Warning, Text(1220), Text(1221));
+    for (int i = 0; i < m_lstLocations->count(); ++i)
+        if (m_lstLocations->item(i)->data(kIdRole).toString() == unnamed)
+            m_lstLocations->setCurrentRow(i);
+    LocationListClick();
+    FocusName(m_edLocationName);
+    return false;
+}
+
+void TSetupLocationsPage::FillLocationList()
+{
+    const bool filled = Guarded(QStringLiteral("HYVisualPluginShow"), [&] {
         TDACDSDataTable &t = Data().Locations;
         t.PostIfEditing();
         // After a removal the cursor may stand past the last row: then the first is current.
@@ -104,16 +144,15 @@ void TplgInitialSetup::FillLocationList()
         }
         m_lstLocations->setCurrentRow(select);
         m_filling = false;
-    } catch (const std::exception &e) {
+    });
+    if (!filled)
         m_filling = false;
-        QorLogFailure(RvSetup(), QStringLiteral("HYVisualPluginShow"), e);
-    }
-    UpdateActions();
+    m_host.UpdateActions();
 }
 
-void TplgInitialSetup::LocationListClick()
+void TSetupLocationsPage::LocationListClick()
 {
-    QorGuarded(RvSetup(), QStringLiteral("lbLocationsClick"), [&] {
+    Guarded(QStringLiteral("lbLocationsClick"), [&] {
         TDACDSDataTable &t = Data().Locations;
         if (t.GetState() == TDATableState::dsEdit)
             t.Post();
@@ -127,10 +166,10 @@ void TplgInitialSetup::LocationListClick()
         t.Locate(kLocationID, m_lstLocations->currentItem()->data(kIdRole));
         ShowLocation();
     });
-    UpdateActions();
+    m_host.UpdateActions();
 }
 
-void TplgInitialSetup::ShowLocation()
+void TSetupLocationsPage::ShowLocation()
 {
     const TDACDSDataTable &t = Data().Locations;
     m_filling = true;
@@ -143,11 +182,11 @@ void TplgInitialSetup::ShowLocation()
     m_filling = false;
 }
 
-void TplgInitialSetup::LocationEdited(const QString &field, const QString &value)
+void TSetupLocationsPage::LocationEdited(const QString &field, const QString &value)
 {
     if (m_filling)
         return;
-    QorGuarded(RvSetup(), field, [&] {
+    Guarded(field, [&] {
         TDACDSDataTable &t = Data().Locations;
         if (!m_lstLocations->currentItem() || t.GetRecordCount() == 0)
             return;
@@ -156,9 +195,9 @@ void TplgInitialSetup::LocationEdited(const QString &field, const QString &value
     });
 }
 
-void TplgInitialSetup::acAddLocationExecute()
+void TSetupLocationsPage::acAddLocationExecute()
 {
-    QorGuarded(RvSetup(), QStringLiteral("acAddLocationExecute"), [&] {
+    Guarded(QStringLiteral("acAddLocationExecute"), [&] {
         TDACDSDataTable &t = Data().Locations;
         t.PostIfEditing();
         t.Insert();
@@ -168,12 +207,12 @@ void TplgInitialSetup::acAddLocationExecute()
         ShowLocation();
         FocusName(m_edLocationName);
     });
-    UpdateActions();
+    m_host.UpdateActions();
 }
 
-void TplgInitialSetup::acRemoveLocationExecute()
+void TSetupLocationsPage::acRemoveLocationExecute()
 {
-    QorGuarded(RvSetup(), QStringLiteral("acRemoveLocationExecute"), [&] {
+    Guarded(QStringLiteral("acRemoveLocationExecute"), [&] {
         QListWidgetItem *item = m_lstLocations->currentItem();
         if (!item)
             return;
@@ -193,19 +232,18 @@ void TplgInitialSetup::acRemoveLocationExecute()
         else
             LocationListClick();
     });
-    UpdateActions();
+    m_host.UpdateActions();
 }
 
-void TplgInitialSetup::RemoveLiturgyFromLocation(const QString &locationId)
+void TSetupLocationsPage::RemoveLiturgyFromLocation(const QString &locationId)
 {
-    try {
+    const bool removed = Guarded(QStringLiteral("RemoveLiturgyFromLocation"), [&] {
         TDACDSDataTable &t = Data().LiturgyTemplates;
         t.PostIfEditing();
         FilterOn(t, QStringLiteral("F_LocationID"), locationId);
         DeleteShown(t);
         t.ClearFilter();
-    } catch (const std::exception &e) {
+    });
+    if (!removed)
         Data().LiturgyTemplates.ClearFilter();
-        QorLogFailure(RvSetup(), QStringLiteral("RemoveLiturgyFromLocation"), e);
-    }
 }

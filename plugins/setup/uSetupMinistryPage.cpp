@@ -1,11 +1,7 @@
-// The wizard's fourth page, the ministry functions and the templates that combine them: new,
-// renamed and deleted functions and templates, and a function's count in a template through the
-// arrow buttons, a double click or a drag from the function list.
-#include "plugins/setup/uplgSetup.h"
+#include "plugins/setup/uSetupMinistryPage.h"
 
-#include "plugins/setup/hcRvSetupController.h"
 #include "plugins/setup/uDASetup.h"
-#include "plugins/setup/uSetupPageKit.h"
+#include "plugins/setup/uSetupRules.h"
 
 #include "ui/PromptService.h"
 
@@ -69,17 +65,17 @@ QTreeWidgetItem *EditableNode(QTreeWidget *tree, const QString &name, const QStr
 
 } // namespace
 
-void TplgInitialSetup::BuildMinistryPage(QWidget *body)
+TSetupMinistryPage::TSetupMinistryPage(ISetupPageHost &host, QWidget *parent) : TSetupPage(host, parent)
 {
-    auto *grid = new QGridLayout(body);
+    auto *grid = new QGridLayout(this);
     grid->setContentsMargins(16, 12, 16, 8);
-    m_lblTemplates = Named<QLabel>(QStringLiteral("lblTemplates"), body);
-    m_lblFunctions = Named<QLabel>(QStringLiteral("lblFunctions"), body);
+    m_lblTemplates = Named<QLabel>(QStringLiteral("lblTemplates"), this);
+    m_lblFunctions = Named<QLabel>(QStringLiteral("lblFunctions"), this);
     auto *templates = new TTemplateTree;
-    templates->setParent(body);
+    templates->setParent(this);
     templates->setObjectName(QStringLiteral("tvTemplates"));
     m_tvTemplates = templates;
-    m_tvFunctions = Named<QTreeWidget>(QStringLiteral("tvFunctions"), body);
+    m_tvFunctions = Named<QTreeWidget>(QStringLiteral("tvFunctions"), this);
     for (QTreeWidget *tree : {m_tvTemplates, m_tvFunctions}) {
         tree->setHeaderHidden(true);
         tree->setEditTriggers(QAbstractItemView::EditKeyPressed);
@@ -91,15 +87,15 @@ void TplgInitialSetup::BuildMinistryPage(QWidget *body)
     m_tvTemplates->setDragDropMode(QAbstractItemView::DropOnly);
     templates->Source = m_tvFunctions;
     templates->Dropped = [this](QTreeWidgetItem *target, QTreeWidgetItem *function) {
-        QorGuarded(RvSetup(), QStringLiteral("tvMinistriesDragDrop"), [&] { AddFunctionToTemplate(target, function); });
-        UpdateActions();
+        Guarded(QStringLiteral("tvMinistriesDragDrop"), [&] { AddFunctionToTemplate(target, function); });
+        m_host.UpdateActions();
     };
-    m_btnAddFunction = Button(QStringLiteral("btnAddFunctionToTemplate"), body);
-    m_btnRemoveFunction = Button(QStringLiteral("btnRemoveFunctionFromTemplate"), body);
-    m_btnNewFunction = Button(QStringLiteral("btnNewFunction"), body);
-    m_btnDeleteFunction = Button(QStringLiteral("btnDeleteFunction"), body);
-    m_btnAddTemplate = Button(QStringLiteral("btnAddTemplate"), body);
-    m_btnRemoveTemplate = Button(QStringLiteral("btnRemoveTemplate"), body);
+    m_btnAddFunction = Button(QStringLiteral("btnAddFunctionToTemplate"), this);
+    m_btnRemoveFunction = Button(QStringLiteral("btnRemoveFunctionFromTemplate"), this);
+    m_btnNewFunction = Button(QStringLiteral("btnNewFunction"), this);
+    m_btnDeleteFunction = Button(QStringLiteral("btnDeleteFunction"), this);
+    m_btnAddTemplate = Button(QStringLiteral("btnAddTemplate"), this);
+    m_btnRemoveTemplate = Button(QStringLiteral("btnRemoveTemplate"), this);
     m_btnAddFunction->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
     m_btnRemoveFunction->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
     auto *middle = new QVBoxLayout;
@@ -124,21 +120,21 @@ void TplgInitialSetup::BuildMinistryPage(QWidget *body)
     grid->addLayout(functionButtons, 2, 2);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(2, 1);
-    connect(m_tvTemplates, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
-    connect(m_tvFunctions, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
+    connect(m_tvTemplates, &QTreeWidget::currentItemChanged, this, [this] { m_host.UpdateActions(); });
+    connect(m_tvFunctions, &QTreeWidget::currentItemChanged, this, [this] { m_host.UpdateActions(); });
     connect(m_tvTemplates, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) { TemplateItemChanged(item); });
     connect(m_tvFunctions, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) { FunctionItemChanged(item); });
     connect(m_tvTemplates, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
         if (item && item->parent()) {
-            QorGuarded(RvSetup(), QStringLiteral("RemoveMinistryFunction"), [&] { RemoveMinistryFunction(item); });
-            UpdateActions();
+            Guarded(QStringLiteral("RemoveMinistryFunction"), [&] { RemoveMinistryFunction(item); });
+            m_host.UpdateActions();
         }
     });
     connect(m_tvFunctions, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
-        QorGuarded(RvSetup(), QStringLiteral("tvFunctionsDblClick"), [&] {
+        Guarded(QStringLiteral("tvFunctionsDblClick"), [&] {
             AddFunctionToTemplate(m_tvTemplates->currentItem(), item);
         });
-        UpdateActions();
+        m_host.UpdateActions();
     });
     connect(m_btnAddFunction, &QPushButton::clicked, this, [this] { acAddFunctionToTemplateExecute(); });
     connect(m_btnRemoveFunction, &QPushButton::clicked, this, [this] { acRemoveFunctionFromTemplateExecute(); });
@@ -148,7 +144,47 @@ void TplgInitialSetup::BuildMinistryPage(QWidget *body)
     connect(m_btnRemoveTemplate, &QPushButton::clicked, this, [this] { acRemoveTemplateExecute(); });
 }
 
-QString TplgInitialSetup::FunctionName(const QString &functionId)
+void TSetupMinistryPage::LoadCaptions()
+{
+    m_lblTemplates->setText(Text(1051));
+    m_lblFunctions->setText(Text(1052));
+    m_btnAddFunction->setToolTip(Text(1053));
+    m_btnRemoveFunction->setToolTip(Text(1054));
+    m_btnNewFunction->setText(Text(1055));
+    m_btnDeleteFunction->setText(Text(1056));
+    m_btnAddTemplate->setText(Text(1021));
+    m_btnRemoveTemplate->setText(Text(1022));
+}
+
+void TSetupMinistryPage::UpdateActions()
+{
+    QTreeWidgetItem *node = m_tvTemplates->currentItem();
+    m_btnAddFunction->setEnabled(node && m_tvFunctions->currentItem());
+    m_btnRemoveFunction->setEnabled(node && node->parent());
+    m_btnRemoveTemplate->setEnabled(node && !node->parent());
+    m_btnDeleteFunction->setEnabled(m_tvFunctions->currentItem() != nullptr);
+}
+
+bool TSetupMinistryPage::TemplateHoldsFunction() const
+{
+    for (int i = 0; i < m_tvTemplates->topLevelItemCount(); ++i)
+        if (m_tvTemplates->topLevelItem(i)->childCount() > 0)
+            return true;
+    return false;
+}
+
+void TSetupMinistryPage::Enter()
+{
+    PrepareMinistryTab();
+    QApplication::processEvents();
+    if (m_tvTemplates->topLevelItemCount() > 0)
+        m_tvTemplates->setCurrentItem(m_tvTemplates->topLevelItem(0));
+    m_tvTemplates->setFocus();
+    if (m_tvFunctions->topLevelItemCount() > 0)
+        m_tvFunctions->scrollToItem(m_tvFunctions->topLevelItem(0));
+}
+
+QString TSetupMinistryPage::FunctionName(const QString &functionId)
 {
     for (const auto &[id, name] : Rows(Data().MinistryFunctions, kFunctionID, kFunctionName))
         if (id == functionId)
@@ -156,12 +192,12 @@ QString TplgInitialSetup::FunctionName(const QString &functionId)
     return {};
 }
 
-QTreeWidgetItem *TplgInitialSetup::TemplateOf(QTreeWidgetItem *node)
+QTreeWidgetItem *TSetupMinistryPage::TemplateOf(QTreeWidgetItem *node)
 {
     return node && node->parent() ? node->parent() : node;
 }
 
-void TplgInitialSetup::FillFunctionList()
+void TSetupMinistryPage::FillFunctionList()
 {
     m_filling = true;
     TDACDSDataTable &t = Data().MinistryFunctions;
@@ -172,11 +208,11 @@ void TplgInitialSetup::FillFunctionList()
     m_filling = false;
 }
 
-void TplgInitialSetup::PrepareMinistryTab()
+void TSetupMinistryPage::PrepareMinistryTab()
 {
     m_filling = true;
     TDASetup &setup = Data();
-    try {
+    const bool prepared = Guarded(QStringLiteral("PrepareMinistryTab"), [&] {
         m_tvTemplates->clear();
         if (!setup.MinistryTemplates.GetActive())
             setup.MinistryTemplates.Open();
@@ -202,22 +238,21 @@ void TplgInitialSetup::PrepareMinistryTab()
             node->setExpanded(true);
         }
         links.ClearFilter();
-    } catch (const std::exception &e) {
+    });
+    if (!prepared)
         setup.LnkMinistryTemplateToMinistryFunction.ClearFilter();
-        QorLogFailure(RvSetup(), QStringLiteral("PrepareMinistryTab"), e);
-    }
     m_filling = false;
 }
 
-void TplgInitialSetup::acAddTemplateExecute()
+void TSetupMinistryPage::acAddTemplateExecute()
 {
-    QorGuarded(RvSetup(), QStringLiteral("acAddTemplateExecute"), [&] {
+    Guarded(QStringLiteral("acAddTemplateExecute"), [&] {
         AddNamedNode(Data().MinistryTemplates, kTemplateID, kTemplateName, Text(1510, true), m_tvTemplates);
     });
-    UpdateActions();
+    m_host.UpdateActions();
 }
 
-void TplgInitialSetup::AddNamedNode(TDACDSDataTable &t, const QString &keyField, const QString &nameField, const QString &name,
+void TSetupMinistryPage::AddNamedNode(TDACDSDataTable &t, const QString &keyField, const QString &nameField, const QString &name,
                                     QTreeWidget *tree)
 {
     t.PostIfEditing();
@@ -235,16 +270,16 @@ void TplgInitialSetup::AddNamedNode(TDACDSDataTable &t, const QString &keyField,
     tree->editItem(node);
 }
 
-void TplgInitialSetup::TemplateItemChanged(QTreeWidgetItem *item)
+void TSetupMinistryPage::TemplateItemChanged(QTreeWidgetItem *item)
 {
     if (m_filling || !item || item->parent())
         return;
-    QorGuarded(RvSetup(), QStringLiteral("UpdateTemplateCaption"), [&] {
+    Guarded(QStringLiteral("UpdateTemplateCaption"), [&] {
         StoreNodeName(Data().MinistryTemplates, kTemplateID, kTemplateName, item, 1223);
     });
 }
 
-bool TplgInitialSetup::StoreNodeName(TDACDSDataTable &t, const QString &keyField, const QString &nameField, QTreeWidgetItem *item,
+bool TSetupMinistryPage::StoreNodeName(TDACDSDataTable &t, const QString &keyField, const QString &nameField, QTreeWidgetItem *item,
                                      int refusal)
 {
     t.PostIfEditing();
@@ -265,9 +300,9 @@ bool TplgInitialSetup::StoreNodeName(TDACDSDataTable &t, const QString &keyField
     return true;
 }
 
-void TplgInitialSetup::acRemoveTemplateExecute()
+void TSetupMinistryPage::acRemoveTemplateExecute()
 {
-    try {
+    const bool removed = Guarded(QStringLiteral("acRemoveTemplateExecute"), [&] {
         QTreeWidgetItem *node = m_tvTemplates->currentItem();
         if (!node || node->parent())
             return;
@@ -285,14 +320,13 @@ void TplgInitialSetup::acRemoveTemplateExecute()
         if (setup.MinistryTemplates.Locate(kTemplateID, id))
             setup.MinistryTemplates.Delete();
         delete node;
-    } catch (const std::exception &e) {
+    });
+    if (!removed)
         Data().LnkMinistryTemplateToMinistryFunction.ClearFilter();
-        QorLogFailure(RvSetup(), QStringLiteral("acRemoveTemplateExecute"), e);
-    }
-    UpdateActions();
+    m_host.UpdateActions();
 }
 
-void TplgInitialSetup::AddFunctionToTemplate(QTreeWidgetItem *templateNode, QTreeWidgetItem *functionNode)
+void TSetupMinistryPage::AddFunctionToTemplate(QTreeWidgetItem *templateNode, QTreeWidgetItem *functionNode)
 {
     templateNode = TemplateOf(templateNode);
     if (!templateNode || !functionNode)
@@ -320,15 +354,15 @@ void TplgInitialSetup::AddFunctionToTemplate(QTreeWidgetItem *templateNode, QTre
     }
 }
 
-void TplgInitialSetup::acAddFunctionToTemplateExecute()
+void TSetupMinistryPage::acAddFunctionToTemplateExecute()
 {
-    QorGuarded(RvSetup(), QStringLiteral("tvFunctionsDblClick"), [&] {
+    Guarded(QStringLiteral("tvFunctionsDblClick"), [&] {
         AddFunctionToTemplate(m_tvTemplates->currentItem(), m_tvFunctions->currentItem());
     });
-    UpdateActions();
+    m_host.UpdateActions();
 }
 
-void TplgInitialSetup::RemoveMinistryFunction(QTreeWidgetItem *linkNode)
+void TSetupMinistryPage::RemoveMinistryFunction(QTreeWidgetItem *linkNode)
 {
     if (!linkNode || !linkNode->parent())
         return;
@@ -346,29 +380,29 @@ void TplgInitialSetup::RemoveMinistryFunction(QTreeWidgetItem *linkNode)
     linkNode->setText(0, LinkNodeText(FunctionName(linkNode->data(0, kSecondRole).toString()), link->Count));
 }
 
-void TplgInitialSetup::acRemoveFunctionFromTemplateExecute()
+void TSetupMinistryPage::acRemoveFunctionFromTemplateExecute()
 {
-    QorGuarded(RvSetup(), QStringLiteral("RemoveMinistryFunction"), [&] {
+    Guarded(QStringLiteral("RemoveMinistryFunction"), [&] {
         RemoveMinistryFunction(m_tvTemplates->currentItem());
     });
-    UpdateActions();
+    m_host.UpdateActions();
 }
 
-void TplgInitialSetup::acNewFunctionExecute()
+void TSetupMinistryPage::acNewFunctionExecute()
 {
-    QorGuarded(RvSetup(), QStringLiteral("acRemoveMinistryFunctionExecute"), [&] {
+    Guarded(QStringLiteral("acRemoveMinistryFunctionExecute"), [&] {
         if (QApplication::focusWidget() && m_tvFunctions->viewport()->isAncestorOf(QApplication::focusWidget()))
             return; // a name is being edited
         AddNamedNode(Data().MinistryFunctions, kFunctionID, kFunctionName, Text(1203), m_tvFunctions);
     });
-    UpdateActions();
+    m_host.UpdateActions();
 }
 
-void TplgInitialSetup::FunctionItemChanged(QTreeWidgetItem *item)
+void TSetupMinistryPage::FunctionItemChanged(QTreeWidgetItem *item)
 {
     if (m_filling || !item)
         return;
-    QorGuarded(RvSetup(), QStringLiteral("UpdateFunctionCaption"), [&] {
+    Guarded(QStringLiteral("UpdateFunctionCaption"), [&] {
         const QString name = item->text(0);
         if (!StoreNodeName(Data().MinistryFunctions, kFunctionID, kFunctionName, item, 1224))
             return;
@@ -383,9 +417,9 @@ void TplgInitialSetup::FunctionItemChanged(QTreeWidgetItem *item)
     });
 }
 
-void TplgInitialSetup::acDeleteFunctionExecute()
+void TSetupMinistryPage::acDeleteFunctionExecute()
 {
-    try {
+    const bool deleted = Guarded(QStringLiteral("acRemoveMinistryFunctionExecute"), [&] {
         QTreeWidgetItem *node = m_tvFunctions->currentItem();
         if (!node)
             return;
@@ -413,9 +447,8 @@ void TplgInitialSetup::acDeleteFunctionExecute()
         if (setup.MinistryFunctions.Locate(kFunctionID, id))
             setup.MinistryFunctions.Delete();
         delete node;
-    } catch (const std::exception &e) {
+    });
+    if (!deleted)
         Data().LnkMinistryTemplateToMinistryFunction.ClearFilter();
-        QorLogFailure(RvSetup(), QStringLiteral("acRemoveMinistryFunctionExecute"), e);
-    }
-    UpdateActions();
+    m_host.UpdateActions();
 }

@@ -1,10 +1,10 @@
-// The wizard's frame: its pages in their order under their pictures, page 1 (the account), the
-// steps between pages and Finish. Pages 2 to 4 have units of their own (uSetup*Page.cpp).
 #include "plugins/setup/uplgSetup.h"
 
 #include "plugins/setup/hcRvSetupController.h"
 #include "plugins/setup/uDASetup.h"
-#include "plugins/setup/uSetupPageKit.h"
+#include "plugins/setup/uSetupLiturgiesPage.h"
+#include "plugins/setup/uSetupLocationsPage.h"
+#include "plugins/setup/uSetupMinistryPage.h"
 
 #include "foundation/uCommon.h"
 #include "foundation/uRegistry.h"
@@ -18,13 +18,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 using namespace Quorva;
@@ -71,15 +69,17 @@ void TplgInitialSetup::BuildPages()
     outer->setContentsMargins(0, 0, 0, 8);
     m_pages = Named<QStackedWidget>(QStringLiteral("pnlPages"), this);
     outer->addWidget(m_pages, 1);
-    BuildAccountPage(NewPage(0));
-    BuildLocationsPage(NewPage(1));
-    BuildLiturgiesPage(NewPage(2));
-    BuildMinistryPage(NewPage(3));
+    auto *account = new QWidget(NewPanel(0));
+    BuildAccountPage(account);
+    Place(account);
+    Place(m_locations = new TSetupLocationsPage(*this, NewPanel(1)));
+    Place(m_liturgies = new TSetupLiturgiesPage(*this, NewPanel(2)));
+    Place(m_ministry = new TSetupMinistryPage(*this, NewPanel(3)));
     BuildNavigation(outer);
     UpdateActions();
 }
 
-QWidget *TplgInitialSetup::NewPage(int index)
+QWidget *TplgInitialSetup::NewPanel(int index)
 {
     auto *panel = Named<QWidget>(QStringLiteral("pnlStep%1").arg(index + 1), m_pages);
     auto *layout = new QVBoxLayout(panel);
@@ -88,10 +88,13 @@ QWidget *TplgInitialSetup::NewPage(int index)
     m_images[index]->setScaledContents(true);
     m_images[index]->setFixedHeight(110);
     layout->addWidget(m_images[index]);
-    auto *body = new QWidget(panel);
-    layout->addWidget(body, 1);
     m_pages->addWidget(panel);
-    return body;
+    return panel;
+}
+
+void TplgInitialSetup::Place(QWidget *page)
+{
+    static_cast<QVBoxLayout *>(page->parentWidget()->layout())->addWidget(page, 1);
 }
 
 void TplgInitialSetup::BuildAccountPage(QWidget *body)
@@ -188,9 +191,9 @@ void TplgInitialSetup::Prepare()
         setup.MinistryTemplates.Open();
         setup.LnkMinistryTemplateToMinistryFunction.Open();
         setup.MinistryFunctions.Open();
-        FillFunctionList();
+        m_ministry->FillFunctionList();
         if (setup.Locations.GetRecordCount() == 0)
-            acAddLocationExecute();
+            m_locations->acAddLocationExecute();
         doStep();
     });
 }
@@ -221,25 +224,8 @@ void TplgInitialSetup::SetCaptions()
     m_lblPassword2->setText(Text(1005));
     m_lblExplanation->setText(Text(1007));
     m_chkWindowsLogon->setText(Text(1008));
-    m_lblLocations->setText(Text(1020));
-    m_btnAddLocation->setText(Text(1021));
-    m_btnRemoveLocation->setText(Text(1022));
-    for (int i = 0; i < 6; ++i)
-        m_lblLocationFields[i]->setText(Text(1023 + i));
-    m_lblLiturgies->setText(Text(1507));
-    m_lblLiturgyName->setText(Text(1023));
-    m_lblLiturgyLocation->setText(Text(1506));
-    m_lblLiturgyComments->setText(Text(1508));
-    m_btnAddLiturgy->setText(Text(1021));
-    m_btnRemoveLiturgy->setText(Text(1022));
-    m_lblTemplates->setText(Text(1051));
-    m_lblFunctions->setText(Text(1052));
-    m_btnAddFunction->setToolTip(Text(1053));
-    m_btnRemoveFunction->setToolTip(Text(1054));
-    m_btnNewFunction->setText(Text(1055));
-    m_btnDeleteFunction->setText(Text(1056));
-    m_btnAddTemplate->setText(Text(1021));
-    m_btnRemoveTemplate->setText(Text(1022));
+    for (TSetupPage *page : std::initializer_list<TSetupPage *>{m_locations, m_liturgies, m_ministry})
+        page->LoadCaptions();
 }
 
 SetupRules::TWizardState TplgInitialSetup::State() const
@@ -249,10 +235,9 @@ SetupRules::TWizardState TplgInitialSetup::State() const
     state.UserName = m_edUserName->text();
     state.Password1 = m_edPassword1->text();
     state.Password2 = m_edPassword2->text();
-    state.LocationItems = m_lstLocations->count();
-    state.LiturgyNodes = m_tvLiturgies->topLevelItemCount();
-    for (int i = 0; i < m_tvTemplates->topLevelItemCount() && !state.TemplateHoldsFunction; ++i)
-        state.TemplateHoldsFunction = m_tvTemplates->topLevelItem(i)->childCount() > 0;
+    state.LocationItems = m_locations->Count();
+    state.LiturgyNodes = m_liturgies->Count();
+    state.TemplateHoldsFunction = m_ministry->TemplateHoldsFunction();
     return state;
 }
 
@@ -265,13 +250,8 @@ void TplgInitialSetup::UpdateActions()
     m_lblNextHint->setVisible(hint != 0);
     m_btnPrevious->setEnabled(PreviousEnabled(state));
     m_btnFinish->setEnabled(FinishEnabled(state));
-    m_btnRemoveLocation->setEnabled(m_lstLocations->currentItem() != nullptr);
-    m_btnRemoveLiturgy->setEnabled(m_tvLiturgies->currentItem() != nullptr);
-    QTreeWidgetItem *node = m_tvTemplates->currentItem();
-    m_btnAddFunction->setEnabled(node && m_tvFunctions->currentItem());
-    m_btnRemoveFunction->setEnabled(node && node->parent());
-    m_btnRemoveTemplate->setEnabled(node && !node->parent());
-    m_btnDeleteFunction->setEnabled(m_tvFunctions->currentItem() != nullptr);
+    for (TSetupPage *page : std::initializer_list<TSetupPage *>{m_locations, m_liturgies, m_ministry})
+        page->UpdateActions();
 }
 
 void TplgInitialSetup::acNextExecute()
@@ -286,37 +266,12 @@ bool TplgInitialSetup::NamesGiven()
 {
     bool given = false;
     QorGuarded(RvSetup(), QStringLiteral("acNextExecute"), [&] {
-        TDASetup &setup = Data();
-        if (m_step == 2) {
-            setup.Locations.PostIfEditing();
-            const QString unnamed = FirstUnnamedKey(setup.Locations, kLocationID, kLocationName);
-            if (unnamed.isEmpty()) {
-                given = true;
-                return;
-            }
-            ShowMessage(this, QMessageBox::Warning, Text(1220), Text(1221));
-            for (int i = 0; i < m_lstLocations->count(); ++i)
-                if (m_lstLocations->item(i)->data(kIdRole).toString() == unnamed)
-                    m_lstLocations->setCurrentRow(i);
-            LocationListClick();
-            FocusName(m_edLocationName);
-            return;
-        }
-        if (m_step == 3) {
-            setup.LiturgyTemplates.PostIfEditing();
-            const QString unnamed = FirstUnnamedKey(setup.LiturgyTemplates, kLiturgyID, kLiturgyName);
-            if (unnamed.isEmpty()) {
-                given = true;
-                return;
-            }
-            ShowMessage(this, QMessageBox::Warning, Text(1220), Text(1222));
-            for (int i = 0; i < m_tvLiturgies->topLevelItemCount(); ++i)
-                if (m_tvLiturgies->topLevelItem(i)->data(0, kIdRole).toString() == unnamed)
-                    m_tvLiturgies->setCurrentItem(m_tvLiturgies->topLevelItem(i));
-            FocusName(m_edLiturgyName);
-            return;
-        }
-        given = true;
+        if (m_step == 2)
+            given = m_locations->NamesGiven();
+        else if (m_step == 3)
+            given = m_liturgies->NamesGiven();
+        else
+            given = true;
     });
     return given;
 }
@@ -347,26 +302,13 @@ void TplgInitialSetup::doStep()
             m_edUserName->setFocus();
             break;
         case 2:
-            FillLocationList();
-            LocationListClick();
-            if (m_edLocationName->isVisible())
-                FocusName(m_edLocationName);
+            m_locations->Enter();
             break;
         case 3:
-            PrepareLiturgyTab();
-            QApplication::processEvents();
-            if (m_tvLiturgies->topLevelItemCount() > 0)
-                m_tvLiturgies->setCurrentItem(m_tvLiturgies->topLevelItem(0));
-            m_tvLiturgies->setFocus();
+            m_liturgies->Enter();
             break;
         default:
-            PrepareMinistryTab();
-            QApplication::processEvents();
-            if (m_tvTemplates->topLevelItemCount() > 0)
-                m_tvTemplates->setCurrentItem(m_tvTemplates->topLevelItem(0));
-            m_tvTemplates->setFocus();
-            if (m_tvFunctions->topLevelItemCount() > 0)
-                m_tvFunctions->scrollToItem(m_tvFunctions->topLevelItem(0));
+            m_ministry->Enter();
             break;
         }
     });
@@ -374,11 +316,11 @@ void TplgInitialSetup::doStep()
     QApplication::restoreOverrideCursor();
 }
 
-void TplgInitialSetup::FocusName(QLineEdit *edit)
+void TplgInitialSetup::AddFunctionToTemplate(QTreeWidgetItem *templateNode, QTreeWidgetItem *functionNode)
 {
-    edit->setFocus();
-    edit->selectAll();
+    m_ministry->AddFunctionToTemplate(templateNode, functionNode);
 }
+
 // ---- Finish ------------------------------------------------------------------------------------
 
 void TplgInitialSetup::acFinishExecute()

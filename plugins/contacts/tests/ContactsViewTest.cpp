@@ -13,6 +13,7 @@
 #include "plugins/contacts/tests/ContactsServerSuite.h"
 #include "testsupport/StandInHost.h"
 
+#include "client/api/ClientSqlFragments.h"
 #include "client/ufReports.h"
 
 #include "dataaccess/TDACDSDataTable.h"
@@ -64,13 +65,6 @@ TEST(ContactsViewRules, OneOrNoneIsAskedInTheSingularMoreWithTheCount)
     EXPECT_EQ(CountQuestion(3, QStringLiteral("this one?"), QStringLiteral("these %d?")), QStringLiteral("these 3?"));
     EXPECT_EQ(FillPlaceholders(QStringLiteral("%d found, %s chosen"), {QStringLiteral("5"), QStringLiteral("%d")}),
               QStringLiteral("5 found, %d chosen"));
-}
-
-TEST(ContactsViewRules, ReportConditionsQuoteEachKey)
-{
-    EXPECT_EQ(Quoted(QStringLiteral("O'Brien")), QStringLiteral("'O''Brien'"));
-    EXPECT_EQ(SelectionConditions(QStringLiteral("PK_ContactID"), {QStringLiteral("{A}"), QStringLiteral("{B}")}),
-              (QStringList{QStringLiteral("(PK_ContactID='{A}')"), QStringLiteral("(PK_ContactID='{B}')")}));
 }
 
 TEST(ContactsViewRules, MailGoesToThoseWithAnAddressAndNamesTheOthers)
@@ -158,9 +152,9 @@ protected:
                             mail.isEmpty() ? QStringLiteral("NULL") : SqlText(mail));
         server->Sql(sql);
     }
-    static QString SqlText(const QString &text) { return Quoted(text); }
+    static QString SqlText(const QString &text) { return ClientSqlFragments::Quoted(text); }
     QString Scalar(const QString &sql) { return server->db.scalar(QStringLiteral("SET search_path=dbo; ") + sql); }
-    QString KeyOf(const QString &last) { return Scalar(QStringLiteral("SELECT PK_ContactID FROM tblContacts WHERE LastName = %1").arg(Quoted(last))); }
+    QString KeyOf(const QString &last) { return Scalar(QStringLiteral("SELECT PK_ContactID FROM tblContacts WHERE LastName = %1").arg(ClientSqlFragments::Quoted(last))); }
 
     template <class View> View *Show()
     {

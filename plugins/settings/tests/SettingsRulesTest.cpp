@@ -4,33 +4,16 @@
 #include "plugins/settings/uSettingsRules.h"
 
 #include "dataaccess/TDACDSDataTable.h"
-#include "dataaccess/TDADataStreamer.h"
-#include "dataaccess/TDARemoteDataAdapter.h"
+#include "testsupport/FixedRows.h"
 
 #include <gtest/gtest.h>
 
 using namespace SettingsRules;
+using kestrova::test::FixedField;
+using kestrova::test::TFixedRowsAdapter;
+using kestrova::test::TTemplateLinkRows;
 
 namespace {
-
-TDAField Field(const QString &name, TDADataType type, bool key = false)
-{
-    TDAField f;
-    f.Name = name;
-    f.DataType = type;
-    f.InPrimaryKey = key;
-    f.Required = key;
-    return f;
-}
-
-// Serves one dataset with the given rows; these tests never apply.
-class RowsAdapter : public TDARemoteDataAdapter
-{
-public:
-    TDATableData Data;
-    QByteArray GetData(const QStringList &, const QList<TableRequestInfoV5> &) override { return TDADataStreamer::WriteDatasets({Data}); }
-    QByteArray UpdateData(const QByteArray &) override { return {}; }
-};
 
 // A list of named rows with their SortIndex as given (null where the text is empty).
 struct OrderedList
@@ -38,9 +21,9 @@ struct OrderedList
     explicit OrderedList(const QList<QPair<QString, QVariant>> &rows)
     {
         adapter.Data.Name = QStringLiteral("Locations");
-        adapter.Data.Fields = {Field(QStringLiteral("PK_LocationID"), TDADataType::datString, true),
-                               Field(QStringLiteral("LocationName"), TDADataType::datString),
-                               Field(QStringLiteral("SortIndex"), TDADataType::datInteger)};
+        adapter.Data.Fields = {FixedField(QStringLiteral("PK_LocationID"), TDADataType::datString, true),
+                               FixedField(QStringLiteral("LocationName"), TDADataType::datString),
+                               FixedField(QStringLiteral("SortIndex"), TDADataType::datInteger)};
         for (const auto &[name, index] : rows)
             adapter.Data.Rows << QVariantList{QStringLiteral("{%1}").arg(name), name, index};
         table.Open();
@@ -53,27 +36,8 @@ struct OrderedList
             shown << QStringLiteral("%1:%2").arg(table.ValueAt(r, 1).toString(), table.ValueAt(r, 2).toString());
         return shown;
     }
-    RowsAdapter adapter;
+    TFixedRowsAdapter adapter;
     TDACDSDataTable table{QStringLiteral("Locations"), &adapter};
-};
-
-class Links
-{
-public:
-    Links()
-    {
-        adapter.Data.Name = QStringLiteral("LnkMinistryTemplateToMinistryFunction");
-        adapter.Data.Fields = {Field(QStringLiteral("PK_LinkID"), TDADataType::datString, true),
-                               Field(QStringLiteral("F_MinistryTemplateID"), TDADataType::datString),
-                               Field(QStringLiteral("F_MinistryFunctionID"), TDADataType::datString),
-                               Field(QStringLiteral("MinistryFunctionCount"), TDADataType::datInteger)};
-        adapter.Data.Rows << QVariantList{QStringLiteral("{L1}"), QStringLiteral("{T1}"), QStringLiteral("{F1}"), 2};
-        table.OnAfterInsert = [this](TDACDSDataTable &t) { t.SetValue(QStringLiteral("PK_LinkID"), QStringLiteral("{N%1}").arg(++made)); };
-        table.Open();
-    }
-    RowsAdapter adapter;
-    TDACDSDataTable table{QStringLiteral("LnkMinistryTemplateToMinistryFunction"), &adapter};
-    int made = 0;
 };
 
 } // namespace
@@ -143,46 +107,9 @@ TEST(SettingsListIndex, OneMoveRewritesEveryIndexInListOrder)
     EXPECT_EQ(list.Shown(), (QStringList{"A:1", "B:3", "C:0"}));
 }
 
-TEST(SettingsTemplateCounts, AddingAndRemovingAFunctionCountsItInOneLink)
-{
-    Links links;
-    const struct
-    {
-        bool add;
-        QString templateId;
-        QString functionOrLink;
-        QString linkId; // after the step, empty when the link is gone
-        int count;
-        int rows;
-    } steps[] = {
-        {true, "{T1}", "{F2}", "{N1}", 1, 2},  // a new link
-        {true, "{T1}", "{F2}", "{N1}", 2, 2},  // the same function again: count 2, no second row
-        {true, "{T2}", "{F2}", "{N2}", 1, 3},  // another template has its own link
-        {true, "{T1}", "{F1}", "{L1}", 3, 3},  // a stored link counts on
-        {true, "{t1}", "{f1}", "{L1}", 4, 3},  // keys in other letter case name the same link
-        {false, "", "{N1}", "{N1}", 1, 3},     // 2 -> 1
-        {false, "", "{N1}", "", 0, 2},         // 1 -> the link row goes
-    };
-    for (const auto &s : steps) {
-        if (s.add) {
-            const TTemplateLink link = AddFunctionToTemplate(links.table, s.templateId, s.functionOrLink);
-            EXPECT_EQ(link.LinkID, s.linkId);
-            EXPECT_EQ(link.Count, s.count);
-        } else {
-            const std::optional<TTemplateLink> link = RemoveFunctionFromTemplate(links.table, s.functionOrLink);
-            ASSERT_TRUE(link);
-            EXPECT_EQ(link->LinkID, s.linkId);
-            EXPECT_EQ(link->Count, s.count);
-        }
-        EXPECT_EQ(links.table.GetRecordCount(), s.rows);
-    }
-    EXPECT_FALSE(RemoveFunctionFromTemplate(links.table, QStringLiteral("{N1}")));
-    EXPECT_EQ(LinkNodeText(QStringLiteral("Lector"), 2), QStringLiteral("Lector (2)"));
-}
-
 TEST(SettingsTemplateCounts, DeletingATemplatesLinksLeavesTheOthers)
 {
-    Links links;
+    TTemplateLinkRows links;
     AddFunctionToTemplate(links.table, QStringLiteral("{T2}"), QStringLiteral("{F1}"));
     AddFunctionToTemplate(links.table, QStringLiteral("{T1}"), QStringLiteral("{F3}"));
     EXPECT_EQ(DeleteRowsWhere(links.table, QStringLiteral("F_MinistryTemplateID"), QStringLiteral("{t1}")), 2);

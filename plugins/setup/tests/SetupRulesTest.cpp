@@ -71,13 +71,8 @@ TEST(SetupRules, TheUserNameTakesLettersOnlyAndThePasswordLettersAndDigits)
 TEST(SetupRules, NodeTextsAndTheNewLocationsName)
 {
     EXPECT_EQ(LiturgyNodeText(QStringLiteral("Sunday Mass"), QStringLiteral("St Mary")), QStringLiteral("Sunday Mass (St Mary)"));
-    EXPECT_EQ(LinkNodeText(QStringLiteral("Reader"), 2), QStringLiteral("Reader (2)"));
     EXPECT_EQ(NewLocationName(QStringLiteral("Location "), 0), QStringLiteral("Location 1"));
     EXPECT_EQ(NewLocationName(QStringLiteral("Location "), 3), QStringLiteral("Location 4"));
-    EXPECT_EQ(PageImage(1), 105);
-    EXPECT_EQ(PageImage(2), 106);
-    EXPECT_EQ(PageImage(3), 107);
-    EXPECT_EQ(PageImage(4), 104);
 }
 
 TEST(SetupRules, APictureIsADataItemOfTheLanguageModule)

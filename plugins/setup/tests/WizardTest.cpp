@@ -3,6 +3,7 @@
 // what it writes under the product key and hands to the host.
 #include "plugins/setup/hcRvSetupController.h"
 #include "plugins/setup/uDASetup.h"
+#include "plugins/setup/uSetupRules.h"
 #include "plugins/setup/uplgSetup.h"
 
 #include "testsupport/ServiceHarness.h"
@@ -11,6 +12,7 @@
 
 #include "foundation/uCommon.h"
 #include "foundation/uRegistry.h"
+#include "foundation/uResourceHandler.h"
 #include "ui/PromptService.h"
 
 #include <QApplication>
@@ -152,6 +154,37 @@ TEST_F(Wizard, PageOneAcceptsMatchingOrEmptyPasswordsAndAFreshDatabaseOpensPageT
     ASSERT_EQ(prompt.Prompts().size(), 1);
     EXPECT_EQ(prompt.Prompts()[0].DefaultButton, QMessageBox::No);
     EXPECT_EQ(prompt.Prompts()[0].Text, QStringLiteral("Remove this location and every liturgy held there?"));
+}
+
+TEST_F(Wizard, EachPageShowsItsPictureOfTheLanguageModuleAboveIt)
+{
+    TVOResourceHandler texts;
+    texts.LoadResourceFile(QCoreApplication::applicationFilePath() + QStringLiteral(".lng"));
+    const auto shown = [](const QImage &image) { return image.convertToFormat(QImage::Format_RGB32); };
+    const struct
+    {
+        int Page;
+        int Picture;
+        std::function<void()> Onward; // what the page takes before Next goes on
+    } pages[] = {
+        {1, 105, [this] { Account(QStringLiteral("Credo1"), QStringLiteral("Credo1")); }},
+        {2, 106, [] {}},
+        {3, 107, [this] { ButtonNamed("btnAddLiturgy")->click(); }},
+        {4, 104, [] {}},
+    };
+    for (const auto &page : pages) {
+        ASSERT_EQ(wizard->Step(), page.Page);
+        const QImage picture = GetImage(texts, page.Picture);
+        ASSERT_FALSE(picture.isNull()) << page.Picture;
+        for (int other = 1; other <= 4; ++other)
+            EXPECT_EQ(Find<QLabel>(qPrintable(QStringLiteral("imgStep%1").arg(other)))->isVisible(), other == page.Page)
+                << "page " << page.Page << ", picture of page " << other;
+        const QLabel *image = Find<QLabel>(qPrintable(QStringLiteral("imgStep%1").arg(page.Page)));
+        EXPECT_EQ(shown(image->pixmap().toImage()), shown(picture)) << "page " << page.Page;
+        page.Onward();
+        if (page.Page < 4)
+            ButtonNamed("btnNext")->click();
+    }
 }
 
 TEST_F(Wizard, PageOneSaysWhyNextWaitsAndTypedNamesReplaceTheProposedOnes)

@@ -1,25 +1,39 @@
-#include "plugins/setup/uSetupPageKit.h"
+#include "plugins/setup/uSetupPage.h"
 
 #include "plugins/setup/uSetupRules.h"
 
 #include "dataaccess/TDACDSDataTable.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
-namespace SetupPageKit {
+QPushButton *SetupPageKit::Button(const QString &name, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(name);
+    return button;
+}
 
-void EditCurrent(TDACDSDataTable &t)
+TSetupPage::TSetupPage(ISetupPageHost &host, QWidget *parent) : QWidget(parent), m_host(host) {}
+
+void TSetupPage::FocusName(QLineEdit *edit)
+{
+    edit->setFocus();
+    edit->selectAll();
+}
+
+void TSetupPage::EditCurrent(TDACDSDataTable &t)
 {
     if (!t.IsEditing())
         t.Edit();
 }
 
-void FilterOn(TDACDSDataTable &t, const QString &field, const QString &value)
+void TSetupPage::FilterOn(TDACDSDataTable &t, const QString &field, const QString &value)
 {
     t.SetFilter([field, value](const TDACDSDataTable::TDARecord &r) { return r.Value(field).toString() == value; });
 }
 
-QList<QPair<QString, QString>> Rows(const TDACDSDataTable &t, const QString &keyField, const QString &field)
+QList<QPair<QString, QString>> TSetupPage::Rows(const TDACDSDataTable &t, const QString &keyField, const QString &field)
 {
     QList<QPair<QString, QString>> rows;
     const int key = t.FieldIndex(keyField);
@@ -29,7 +43,7 @@ QList<QPair<QString, QString>> Rows(const TDACDSDataTable &t, const QString &key
     return rows;
 }
 
-QString FirstUnnamedKey(const TDACDSDataTable &t, const QString &keyField, const QString &nameField)
+QString TSetupPage::FirstUnnamedKey(const TDACDSDataTable &t, const QString &keyField, const QString &nameField)
 {
     const QList<QPair<QString, QString>> rows = Rows(t, keyField, nameField);
     QStringList names;
@@ -39,19 +53,10 @@ QString FirstUnnamedKey(const TDACDSDataTable &t, const QString &keyField, const
     return unnamed < 0 ? QString() : rows[unnamed].first;
 }
 
-void DeleteShown(TDACDSDataTable &t)
+void TSetupPage::DeleteShown(TDACDSDataTable &t)
 {
     while (t.GetRecordCount() > 0) {
         t.First();
         t.Delete();
     }
 }
-
-QPushButton *Button(const QString &name, QWidget *parent)
-{
-    auto *button = new QPushButton(parent);
-    button->setObjectName(name);
-    return button;
-}
-
-} // namespace SetupPageKit

@@ -1,10 +1,12 @@
-#include "plugins/contacts/uGroupsView.h"
+#include "plugins/contacts/uGroupsMembersPane.h"
 
 #include "plugins/contacts/hcRvContactsController.h"
+#include "plugins/contacts/uContactsViewRules.h"
 #include "plugins/contacts/uDAContacts.h"
-#include "plugins/contacts/uGroupsTreeWidget.h"
+#include "plugins/contacts/uGroupsTreePane.h"
 
 #include "Quorva_Data_Service_Intf.h"
+#include "client/api/ClientSqlFragments.h"
 #include "dataaccess/TDACDSDataTable.h"
 #include "foundation/uCommon.h"
 #include "reporting/ReportEngine.h"
@@ -20,11 +22,28 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMap>
+#include <QScopeGuard>
 #include <QTableView>
+#include <QVBoxLayout>
 
 using namespace Quorva;
 
 namespace {
+
+// The grid's fields: shown first, then hidden, each with its caption's text number.
+struct TGridColumn
+{
+    const char *Field;
+    int Caption;
+    int Width; // 0: hidden until the user shows it
+};
+const TGridColumn kColumns[] = {
+    {"FirstName", 1252, 120}, {"LastName", 1254, 150}, {"Street", 1255, 210}, {"zip", 1270, 80},
+    {"city", 1268, 140},      {"state", 1269, 70},     {"MiddleName", 1253, 0}, {"DateOfBirth", 1256, 0},
+    {"EMail1", 1261, 0},      {"EMail2", 1262, 0},     {"EMail3", 1263, 0},  {"Fax", 0, 0},
+    {"phone1", 1257, 0},      {"phone2", 1258, 0},     {"phone3", 1259, 0},  {"Web", 0, 0},
+    {"Comments", 1271, 0},    {"PK_ContactID", 0, 0}};
+
 
 // Fills the "%s" (or "%d") places of a language text in order.
 QString FillIn(QString format, const QStringList &values)
@@ -54,38 +73,88 @@ private:
     QString m_text;
 };
 
-// The keys of every node below the item, depth first, siblings in order.
-QStringList DescendantIDs(const QTreeWidgetItem *item)
+// Where a failed listing logs: the failure with the request it ran and the step it reached,
+// then how many fields the member table had.
+struct TMemberListLog
 {
-    QStringList ids;
-    for (int c = 0; item && c < item->childCount(); ++c) {
-        ids << TplgGroups::IDOf(item->child(c));
-        ids << DescendantIDs(item->child(c));
+    const TRvContactsController &Controller;
+    const TGroupsRequest &Request;
+    const int &Step;
+    const TDACDSDataTable &Members;
+
+    void WriteLog(quint8 level, const QorLogLocation &location, const QString &message) const
+    {
+        Controller.WriteLog(level, location,
+                            message + QLatin1Char('\t') +
+                                QStringLiteral("Dataset : %1 \t WHERE : %2  ErrorPos: %3").arg(Request.Dataset, Request.Where).arg(Step));
+        Controller.WriteLog(level, location, QStringLiteral("Fields : %1").arg(Members.GetFields().size()));
     }
-    return ids;
-}
+};
 
 } // namespace
 
+TGroupsMembersPane::TGroupsMembersPane(TRvContactsController &controller, TGroupsTreePane &tree)
+    : m_controller(controller), m_tree(tree), m_sum(new QLabel), m_grid(new QTableView),
+      m_model(new TDATableModel(&controller.Data().DAContactByGroup(), this))
+{
+    m_grid->setObjectName(QStringLiteral("grdTblView"));
+    m_grid->setModel(m_model);
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    TRvContactsController::StyleGrid(m_grid);
+    m_model->SetReadOnly(true);
+    QStringList fields;
+    for (const TGridColumn &column : kColumns)
+        fields << QLatin1String(column.Field);
+    m_model->SetColumns(fields);
+    for (int c = 0; c < int(std::size(kColumns)); ++c) {
+        m_grid->setColumnHidden(c, kColumns[c].Width == 0);
+        if (kColumns[c].Width)
+            m_grid->setColumnWidth(c, kColumns[c].Width);
+    }
+    m_grid->horizontalHeader()->setSortIndicatorShown(true);
+    m_sum->setObjectName(QStringLiteral("lblSum"));
+    m_sum->setContentsMargins(6, 4, 6, 4);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_sum);
+    layout->addWidget(m_grid);
+}
+
+QString TGroupsMembersPane::Text(int number) const
+{
+    return m_controller.GetText(number);
+}
+
+void TGroupsMembersPane::LoadCaptions()
+{
+    for (int c = 0; c < int(std::size(kColumns)); ++c)
+        if (kColumns[c].Caption)
+            m_model->SetCaption(QLatin1String(kColumns[c].Field), Text(kColumns[c].Caption));
+    m_sumFormat = Text(6201);
+}
+
 // ---- the member list ----
 
-void TplgGroups::ListMembers()
+void TGroupsMembersPane::ListMembers()
 {
     TBusyCursor busy;
     TDAContacts &store = m_controller.Data();
     int step = 0;
-    try {
+    const TMemberListLog log{m_controller, m_request, step, store.DAContactByGroup()};
+    QorGuarded(&log, QStringLiteral("tvGroupsChange"), [&] {
         store.DAContactByGroup().Close();
         step = 1;
-        QTreeWidgetItem *item = m_tree->currentItem();
+        QTreeWidgetItem *item = m_tree.currentItem();
         if (!item) {
             UpdateSum();
             return;
         }
-        const QStringList descendants = DescendantIDs(item);
+        const QStringList descendants = TGroupsTreePane::DescendantIDs(item);
         step = 2;
-        m_request = TGroupsRules::MemberRequest(KindOf(item), IDOf(item), ID2Of(item), IDOf(item->parent()),
-                                               descendants, m_showChildren);
+        m_request = TGroupsRules::MemberRequest(TGroupsTreePane::KindOf(item), TGroupsTreePane::IDOf(item), TGroupsTreePane::ID2Of(item),
+                                               TGroupsTreePane::IDOf(item->parent()), descendants, m_showChildren);
         step = 3;
         store.SetGroupedRequest(m_request.Dataset, m_request.Where);
         step = 4;
@@ -97,17 +166,11 @@ void TplgGroups::ListMembers()
             m_grid->setCurrentIndex(m_model->index(0, lastName));
             m_grid->selectRow(0);
         }
-    } catch (const std::exception &e) {
-        m_controller.WriteLog(QorLogLevel::Severe, {QStringLiteral("tvGroupsChange")},
-                                  QString::fromUtf8(e.what()) + QLatin1Char('\t') +
-                                      QStringLiteral("Dataset : %1 \t WHERE : %2  ErrorPos: %3").arg(m_request.Dataset, m_request.Where).arg(step));
-        m_controller.WriteLog(QorLogLevel::Severe, {QStringLiteral("tvGroupsChange")},
-                                  QStringLiteral("Fields : %1").arg(store.DAContactByGroup().GetFields().size()));
-    }
+    });
     UpdateSum();
 }
 
-QStringList TplgGroups::SelectedContacts() const
+QStringList TGroupsMembersPane::SelectedContacts() const
 {
     QStringList keys;
     const int key = m_model->ColumnOf(QStringLiteral("PK_ContactID"));
@@ -118,7 +181,7 @@ QStringList TplgGroups::SelectedContacts() const
     return keys;
 }
 
-void TplgGroups::UpdateSum()
+void TGroupsMembersPane::UpdateSum()
 {
     TDACDSDataTable &members = m_controller.Data().DAContactByGroup();
     if (!members.GetActive()) {
@@ -129,7 +192,7 @@ void TplgGroups::UpdateSum()
     m_sum->setText(FillIn(m_sumFormat, {QString::number(members.GetRecordCount()), QString::number(selected)}));
 }
 
-QStringList TplgGroups::EmailAddresses() const
+QStringList TGroupsMembersPane::EmailAddresses() const
 {
     const int mail = m_model->ColumnOf(QStringLiteral("EMail1"));
     QList<int> rows;
@@ -152,16 +215,17 @@ QStringList TplgGroups::EmailAddresses() const
 
 // ---- members ----
 
-void TplgGroups::SetMembers()
+void TGroupsMembersPane::SetMembers()
 {
-    QTreeWidgetItem *item = m_tree->currentItem();
-    if (!BelowRootGroup(item) || !EditorRights())
+    QTreeWidgetItem *item = m_tree.currentItem();
+    if (!TGroupsTreePane::BelowRootGroup(item) || !ContactsViewRules::HasEditorRights(m_controller.GetCurrentUser()))
         return;
-    const QString group = IDOf(item);
+    const QString group = TGroupsTreePane::IDOf(item);
     TDAContacts &store = m_controller.Data();
     const int focused = m_grid->currentIndex().row();
-    m_grid->setUpdatesEnabled(false);
-    try {
+    const bool set = store.RevertOnFailure(QStringLiteral("acHYAddContactExecute ") + group, {&store.DALnkGroupMembers()}, [&] {
+        m_grid->setUpdatesEnabled(false);
+        const auto paint = qScopeGuard([this] { m_grid->setUpdatesEnabled(true); });
         TDACDSDataTable &members = store.DAContactByGroup();
         members.Close();
         store.SetGroupedRequest(store.DARemoteGroups().GroupedDataset(), TGroupsRules::GroupMembersWhere(group));
@@ -183,19 +247,13 @@ void TplgGroups::SetMembers()
                     contacts << hit.Object.Caption;
             TGroupsRules::SetGroupContacts(store, group, contacts);
         }
-    } catch (const std::exception &e) {
-        m_grid->setUpdatesEnabled(true);
-        store.RevertAfterFailure(QStringLiteral("acHYAddContactExecute ") + group, QString::fromUtf8(e.what()), {&store.DALnkGroupMembers()});
-        ListMembers();
-        return;
-    }
-    m_grid->setUpdatesEnabled(true);
+    });
     ListMembers();
-    if (focused >= 0 && focused < m_model->rowCount())
+    if (set && focused >= 0 && focused < m_model->rowCount())
         m_grid->selectRow(focused);
 }
 
-void TplgGroups::RemoveMembers()
+void TGroupsMembersPane::RemoveMembers()
 {
     const int count = int(m_grid->selectionModel()->selectedRows().size());
     const QString question = count < 2 ? Text(6014) : FillIn(Text(6015), {QString::number(count)});
@@ -208,19 +266,19 @@ void TplgGroups::RemoveMembers()
         RemoveGroupMembers(false);
 }
 
-void TplgGroups::RemoveGroupMembers(bool includeSubGroups)
+void TGroupsMembersPane::RemoveGroupMembers(bool includeSubGroups)
 {
-    QTreeWidgetItem *item = m_tree->currentItem();
-    if (!item || KindOf(item) != TGroupsNodeKind::Group)
+    QTreeWidgetItem *item = m_tree.currentItem();
+    if (!item || TGroupsTreePane::KindOf(item) != TGroupsNodeKind::Group)
         return;
     TBusyCursor busy;
-    const QStringList subGroups = includeSubGroups ? DescendantIDs(item) : QStringList();
+    const QStringList subGroups = includeSubGroups ? TGroupsTreePane::DescendantIDs(item) : QStringList();
     TDAContacts &store = m_controller.Data();
     store.CallOrRevert(QStringLiteral("RemoveGroupMembers"), {}, [&] {
         const std::shared_ptr<IContactsService> service = store.ContactService();
         int refused = 0;
         for (const QString &contact : SelectedContacts())
-            if (!service->RemoveGroupMembers(QStringLiteral("tblLnkGroupMembers"), TGroupsRules::RemoveMemberWhere(IDOf(item), subGroups, contact)))
+            if (!service->RemoveGroupMembers(QStringLiteral("tblLnkGroupMembers"), TGroupsRules::RemoveMemberWhere(TGroupsTreePane::IDOf(item), subGroups, contact)))
                 ++refused;
         return refused == 0;
     });
@@ -228,7 +286,7 @@ void TplgGroups::RemoveGroupMembers(bool includeSubGroups)
     ListMembers();
 }
 
-void TplgGroups::EditContact()
+void TGroupsMembersPane::EditContact()
 {
     const QStringList selected = SelectedContacts();
     if (selected.isEmpty())
@@ -242,7 +300,7 @@ void TplgGroups::EditContact()
     }
 }
 
-void TplgGroups::CopyRows()
+void TGroupsMembersPane::CopyRows()
 {
     QStringList lines;
     for (int row = 0; row < m_model->rowCount(); ++row) {
@@ -255,31 +313,30 @@ void TplgGroups::CopyRows()
     QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
 }
 
-void TplgGroups::PrintList()
+void TGroupsMembersPane::PrintList()
 {
-    QString step = QStringLiteral("CreateExcludeList");
-    try {
-        QTreeWidgetItem *item = m_tree->currentItem();
-        const QString exclusion = KindOf(item) == TGroupsNodeKind::Group ? QString() : IDOf(item);
-        step = QStringLiteral("GetSelectedGroups");
+    // The log names the step that failed: the guard reads the location when a failure comes.
+    QString location;
+    const auto step = [&location](const QString &name) { location = name + QStringLiteral(" in groups:acHYmnuPrintExecute"); };
+    step(QStringLiteral("CreateExcludeList"));
+    QorGuarded(&m_controller, location, [&] {
+        QTreeWidgetItem *item = m_tree.currentItem();
+        const QString exclusion = TGroupsTreePane::KindOf(item) == TGroupsNodeKind::Group ? QString() : TGroupsTreePane::IDOf(item);
+        step(QStringLiteral("GetSelectedGroups"));
         TCriteriaText criteria(TGroupsRules::ReportCriteria(m_request));
-        step = QStringLiteral("GetSelectedGroupMembers");
-        QStringList selection;
-        for (const QString &key : SelectedContacts())
-            selection << QStringLiteral("(PK_ContactID LIKE ") + TGroupsRules::Quoted(key) + QLatin1Char(')');
-        step = QStringLiteral("GetSelectedGroupCount");
+        step(QStringLiteral("GetSelectedGroupMembers"));
+        const QStringList selection = ClientSqlFragments::LikeEach(QStringLiteral("PK_ContactID"), SelectedContacts());
+        step(QStringLiteral("GetSelectedGroupCount"));
         TDACDSDataTable &contacts = m_controller.Data().DAContactList();
         const int count = contacts.GetActive() ? contacts.GetRecordCount() : 0;
-        step = QStringLiteral("ShowReportDialog ");
+        step(QStringLiteral("ShowReportDialog "));
         TDAGroupedContactsAdapter &request = m_controller.Data().DARemoteGroups();
         m_controller.ShowReportDlg(TGroupsRules::ReportCategory, &selection, count, &criteria, 0, exclusion, TGroupsRules::ReportOverride,
                                    QStringLiteral("rpt") + request.GroupedDataset(), request.GroupedWhere());
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, step + QStringLiteral(" in groups:acHYmnuPrintExecute"), e);
-    }
+    });
 }
 
-QString TplgGroups::HostText(int number) const
+QString TGroupsMembersPane::HostText(int number) const
 {
     QString text;
     if (auto language = host_cast<ILanguageHost>(m_controller.Host()))
@@ -287,9 +344,9 @@ QString TplgGroups::HostText(int number) const
     return text;
 }
 
-ReportDocument TplgGroups::ListDocument() const
+ReportDocument TGroupsMembersPane::ListDocument() const
 {
-    QTreeWidgetItem *item = m_tree->currentItem();
+    QTreeWidgetItem *item = m_tree.currentItem();
     QList<int> shown;
     QList<TListColumn> columns;
     const QHeaderView *header = m_grid->horizontalHeader();
@@ -311,13 +368,7 @@ ReportDocument TplgGroups::ListDocument() const
     return ReportEngine::Render(report, TGroupsRules::ListData(rows, int(columns.size())));
 }
 
-void TplgGroups::Preview()
-{
-    const ReportDocument document = ListDocument();
-    RunPreview(document);
-}
-
-void TplgGroups::ShowPreview(const ReportDocument &document)
+void TGroupsMembersPane::ShowPreview(const ReportDocument &document)
 {
     TfPreview viewer(this);
     viewer.Localize([this](int number) { return HostText(number); });
@@ -336,7 +387,7 @@ void TplgGroups::ShowPreview(const ReportDocument &document)
         ReportExport::Write(document, format.Kind, file);
 }
 
-void TplgGroups::SendEmail()
+void TGroupsMembersPane::SendEmail()
 {
     const QStringList addresses = EmailAddresses();
     if (!addresses.isEmpty())

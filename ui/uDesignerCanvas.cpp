@@ -1,4 +1,4 @@
-#include "ui/uReportCanvas.h"
+#include "ui/uDesignerCanvas.h"
 
 #include "ui/ufReportDesigner.h"
 

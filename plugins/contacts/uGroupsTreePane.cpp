@@ -1,19 +1,15 @@
-#include "plugins/contacts/uGroupsView.h"
+#include "plugins/contacts/uGroupsTreePane.h"
 
 #include "plugins/contacts/hcRvContactsController.h"
+#include "plugins/contacts/uContactsViewRules.h"
 #include "plugins/contacts/uDAContacts.h"
 #include "plugins/contacts/uGroupTree.h"
-#include "plugins/contacts/uGroupsTreeWidget.h"
 
 #include "dataaccess/TDACDSDataTable.h"
-#include "foundation/uCommon.h"
 #include "ui/PromptService.h"
-#include "ui/ViewRefresh.h"
 #include "ui/uFieldBinder.h"
 
 #include <QScopeGuard>
-
-using namespace Quorva;
 
 namespace {
 
@@ -23,14 +19,46 @@ constexpr int KindRole = Qt::UserRole + 2;
 
 } // namespace
 
-QTreeWidgetItem *TplgGroups::NodeOfPath(const QList<QPair<int, QString>> &path) const
+TGroupsTreePane::TGroupsTreePane(TRvContactsController &controller) : m_controller(controller)
+{
+    setObjectName(QStringLiteral("tvGroups"));
+    setHeaderHidden(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragDropMode(QAbstractItemView::InternalMove);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QTreeWidget::currentItemChanged, this, [this] {
+        if (!m_filling && CurrentChanged)
+            CurrentChanged();
+    });
+    connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) {
+        if (m_filling)
+            return;
+        QorGuarded(&m_controller, QStringLiteral("EditGroupNode"), [&] { EditGroupNode(item, item->text(0)); });
+    });
+    Accepts = [this](const QTreeWidgetItem *dragged, const QTreeWidgetItem *target) { return CanDrop(dragged, target); };
+    Dropped = [this](QTreeWidgetItem *dragged, QTreeWidgetItem *target) {
+        QorGuarded(&m_controller, QStringLiteral("tvGroupsDragDrop"), [&] { DropGroup(dragged, target); });
+    };
+}
+
+QString TGroupsTreePane::Text(int number) const
+{
+    return m_controller.GetText(number);
+}
+
+bool TGroupsTreePane::EditorRights() const
+{
+    return ContactsViewRules::HasEditorRights(m_controller.GetCurrentUser());
+}
+
+QTreeWidgetItem *TGroupsTreePane::NodeOfPath(const QList<QPair<int, QString>> &path) const
 {
     QTreeWidgetItem *found = nullptr;
     for (const auto &[kind, id] : path) {
-        const int count = found ? found->childCount() : m_tree->topLevelItemCount();
+        const int count = found ? found->childCount() : topLevelItemCount();
         QTreeWidgetItem *next = nullptr;
         for (int i = 0; i < count && !next; ++i) {
-            QTreeWidgetItem *node = found ? found->child(i) : m_tree->topLevelItem(i);
+            QTreeWidgetItem *node = found ? found->child(i) : topLevelItem(i);
             if (int(KindOf(node)) == kind && IDOf(node).compare(id, Qt::CaseInsensitive) == 0)
                 next = node;
         }
@@ -41,26 +69,34 @@ QTreeWidgetItem *TplgGroups::NodeOfPath(const QList<QPair<int, QString>> &path) 
     return found;
 }
 
-// The host shows the view after activating it: the stored width of the tree can only be
-
-TGroupsNodeKind TplgGroups::KindOf(const QTreeWidgetItem *item)
+TGroupsNodeKind TGroupsTreePane::KindOf(const QTreeWidgetItem *item)
 {
     return item ? TGroupsNodeKind(item->data(0, KindRole).toInt()) : TGroupsNodeKind::Group;
 }
 
-QString TplgGroups::IDOf(const QTreeWidgetItem *item)
+QString TGroupsTreePane::IDOf(const QTreeWidgetItem *item)
 {
     return item ? item->data(0, IDRole).toString() : QString();
 }
 
-QString TplgGroups::ID2Of(const QTreeWidgetItem *item)
+QString TGroupsTreePane::ID2Of(const QTreeWidgetItem *item)
 {
     return item ? item->data(0, ID2Role).toString() : QString();
 }
 
-void TplgGroups::AddNodes(QTreeWidgetItem *parent, const TGroupsViewNode &node)
+QStringList TGroupsTreePane::DescendantIDs(const QTreeWidgetItem *item)
 {
-    auto *item = parent ? new QTreeWidgetItem(parent, {node.Caption}) : new QTreeWidgetItem(m_tree, {node.Caption});
+    QStringList ids;
+    for (int c = 0; item && c < item->childCount(); ++c) {
+        ids << IDOf(item->child(c));
+        ids << DescendantIDs(item->child(c));
+    }
+    return ids;
+}
+
+void TGroupsTreePane::AddNodes(QTreeWidgetItem *parent, const TGroupsViewNode &node)
+{
+    auto *item = parent ? new QTreeWidgetItem(parent, {node.Caption}) : new QTreeWidgetItem(this, {node.Caption});
     item->setData(0, IDRole, node.ID);
     item->setData(0, ID2Role, node.ID2);
     item->setData(0, KindRole, int(node.Kind));
@@ -75,56 +111,65 @@ void TplgGroups::AddNodes(QTreeWidgetItem *parent, const TGroupsViewNode &node)
         AddNodes(item, child);
 }
 
-void TplgGroups::FillTree()
+void TGroupsTreePane::FillTree()
 {
     m_filling = true;
-    m_tree->setUpdatesEnabled(false);
+    setUpdatesEnabled(false);
     const auto done = qScopeGuard([this] {
-        m_tree->setUpdatesEnabled(true);
+        setUpdatesEnabled(true);
         m_filling = false;
     });
-    m_tree->clear();
+    clear();
     const auto text = [this](int number) { return Text(number); };
     const QList<TGroupsViewNode> roots = TGroupsRules::BuildTree(m_controller.Data(), text(6001), text(6005), text(6003), text(6002));
     for (const TGroupsViewNode &root : roots)
         AddNodes(nullptr, root);
-    if (QTreeWidgetItem *groups = m_tree->topLevelItem(m_tree->topLevelItemCount() - 1)) {
+    if (QTreeWidgetItem *groups = topLevelItem(topLevelItemCount() - 1)) {
         groups->setExpanded(true);
-        m_tree->setCurrentItem(groups);
+        setCurrentItem(groups);
     }
 }
 
-void TplgGroups::FillGroupListView(bool listMembers)
+void TGroupsTreePane::Reload()
 {
-    try {
-        FillTree();
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("FillGroupListView"), e);
-    }
-    if (listMembers)
-        ListMembers();
+    QorGuarded(&m_controller, QStringLiteral("FillGroupListView"), [this] { FillTree(); });
 }
 
-QTreeWidgetItem *TplgGroups::FindNode(TGroupsNodeKind kind, const QString &id) const
+QTreeWidgetItem *TGroupsTreePane::FindNode(TGroupsNodeKind kind, const QString &id) const
 {
-    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+    for (QTreeWidgetItemIterator it(const_cast<TGroupsTreePane *>(this)); *it; ++it)
         if (KindOf(*it) == kind && (id.isEmpty() || IDOf(*it).compare(id, Qt::CaseInsensitive) == 0))
             return *it;
     return nullptr;
 }
 
-bool TplgGroups::EditorRights() const
+int TGroupsTreePane::CurrentIndex() const
 {
-    const TvoUser *user = m_controller.GetCurrentUser();
-    return user && (user->UserLevel & 1);
+    int index = 0;
+    for (QTreeWidgetItemIterator it(const_cast<TGroupsTreePane *>(this)); *it; ++it, ++index)
+        if (*it == currentItem())
+            return index;
+    return -1;
 }
 
-bool TplgGroups::BelowRootGroup(const QTreeWidgetItem *item) const
+void TGroupsTreePane::SetCurrentIndexQuietly(int index)
+{
+    int at = 0;
+    QTreeWidgetItem *target = topLevelItem(0);
+    for (QTreeWidgetItemIterator it(this); *it; ++it, ++at)
+        if (at == index)
+            target = *it;
+    m_filling = true;
+    setCurrentItem(target);
+    m_filling = false;
+}
+
+bool TGroupsTreePane::BelowRootGroup(const QTreeWidgetItem *item)
 {
     return item && item->parent() && KindOf(item) == TGroupsNodeKind::Group;
 }
 
-bool TplgGroups::CanDrop(const QTreeWidgetItem *dragged, const QTreeWidgetItem *target) const
+bool TGroupsTreePane::CanDrop(const QTreeWidgetItem *dragged, const QTreeWidgetItem *target) const
 {
     if (!target || !dragged || dragged == target || KindOf(target) != TGroupsNodeKind::Group || !BelowRootGroup(dragged) ||
         !EditorRights())
@@ -136,7 +181,7 @@ bool TplgGroups::CanDrop(const QTreeWidgetItem *dragged, const QTreeWidgetItem *
     return true;
 }
 
-void TplgGroups::DropGroup(QTreeWidgetItem *dragged, QTreeWidgetItem *target)
+void TGroupsTreePane::DropGroup(QTreeWidgetItem *dragged, QTreeWidgetItem *target)
 {
     if (!CanDrop(dragged, target))
         return;
@@ -146,11 +191,11 @@ void TplgGroups::DropGroup(QTreeWidgetItem *dragged, QTreeWidgetItem *target)
     target->addChild(dragged);
     target->setExpanded(true);
     m_filling = false;
-    m_tree->setCurrentItem(dragged);
+    setCurrentItem(dragged);
     EditGroupNode(dragged, dragged->text(0));
 }
 
-void TplgGroups::EditGroupNode(QTreeWidgetItem *item, const QString &caption)
+void TGroupsTreePane::EditGroupNode(QTreeWidgetItem *item, const QString &caption)
 {
     if (!BelowRootGroup(item))
         return;
@@ -168,12 +213,12 @@ void TplgGroups::EditGroupNode(QTreeWidgetItem *item, const QString &caption)
     // Where the node now hangs; the drop already refused a place below the group itself.
     tree.MoveGroup(IDOf(item), IDOf(item->parent()));
     if (!store.SaveOrRevert(QStringLiteral("EditGroupNode"), {&store.DAGroupsList()}, true))
-        FillGroupListView(false); // the names and places the server holds
+        Reload(); // the names and places the server holds
 }
 
-void TplgGroups::NewGroup()
+void TGroupsTreePane::NewGroup()
 {
-    QTreeWidgetItem *parent = m_tree->currentItem();
+    QTreeWidgetItem *parent = currentItem();
     if (!parent || KindOf(parent) != TGroupsNodeKind::Group || !EditorRights())
         return;
     TGroupTree groups(m_controller.Data());
@@ -185,21 +230,21 @@ void TplgGroups::NewGroup()
     m_filling = false;
     parent->setExpanded(true);
     QTreeWidgetItem *item = parent->child(parent->childCount() - 1);
-    m_tree->setCurrentItem(item);
-    if (m_tree->isVisible())
-        m_tree->editItem(item);
+    setCurrentItem(item);
+    if (isVisible())
+        editItem(item);
 }
 
-void TplgGroups::StartEdit()
+void TGroupsTreePane::StartEdit()
 {
-    QTreeWidgetItem *item = m_tree->currentItem();
+    QTreeWidgetItem *item = currentItem();
     if (BelowRootGroup(item) && EditorRights())
-        m_tree->editItem(item);
+        editItem(item);
 }
 
-void TplgGroups::DeleteGroup()
+void TGroupsTreePane::DeleteGroup()
 {
-    QTreeWidgetItem *item = m_tree->currentItem();
+    QTreeWidgetItem *item = currentItem();
     if (!BelowRootGroup(item) || !EditorRights())
         return;
     const int question = item->childCount() > 0 ? 6013 : 6011;
@@ -207,7 +252,7 @@ void TplgGroups::DeleteGroup()
         QMessageBox::Yes)
         return;
     TDAContacts &store = m_controller.Data();
-    try {
+    const bool deleted = store.RevertOnFailure(QStringLiteral("acHYDeleteExecute"), {&store.DAGroupsList(), &store.DALnkGroupMembers()}, [&] {
         // The links as the server has them now, so that every one of the group's goes too.
         TDACDSDataTable &links = store.DALnkGroupMembers();
         if (!links.GetActive() || !links.HasChanges()) {
@@ -217,50 +262,13 @@ void TplgGroups::DeleteGroup()
         }
         TGroupTree(store).DeleteGroup(IDOf(item));
         store.ApplyGroupChanges();
-    } catch (const std::exception &e) {
-        store.RevertAfterFailure(QStringLiteral("acHYDeleteExecute"), QString::fromUtf8(e.what()),
-                                 {&store.DAGroupsList(), &store.DALnkGroupMembers()});
+    });
+    if (!deleted)
         return;
-    }
     QTreeWidgetItem *parent = item->parent();
     m_filling = true;
     delete item;
     m_filling = false;
-    m_tree->setCurrentItem(parent);
-    m_tree->viewport()->update();
-}
-
-void TplgGroups::Refresh()
-{
-    TBusyCursor busy;
-    int selected = -1;
-    int index = 0;
-    for (QTreeWidgetItemIterator it(m_tree); *it; ++it, ++index)
-        if (*it == m_tree->currentItem())
-            selected = index;
-    TDAContacts &store = m_controller.Data();
-    TDACDSDataTable &groups = store.DAGroupsList();
-    store.SaveOrRevert(QStringLiteral("acHYRefreshExecute"), {&groups}, true);
-    // What others changed meanwhile is read again.
-    for (TDACDSDataTable *table : {&groups, &store.MinistryFunctions(), &store.LiturgyTemplates()})
-        if (!table->HasChanges())
-            table->Close();
-    try {
-        FillTree();
-        ViewRefresh::Succeeded(*this);
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("acHYRefreshExecute"), e);
-        ViewRefresh::Failed(*this, [this](int number) { return Text(number); }, e);
-    }
-    // The log shows when a planner read the groups again.
-    m_controller.WriteLog(QorLogLevel::Severe, QorLogLocation{QStringLiteral("acHYRefreshExecute")}, QStringLiteral("c"));
-    index = 0;
-    QTreeWidgetItem *target = m_tree->topLevelItem(0);
-    for (QTreeWidgetItemIterator it(m_tree); *it; ++it, ++index)
-        if (index == selected)
-            target = *it;
-    m_filling = true;
-    m_tree->setCurrentItem(target);
-    m_filling = false;
-    ListMembers();
+    setCurrentItem(parent);
+    viewport()->update();
 }
