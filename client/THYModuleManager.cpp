@@ -200,6 +200,22 @@ IHYVisualPlugin *THYModuleManager::CreateVisualPlugin(const QString &pluginName)
     return result;
 }
 
+void THYModuleManager::NotifyLoggedOnAgain()
+{
+    // A plug-in that reads its rows may make or release others meanwhile.
+    std::vector<QorPtr<ILogOnObserver>> observers;
+    for (const LiveInstance &live : m_live)
+        if (auto observer = host_cast<ILogOnObserver>(live.Instance))
+            observers.push_back(std::move(observer));
+    for (const QorPtr<ILogOnObserver> &observer : observers) {
+        try {
+            observer->LoggedOnAgain();
+        } catch (const std::exception &e) {
+            Fail(QStringLiteral("A plug-in could not read its rows again after the new log-on: %1").arg(errorText(e)));
+        }
+    }
+}
+
 void THYModuleManager::ReleaseInstance(IQorUnknown *instance)
 {
     const auto it = std::find_if(m_live.begin(), m_live.end(), [&](const LiveInstance &l) { return l.Instance == instance; });

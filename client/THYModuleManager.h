@@ -78,6 +78,9 @@ public:
             ReleaseInstance(std::exchange(instance, nullptr));
     }
     int LivePluginCount() const { return int(m_live.size()); }
+    // Tells every live plug-in that answers Quorva::ILogOnObserver that the host logged on again;
+    // one that fails is reported and the rest are told all the same.
+    void NotifyLoggedOnAgain();
 
     // Quorva::IHYHost, Quorva::IROHostConnection
     bool queryInterface(const QUuid &id, void **object) override;

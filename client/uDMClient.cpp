@@ -21,6 +21,7 @@
 #include "remoting/ROHTTPChannel.h"
 #include "remoting/ROMessage.h"
 #include "updating/uSystemPathsAndFolders.h"
+#include "ui/ClippedTextTips.h"
 #include "ui/PromptService.h"
 #include "ui/uHTMLHelp.h"
 
@@ -124,6 +125,8 @@ TDMClient::TDMClient(const QString &programPath, QObject *parent)
     , m_HYROMgr(std::make_unique<THYModuleManager>(static_cast<IHostApplication *>(this)))
     , m_tmrAutoSchedule(new QTimer(this))
 {
+    // Every grid, list and tree of the host and its plug-ins shows a cut-off text whole as its tip.
+    ClippedTextTips::Install();
     m_ROBinMgs->SetClientID(ROClientSessionID());
     m_ROHTTP->SetTargetURL(DefaultServerURL);
     m_ROHTTPEvents->SetTargetURL(DefaultServerURL);
@@ -582,8 +585,13 @@ bool TDMClient::SessionLost(const QString &error)
         AddToLog(llSevere, kDMClient, QStringLiteral("SessionLost"), ExceptionText(e));
     }
     m_loggingOnAgain = false;
-    if (loggedOn)
+    if (loggedOn) {
         m_pollLogOnDeclined = false;
+        if (!m_loggedOnAgainPending) {
+            m_loggedOnAgainPending = true;
+            QTimer::singleShot(LoggedOnAgainDelayMs, this, [this] { TellLoggedOnAgain(); });
+        }
+    }
     // Out of the refused call's handling: the check makes a call of its own.
     if (m_autoScheduleRunning || m_progressWindow)
         QTimer::singleShot(0, this, [self = QPointer<TDMClient>(this), loggedOn] {
@@ -593,6 +601,19 @@ bool TDMClient::SessionLost(const QString &error)
     AddToLog(loggedOn ? llInformation : llWarning, kDMClient, QStringLiteral("SessionLost"),
              loggedOn ? QStringLiteral("Logged on again as ") + m_user->UserName : QStringLiteral("Not logged on again"));
     return loggedOn;
+}
+
+void TDMClient::TellLoggedOnAgain()
+{
+    // The call that found the session lost goes once more now, and a channel carries one call
+    // at a time: the views read their rows once nothing waits. A dialog still open works on
+    // rows of its own (an editor on one event), so they wait for it too.
+    if (TROHTTPChannel::SynchronousCallsInProgress() > 0 || m_ROHTTP->Busy() || QApplication::activeModalWidget()) {
+        QTimer::singleShot(LoggedOnAgainDelayMs, this, [this] { TellLoggedOnAgain(); });
+        return;
+    }
+    m_loggedOnAgainPending = false;
+    m_HYROMgr->NotifyLoggedOnAgain();
 }
 
 void TDMClient::ConnectEventHandler()

@@ -74,6 +74,8 @@ public:
     static constexpr std::chrono::seconds ProbeTimeout{5};
     static constexpr int AutoScheduleDelayMs = 100;
     static constexpr int EventPollIntervalMs = 750;
+    // How soon the plug-ins are told of a new log-on, and told again while a call still waits.
+    static constexpr int LoggedOnAgainDelayMs = 50;
 
     // Creates the user, the discovered-server list, the plug-in manager, the settings module
     // and the language handler. programPath: the program file, beside which everything lives.
@@ -172,7 +174,8 @@ public:
     // Called by the log-on once the server accepted the user: the user's settings are read.
     void SetLoggedOnUser(const QString &userId, const QString &userName, int userLevel);
     // The main channel's answer to a call the server refused for a session it does not know:
-    // the user logs on again; true when the call may go once more.
+    // the user logs on again; true when the call may go once more. The plug-ins then read their
+    // rows again, once no call waits any more.
     bool SessionLost(const QString &error);
     void ConnectEventHandler();
     void DisConnectEventHandler();
@@ -327,8 +330,11 @@ private:
     bool m_useWindowsLogon = false;
     bool m_eventsConnectionLost = false;
     bool m_loggingOnAgain = false;
+    void TellLoggedOnAgain();
     // The user declined the log-on that a refused poll asked for.
     bool m_pollLogOnDeclined = false;
+    // The plug-ins are still to be told of a new log-on.
+    bool m_loggedOnAgainPending = false;
     int m_references = 0;
 
     Quorva::IHYVisualPlugin *m_splash = nullptr;

@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFontComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -56,8 +55,8 @@ QGroupBox *ribbonGroup(const QString &caption, const QList<QWidget *> &widgets, 
 
 TfAttachment::TfAttachment(const TAttachmentPeriod &period, QWidget *parent)
     : TfDlgPopUp(parent)
-    , m_from(new QDateEdit(period.From, this))
-    , m_to(new QDateEdit(period.To, this))
+    , m_from(new TTypedDateEdit(this))
+    , m_to(new TTypedDateEdit(this))
 {
     FormCreate();
     setWindowTitle(QStringLiteral("Add attachment"));
@@ -74,10 +73,21 @@ TfAttachment::TfAttachment(const TAttachmentPeriod &period, QWidget *parent)
     layout->addWidget(m_from, 1, 1);
     layout->addWidget(new QLabel(QStringLiteral("To"), grpBox()), 2, 0);
     layout->addWidget(m_to, 2, 1);
-    for (QDateEdit *edit : {m_from, m_to}) {
-        edit->setCalendarPopup(true);
+    for (TTypedDateEdit *edit : {m_from, m_to}) {
         edit->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
+        // In the composer's own words, as every text of it is.
+        edit->SetRefusal(QStringLiteral("Add attachment"),
+                         QStringLiteral("This is no date. Type a date such as %1, or choose one from the calendar.")
+                             .arg(QLocale::system().toString(QDate(2027, 1, 17), QLocale::ShortFormat)));
     }
+    m_from->setDate(period.From);
+    m_to->setDate(period.To);
+    // A date still being typed is read before the dialog closes; one that names no day keeps it.
+    disconnect(btnOK(), &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnOK(), &QPushButton::clicked, this, [this] {
+        if (m_from->Finish() && m_to->Finish())
+            accept();
+    });
     setMinimumWidth(420);
 }
 

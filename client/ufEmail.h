@@ -9,9 +9,9 @@
 
 #include "ui/ufDlgPopUp.h"
 #include "ui/uStyleForm.h"
+#include "ui/uTypedDateTimeEdit.h"
 
 class QAction;
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -33,8 +33,8 @@ public:
     QDateEdit *edTo() const { return m_to; }
 
 private:
-    QDateEdit *m_from;
-    QDateEdit *m_to;
+    TTypedDateEdit *m_from;
+    TTypedDateEdit *m_to;
 };
 
 class TfEmail : public TfStyleForm

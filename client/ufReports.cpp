@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,11 +24,10 @@ namespace {
 
 constexpr int kDefinitionRole = Qt::UserRole + 1;
 
-QDateEdit *DateEdit(QWidget *parent, const char *name)
+TTypedDateEdit *DateEdit(QWidget *parent, const char *name)
 {
-    auto *edit = new QDateEdit(parent);
+    auto *edit = new TTypedDateEdit(parent);
     edit->setObjectName(QLatin1String(name));
-    edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("M/d/yyyy"));
     return edit;
 }
@@ -198,6 +196,8 @@ TfReports::~TfReports() = default;
 void TfReports::Caption()
 {
     setWindowTitle(m_text(5001));
+    for (TTypedDateEdit *date : {m_dtFrom, m_dtTo, m_dtExtFrom, m_dtExtto})
+        date->SetRefusal(m_text(5001), m_text(TypedDateTime::TextNoDate));
     m_acClose->setText(m_text(5002));
     m_acPreview->setText(m_text(5004));
     m_acPrint->setText(m_text(5003));
@@ -369,6 +369,10 @@ void TfReports::Choose(bool preview, bool word)
 {
     if (!m_chosen)
         return;
+    // A date still being typed is read first; one that names no day keeps the dialog.
+    for (TTypedDateEdit *date : {m_dtFrom, m_dtTo, m_dtExtFrom, m_dtExtto})
+        if (!date->Finish())
+            return;
     m_preview = preview;
     m_word = word;
     SetModalResult(TModalResult::Ok);

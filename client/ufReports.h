@@ -6,12 +6,12 @@
 #include "client/uReportChooserRules.h"
 #include "client/uReportRequest.h"
 #include "ui/ufBaseDialog.h"
+#include "ui/uTypedDateTimeEdit.h"
 
 #include <functional>
 
 class QAction;
 class QCheckBox;
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QRadioButton;
@@ -100,12 +100,12 @@ private:
     QRadioButton *m_rbAll;
     QCheckBox *m_chkLBLAddress;
     QLabel *m_lblFrom;
-    QDateEdit *m_dtFrom;
+    TTypedDateEdit *m_dtFrom;
     QLabel *m_lblTo;
-    QDateEdit *m_dtTo;
+    TTypedDateEdit *m_dtTo;
     QGroupBox *m_pnlDates;
-    QDateEdit *m_dtExtFrom;
-    QDateEdit *m_dtExtto;
+    TTypedDateEdit *m_dtExtFrom;
+    TTypedDateEdit *m_dtExtto;
     QList<QLabel *> m_captionLabels;  // with their text numbers in m_captionNumbers
     QList<int> m_captionNumbers;
     QAction *m_acPreview;

@@ -113,6 +113,18 @@ protected:
     ~INavBarPluginCloseQuery() = default;
 };
 
+// Answered by a plug-in that shows rows of the server. When the host had to log on again (the
+// server no longer knew the session, as after its restart), every live plug-in that answers it is
+// told once the call that found the session lost has returned, and reads its rows again.
+class ILogOnObserver : public IQorUnknown
+{
+public:
+    virtual void LoggedOnAgain() = 0; // 3
+
+protected:
+    ~ILogOnObserver() = default;
+};
+
 // Answered by the initial-setup wizard "plgInitialSetup"; the host reads it when the wizard's
 // window closes. Slots 6 to 9 hold wizard values the host does not use.
 class IInitialSetupController : public IQorUnknown
@@ -161,6 +173,7 @@ QOR_DECLARE_INTERFACE(Quorva::IHYModuleController, "{DFC4F561-EF89-4BCE-97A0-5E3
 QOR_DECLARE_INTERFACE(Quorva::INavBarPluginCtrl, "{38C95560-4C8A-4D85-9F8B-0EC80B783129}", void)
 QOR_DECLARE_INTERFACE(Quorva::INavBarPlugin, "{BCD20E95-9E41-447A-84E8-D845AECE59B3}", void)
 QOR_DECLARE_INTERFACE(Quorva::INavBarPluginCloseQuery, "{3C66FF3B-18C6-4A49-8C49-1BAC586FCF80}", void)
+QOR_DECLARE_INTERFACE(Quorva::ILogOnObserver, "{C9F8DA0F-7624-4173-91EB-93CCB41402AE}", void)
 QOR_DECLARE_INTERFACE(Quorva::IInitialSetupController, "{95EBFBA9-91EA-468D-BEFE-3815BFC2A047}", void)
 QOR_DECLARE_INTERFACE(Quorva::ISplashController, "{420D0868-A22E-42CF-BF8B-333F3AFA5E76}", Quorva::IHYVisualPlugin)
 

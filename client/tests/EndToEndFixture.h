@@ -41,6 +41,7 @@
 #include "remoting/ROHTTPChannel.h"
 #include "remoting/ROMessage.h"
 #include "ui/PromptService.h"
+#include "ui/ViewRefresh.h"
 #include "ui/uHTMLHelp.h"
 #include "ui/ufPassword.h"
 

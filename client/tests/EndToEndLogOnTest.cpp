@@ -1,6 +1,7 @@
 // Logging on to the real Brennic, offscreen: the password, a restart of the server, three
 // refusals, Cancel, the operating-system account, a password change and a database without users.
 #include "client/tests/EndToEndFixture.h"
+#include "client/uPluginManager.h"
 
 #include <QRegularExpression>
 
@@ -206,6 +207,82 @@ TEST_F(EndToEnd, AClientFollowingARunCutOffByARestartClosesItsProgressWindowWith
         EXPECT_EQ(severe.filter(QStringLiteral("\tAutoschedule\tRunAutoSchedule ")).size(), 1) << "the run's failure in one line";
         EXPECT_LT(QFileInfo(Server().Folder() + QStringLiteral("/TraceLog.txt")).size(), 100 * 1024);
         other.reset();
+    }
+}
+
+// Every view of the staged plug-ins, open in the host: each one reads its rows again when told
+// of a new log-on (while the server is down each says so and is marked not current), and after a
+// restart of the server and the new log-on that the next call brings, each shows what it read.
+TEST_F(EndToEnd, AfterTheNewLogOnThatARestartBringsEveryOpenViewReadsItsRowsAgain)
+{
+    const QDir staged(QStringLiteral(KESTROVA_STAGE_DIR "/PlugIns"));
+    for (const QString &file : staged.entryList({QStringLiteral("*.qor"), QStringLiteral("*.lng")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(staged.filePath(file), QDir(program.PluginsFolder()).filePath(file)));
+    ConnectTo(Server().URL());
+    Client().SetLogOnSteps(std::make_unique<TLogOnSteps>(Client()));
+    script.Then<TfDlgLogin>(LogOnAs(QStringLiteral("bob"), kBobPassword));
+    ASSERT_EQ(Client().ProcessLogon(), 0);
+
+    // Every navigation-bar view of the staged modules, shown and activated as the host does.
+    QWidget frame;
+    frame.resize(900, 600);
+    struct TView
+    {
+        QString Name;
+        Quorva::IHYVisualPlugin *Plugin;
+    };
+    QList<TView> views;
+    // The staged modules' (the in-tree test modules beside them show no server's rows).
+    const auto fromStaged = [&](Quorva::IHYModuleController *controller) {
+        for (int m = 0; m < Client().HYROMgr().ModuleCount(); ++m)
+            if (Client().HYROMgr().Module(m).Controller() == controller)
+                return staged.exists(QFileInfo(Client().HYROMgr().Module(m).FileName()).fileName());
+        return false;
+    };
+    TQorPluginManager &plugins = *Client().PluginManager();
+    for (int i = 0; i < plugins.GetPluginCount(TBasePlugin::NavBarKind); ++i) {
+        const TBasePlugin *listed = plugins.GetPlugin(TBasePlugin::NavBarKind, i);
+        if (!fromStaged(listed->Controller()))
+            continue;
+        Quorva::IHYVisualPlugin *plugin = Client().HYROMgr().CreateVisualPlugin(listed->Name());
+        ASSERT_NE(plugin, nullptr) << listed->Name().toStdString();
+        EXPECT_TRUE(host_cast<Quorva::ILogOnObserver>(plugin)) << listed->Name().toStdString() << " hears of a new log-on";
+        plugin->ShowParented(&frame);
+        if (auto navigation = host_cast<Quorva::INavBarPlugin>(plugin))
+            navigation->Activate(nullptr);
+        views << TView{listed->Name(), plugin};
+    }
+    const auto notCurrent = [](const TView &view) { return ViewRefresh::NotCurrent(*view.Plugin->GetWidget()); };
+    QStringList names;
+    for (const TView &view : views)
+        names << view.Name;
+    ASSERT_GE(views.size(), 6) << names.join(QLatin1Char(' ')).toStdString();
+    for (const TView &view : views)
+        EXPECT_FALSE(notCurrent(view)) << view.Name.toStdString();
+
+    // Told while the server is down: each view tries, says so and is marked.
+    Server().Stop();
+    Client().HYROMgr().NotifyLoggedOnAgain();
+    for (const TView &view : views)
+        EXPECT_TRUE(notCurrent(view)) << view.Name.toStdString() << " read again";
+    EXPECT_GE(prompt.Prompts().size(), views.size());
+
+    // Back: the next call logs on again, and every view reads its rows and is current.
+    ASSERT_EQ(Server().Restart(), QString());
+    script.Then<TfDlgLogin>([](TfDlgLogin &dialog) {
+        dialog.ePwd()->setText(kBobPassword);
+        PressLater(dialog.btnOK());
+    });
+    Client().SetUserSetting(QStringLiteral("After the restart"), QStringLiteral("sent"));
+    ASSERT_TRUE(Client().DMData()->SendChanges());
+    EXPECT_EQ(script.Pending(), 0);
+    for (const TView &view : views)
+        EXPECT_TRUE(WaitFor([&] { return !notCurrent(view); }, 20s)) << view.Name.toStdString() << " current again";
+
+    for (TView &view : views) {
+        if (auto navigation = host_cast<Quorva::INavBarPlugin>(view.Plugin))
+            navigation->Deactivate(nullptr);
+        Client().HYROMgr().ReleasePlugin(view.Plugin);
     }
 }
 

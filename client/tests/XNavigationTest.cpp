@@ -872,3 +872,110 @@ TEST_F(XNavigation, ALogOnTheServerCannotFinishIsToldAndTheDialogStaysForAnother
         EXPECT_EQ(splash, texts.GetString(1104)) << "the splash during the log-on";
     }
 }
+
+// The server restarts under the schedule. While it is down the schedule, shown again, says that
+// it cannot read its rows; once it is back the host's next call (its poll for server events)
+// finds the session unknown and logs on again, and the schedule reads both grids again: the
+// events and the focused event's functions are shown, without the planner asking.
+TEST_F(XNavigation, AfterAServerRestartAndTheNewLogOnTheScheduleShowsItsEventsAndTheirFunctions)
+{
+    const QString event = QStringLiteral("{E0000000-0000-0000-0000-0000000000A1}");
+    s_server->Db().exec(QStringLiteral(
+        "SET search_path=dbo;"
+        "DELETE FROM tblScheduledMinistryFunctions; DELETE FROM tblScheduledLiturgies; DELETE FROM tblEvents;"
+        "INSERT INTO tblLocations (PK_LocationID, LocationName, SortIndex) SELECT '{10000000-0000-0000-0000-0000000000A1}', 'St. Anne', 0 "
+        "  WHERE NOT EXISTS (SELECT 1 FROM tblLocations WHERE PK_LocationID = '{10000000-0000-0000-0000-0000000000A1}');"
+        "INSERT INTO tblLiturgyTemplates (PK_LiturgyTemplateID, LiturgyTemplateName, F_LocationID, LiturgyIndex) SELECT "
+        "  '{20000000-0000-0000-0000-0000000000A1}', 'Sunday Mass', '{10000000-0000-0000-0000-0000000000A1}', 0 "
+        "  WHERE NOT EXISTS (SELECT 1 FROM tblLiturgyTemplates WHERE PK_LiturgyTemplateID = '{20000000-0000-0000-0000-0000000000A1}');"
+        "INSERT INTO tblMinistryFunctions (PK_MinistryFunctionID, MinistryFunctionName, SortIndex) SELECT "
+        "  '{30000000-0000-0000-0000-0000000000A1}', 'Lector', 0 "
+        "  WHERE NOT EXISTS (SELECT 1 FROM tblMinistryFunctions WHERE PK_MinistryFunctionID = '{30000000-0000-0000-0000-0000000000A1}');"
+        "INSERT INTO tblEvents (PK_EventID, StartDateTime, EndDateTime, EventSubject, EventLabelColorID) "
+        "  VALUES ('%1', '2030-03-03 10:00', '2030-03-03 11:00', 'Sunday Mass', '{00000000-0000-0000-0000-000000000001}');"
+        "INSERT INTO tblScheduledLiturgies (PK_ScheduledLiturgyID, F_EventID, F_LiturgyTemplateID) "
+        "  VALUES ('{50000000-0000-0000-0000-0000000000A1}', '%1', '{20000000-0000-0000-0000-0000000000A1}');"
+        "INSERT INTO tblScheduledMinistryFunctions (PK_ScheduledMemberID, F_ScheduledLiturgyID, F_MinistryFunctionID, MemberLocked) "
+        "  VALUES ('{60000000-0000-0000-0000-0000000000A1}', '{50000000-0000-0000-0000-0000000000A1}', '{30000000-0000-0000-0000-0000000000A1}', 0),"
+        "  ('{60000000-0000-0000-0000-0000000000A2}', '{50000000-0000-0000-0000-0000000000A1}', '{30000000-0000-0000-0000-0000000000A1}', 0);")
+                            .arg(event));
+    bool shownAgain = false;
+    factory.inLoop = [&](TfMain &window) {
+        ASSERT_TRUE(XServer::ShowActive(&window));
+        ASSERT_TRUE(WaitInLoop([&] { return window.ActivePlugin() != nullptr; }, kSwitchLimit));
+        const auto placeOf = [&](const QString &plugin) {
+            for (int g = 0; g < window.NavBarGroups().size(); ++g)
+                for (int i = 0; i < window.NavBarGroups()[g].Items.size(); ++i)
+                    if (window.NavBarGroups()[g].Items[i].PluginName == plugin)
+                        return Place{g, i};
+            return Place{};
+        };
+        // A click on the item, its group opened first; true once its view is in the window.
+        const auto open = [&](const QString &plugin) {
+            const Place place = placeOf(plugin);
+            if (place.group < 0)
+                return false;
+            if (window.dxNavBar()->currentIndex() != place.group) {
+                QAbstractButton *header = GroupHeader(window, place.group);
+                if (!header || !X().Click(header->mapToGlobal(header->rect().center())) ||
+                    !WaitInLoop([&] { return window.dxNavBar()->currentIndex() == place.group; }, kSwitchLimit))
+                    return false;
+            }
+            QListWidget *list = window.NavBarGroupList(place.group);
+            return X().Click(list->viewport()->mapToGlobal(list->visualItemRect(list->item(place.item)).center())) &&
+                   WaitInLoop([&] { return window.ActivePlugin() && window.ActivePlugin()->GetPluginName() == plugin; }, kSwitchLimit);
+        };
+        const auto grid = [&](const char *name) -> QAbstractItemView * {
+            QWidget *view = window.ActivePlugin() ? window.ActivePlugin()->GetWidget() : nullptr;
+            return view ? view->findChild<QAbstractItemView *>(QLatin1String(name)) : nullptr;
+        };
+        const auto rows = [&](const char *name) {
+            QAbstractItemView *view = grid(name);
+            return view && view->model() ? view->model()->rowCount() : -1;
+        };
+        const auto notCurrent = [&] {
+            QWidget *view = window.ActivePlugin() ? window.ActivePlugin()->GetWidget() : nullptr;
+            auto *line = view ? view->findChild<QLabel *>(QStringLiteral("ViewNotCurrent")) : nullptr;
+            return line && !line->isHidden();
+        };
+        ASSERT_TRUE(open(QStringLiteral("plgSchedule")));
+        ASSERT_TRUE(WaitInLoop([&] { return rows("grdView") == 1 && rows("cxGrdView") == 2; }, kSwitchLimit))
+            << rows("grdView") << " events, " << rows("cxGrdView") << " functions";
+        Picture(QStringLiteral("schedule"));
+
+        // Down: shown again, the schedule says it could not read its rows.
+        s_server->Stop();
+        ASSERT_TRUE(open(QStringLiteral("plgCalendar")));
+        const qsizetype before = prompt.Prompts().size();
+        ASSERT_TRUE(open(QStringLiteral("plgSchedule")));
+        EXPECT_TRUE(WaitInLoop([&] { return prompt.Prompts().size() > before; }, kSwitchLimit));
+        bool told = false;
+        for (qsizetype i = before; i < prompt.Prompts().size(); ++i)
+            told = told || prompt.Prompts()[i].Text.contains(QStringLiteral("could not be read"));
+        EXPECT_TRUE(told) << "the schedule says so";
+        EXPECT_TRUE(notCurrent());
+        Picture(QStringLiteral("server-down"));
+
+        // Back: the poll logs on again, and the schedule reads its grids without being asked.
+        script.Then<TfDlgLogin>([](TfDlgLogin &dialog) {
+            dialog.ePwd()->setText(kBobPassword);
+            PressLater(dialog.btnOK());
+        });
+        ASSERT_EQ(s_server->Restart(), QString());
+        EXPECT_TRUE(WaitInLoop([&] { return script.Pending() == 0; }, 30s)) << "the log-on dialog comes";
+        shownAgain = WaitInLoop([&] { return rows("grdView") == 1 && rows("cxGrdView") == 2 && !notCurrent(); }, 30s);
+        EXPECT_TRUE(shownAgain) << rows("grdView") << " events, " << rows("cxGrdView") << " functions, not current: " << notCurrent();
+        Picture(QStringLiteral("logged-on-again"));
+
+        // Refresh reads both grids too.
+        if (QAbstractItemView *events = grid("grdView")) {
+            ASSERT_TRUE(X().Click(events->viewport()->mapToGlobal(events->visualRect(events->model()->index(0, 2)).center())));
+            ASSERT_TRUE(X().Key(QStringLiteral("F5")));
+        }
+        EXPECT_TRUE(WaitInLoop([&] { return rows("grdView") == 1 && rows("cxGrdView") == 2; }, kSwitchLimit));
+    };
+    LogOnAsBob();
+    RunStart();
+    ASSERT_TRUE(factory.loopRan);
+    EXPECT_TRUE(shownAgain);
+}

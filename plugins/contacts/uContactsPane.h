@@ -22,7 +22,7 @@ class TRvContactsController;
 class TDAContacts;
 class TDATableModel;
 
-class TRvContactsPane : public THYVisualPlugin<Quorva::IHYVisualPlugin, Quorva::INavBarPlugin>
+class TRvContactsPane : public THYVisualPlugin<Quorva::IHYVisualPlugin, Quorva::INavBarPlugin, Quorva::ILogOnObserver>
 {
 public:
     // The pictures of ToolbarImages by index.
@@ -44,6 +44,8 @@ public:
     QList<QIcon> GetToolbarImages() override;
     QList<QIcon> GetToolbarDisabledImages() override;
     void GetStatusText(QString &text) override;
+    // ILogOnObserver: the view reads its rows again, as its Refresh does.
+    void LoggedOnAgain() override { ReadRowsAgain(); }
 
     // An action by its name (acHYNew, acHYDelete, ...), null for a name the view has not.
     QAction *Action(const QString &name) const;
@@ -56,6 +58,8 @@ public:
     std::function<void(const ReportDocument &document)> ShowPreview;
 
 protected:
+    // The view's Refresh.
+    virtual void ReadRowsAgain() = 0;
     QString Text(int number) const;
     TDAContacts &Data() const;
     TRvContactsController &Controller() const { return m_controller; }

@@ -11,6 +11,7 @@
 #include "foundation/uCommon.h"
 #include "ui/PromptService.h"
 #include "ui/TDATableModel.h"
+#include "ui/ViewRefresh.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -414,7 +415,9 @@ void TplgContacts::Activate(QObject *)
             help->SetSmartHelpText(Controller().GetHTML(101), 101);
         m_active = true;
         UpdateCountLine();
-    });
+    },
+        // An empty list would look like a parish without people.
+        [this](const std::exception &e) { ViewRefresh::Failed(*this, [this](int number) { return Text(number); }, e); });
     UpdateActions();
 }
 

@@ -80,6 +80,7 @@ private:
     void EditContact();
     void DeleteContacts();
     void Refresh();
+    void ReadRowsAgain() override { Refresh(); }
     void ToggleFind();
     void Search();
     void AddToNewFamily();

@@ -9,6 +9,7 @@
 #include "foundation/uCommon.h"
 #include "ui/PromptService.h"
 #include "ui/TDATableModel.h"
+#include "ui/ViewRefresh.h"
 
 #include <QAction>
 #include <QApplication>
@@ -215,7 +216,9 @@ void TplgFamilies::Activate(QObject *)
             m_members->selectionModel()->setCurrentIndex(m_memberModel->index(0, 1),
                                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         UpdateSum();
-    });
+    },
+        // Empty lists would look like a parish without families.
+        [this](const std::exception &e) { ViewRefresh::Failed(*this, [this](int number) { return Text(number); }, e); });
     UpdateActions();
 }
 

@@ -44,6 +44,7 @@ private:
     void EditFamily();
     void DeleteFamilies();
     void Refresh();
+    void ReadRowsAgain() override { Refresh(); }
     void SetMembers();
     void RemoveMembers();
     void EditMember();

@@ -384,7 +384,9 @@ void TplgGroups::Activate(QObject *)
             m_tree->setCurrentItem(left);
             m_tree->scrollToItem(left);
         }
-    });
+    },
+        // An empty tree would look like a parish without groups.
+        [this](const std::exception &e) { ViewRefresh::Failed(*this, [this](int number) { return Text(number); }, e); });
     m_members->UpdateSum();
     UpdateActions();
 }

@@ -25,7 +25,7 @@ class TGroupsMembersPane;
 class TGroupsTreePane;
 class TRvContactsController;
 
-class TplgGroups : public THYVisualPlugin<Quorva::IHYVisualPlugin, Quorva::INavBarPlugin>
+class TplgGroups : public THYVisualPlugin<Quorva::IHYVisualPlugin, Quorva::INavBarPlugin, Quorva::ILogOnObserver>
 {
 public:
     static inline const QString PluginName = QStringLiteral("plgGroups");
@@ -39,6 +39,8 @@ public:
     QList<QIcon> GetToolbarDisabledImages() override;
     void GetStatusText(QString &text) override;
     void Activate(QObject *navigationItem) override;
+    // ILogOnObserver: the groups and their members read again, as Refresh does.
+    void LoggedOnAgain() override { Refresh(); }
     void Deactivate(QObject *navigationItem) override;
 
     QTreeWidget *Tree() const;

@@ -172,6 +172,9 @@ void TfContactDlg::BuildGeneralPage(QWidget *page)
     auto *availabilityLayout = new QGridLayout(availability);
     m_calendar = new QCalendarWidget;
     m_calendar->setObjectName(QStringLiteral("DNAvail"));
+    // A day typed into the calendar is read whole, as in every date field.
+    TypedCalendar::Attach(m_calendar, Text(1341),
+                          Text(1448) + QLocale().toString(QDate(1975, 3, 15), TDateField::DisplayFormat(QLocale())));
     m_days = new QListWidget;
     m_days->setObjectName(QStringLiteral("lstDays"));
     auto *away = new QPushButton;

@@ -115,10 +115,12 @@ QString TRvEventsController::GetHTML(int number) const
 
 void TRvEventsController::WriteLog(quint8 level, const QorLogLocation &location, const QString &message) const
 {
-    auto log = host_cast<IHostLog>(Host());
-    if (!log)
-        throw std::runtime_error("The host offers no log");
-    log->WriteLog(level, LogModule, location.Text, message);
+    // Called from inside slots and failure paths: a line with no host to take it goes to the
+    // session log, never up as an error of its own.
+    if (auto log = host_cast<IHostLog>(Host()))
+        log->WriteLog(level, LogModule, location.Text, message);
+    else
+        AddToLog(LogLevel(level), LogModule, location.Text, message);
 }
 
 QString TRvEventsController::GetUserSetting(const QString &key, const QString &defaultValue)

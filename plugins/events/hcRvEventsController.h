@@ -51,6 +51,7 @@ public:
     // Empty while no language module is loaded.
     QString GetText(int number) const;
     QString GetHTML(int number) const;
+    // Into the host's log; into the session log while there is no host log.
     void WriteLog(quint8 level, const QorLogLocation &location, const QString &message) const;
     QString GetUserSetting(const QString &key, const QString &defaultValue);
     void SetUserSetting(const QString &key, const QString &value);

@@ -376,18 +376,7 @@ void TplgCalendar::Activate(QObject *)
         for (QToolBar *bar : m_bars)
             bar->hide();
         LocalizeForm();
-        TDAEvents &module = Data();
-        Reopen(module.EventList);
-        if (!module.ViewsListPending()) // the schedule's kept change stays for its next save
-            Reopen(module.tbl_DAEventList1);
-        Reopen(module.MinistryFunctions);
-        if (!module.LiturgyTemplates.GetActive())
-            module.LiturgyTemplates.Open();
-        module.LiturgyTemplates.Refresh();
-        if (!module.DAMinistryTemplates.GetActive())
-            module.DAMinistryTemplates.Open();
-        module.DAMinistryTemplates.Refresh();
-        ReadFeasts();
+        ReadTables();
         SelectCurrentTime();
         const int interval = CalendarLogic::TimeIntervalFrom(RvEvents()->GetUserSetting(QStringLiteral("TimeInterval"), QStringLiteral("30")));
         SetTimeInterval(interval);
@@ -404,7 +393,30 @@ void TplgCalendar::Activate(QObject *)
         ShowEvents();
     } catch (const std::exception &e) {
         QorLogFailure(RvEvents(), QStringLiteral("OnActivate"), e);
+        // A calendar without its rows would look like a parish without liturgies.
+        ViewRefresh::Failed(*this, Text, e);
     }
+}
+
+void TplgCalendar::ReadTables()
+{
+    TDAEvents &module = Data();
+    Reopen(module.EventList);
+    if (!module.ViewsListPending()) // the schedule's kept change stays for its next save
+        Reopen(module.tbl_DAEventList1);
+    Reopen(module.MinistryFunctions);
+    for (TDACDSDataTable *table : {&module.LiturgyTemplates, &module.DAMinistryTemplates}) {
+        if (!table->GetActive())
+            table->Open();
+        else
+            table->Refresh();
+    }
+    ReadFeasts();
+}
+
+void TplgCalendar::LoggedOnAgain()
+{
+    acHYRefresh->trigger();
 }
 
 void TplgCalendar::Deactivate(QObject *)
@@ -574,10 +586,11 @@ void TplgCalendar::ReadFeasts()
 {
     if (m_feastsRead)
         return;
-    m_feastsRead = true;
     TDACDSDataTable &table = Data().DACalenderData;
     if (!table.GetActive())
         table.Open();
+    // Read again by the next refresh while the server could not give them.
+    m_feastsRead = true;
     const int day = table.FieldIndex(QStringLiteral("Date"));
     const int full = table.FieldIndex(QStringLiteral("FullName"));
     const int brief = table.FieldIndex(QStringLiteral("ShortName"));
@@ -644,39 +657,9 @@ void TplgCalendar::acHYDeleteExecute()
     if (Prompt().Ask(this, QMessageBox::Warning, Text(5413), Text(5412), QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    auto service = Data().EventsService();
-    if (!service)
-        throw std::runtime_error("The events module is not connected to a server");
-    // The event rows go first, once, through the event list: a row another planner deleted
-    // refuses them all before any liturgy or function is touched. The views' second list only
-    // drops its copies, so no second delete goes out.
-    TDACDSDataTable &list = Data().EventList;
-    if (!list.GetActive())
-        list.Open();
-    for (const QString &id : selected)
-        if (list.Locate(QStringLiteral("PK_EventID"), id))
-            list.Delete();
-    try {
-        list.ApplyUpdates();
-    } catch (const EDAChangedByAnotherUser &refusal) {
-        // Nothing of the delete stays pending either: sent with a later save, a row would go
-        // without its liturgy and functions.
-        QorLogFailure(RvEvents(), QStringLiteral("acHYDeleteExecute"), refusal);
-        list.CancelUpdates();
-        TDAEvents::OfferStoredRow(refusal);
+    if (!Data().DeleteEvents(this, selected)) {
         ShowEvents();
         return;
-    } catch (...) {
-        list.CancelUpdates();
-        throw;
-    }
-    // Then their liturgies and functions. The events are gone either way and no view shows
-    // liturgies of an event that is not stored, but the planner learns what was left behind.
-    try {
-        service->DeleteEvents(selected.join(QStringLiteral("\r\n")));
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("acHYDeleteExecute"), e);
-        ShowMessage(this, QMessageBox::Warning, Text(5413), Text(9008).arg(ExceptionText(e)));
     }
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_control->RemoveEvents(selected);
@@ -711,9 +694,14 @@ void TplgCalendar::acHYCompleteExecute()
         TDAEvents::OfferStoredRow(refusal);
         ShowEvents();
         return;
-    } catch (...) {
+    } catch (const std::exception &e) {
+        // The calendar reads its list again on every refresh, which would drop a mark kept
+        // pending: it is taken back, and the planner learns that it did not land.
+        QorLogFailure(RvEvents(), QStringLiteral("acHYCompleteExecute"), e);
         list.CancelUpdates();
-        throw;
+        TDAEvents::TellNotSaved(this, TDAEvents::TextNotSentTakenBack, e);
+        ShowEvents();
+        return;
     }
     list.Refresh();
     ShowEvents();
@@ -791,10 +779,7 @@ void TplgCalendar::acHYPreviewExecute()
 void TplgCalendar::acHYRefreshExecute()
 {
     try {
-        TDAEvents &module = Data();
-        Reopen(module.EventList);
-        if (module.tbl_DAEventList1.GetActive() && !module.ViewsListPending())
-            module.tbl_DAEventList1.Refresh();
+        ReadTables();
         ShowEvents();
         ViewRefresh::Succeeded(*this);
     } catch (const std::exception &e) {

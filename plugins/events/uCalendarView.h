@@ -22,7 +22,7 @@ class QMenu;
 class QPrinter;
 class QToolBar;
 
-class TplgCalendar : public THYVisualPlugin<Quorva::IHYVisualPlugin, Quorva::INavBarPlugin>
+class TplgCalendar : public THYVisualPlugin<Quorva::IHYVisualPlugin, Quorva::INavBarPlugin, Quorva::ILogOnObserver>
 {
 public:
     TplgCalendar();
@@ -35,6 +35,8 @@ public:
     void GetStatusText(QString &text) override;
     void Activate(QObject *navigationItem) override;
     void Deactivate(QObject *navigationItem) override;
+    // ILogOnObserver: the calendar reads its liturgies again, as Refresh does.
+    void LoggedOnAgain() override;
 
     // The editor new and edited events open; the event dialog unless a test sets another.
     TvoEvent::EditorFactory EditorFactory;
@@ -58,6 +60,9 @@ public:
     QString DayHeader(const QDate &date, int width, const QFontMetrics &metrics, const QString &ownText);
     // The feast days of the calendar table, read once before the first paint.
     void ReadFeasts();
+    // What the calendar shows, read again: its event lists, the functions and templates, the
+    // feasts while they were never read.
+    void ReadTables();
 
     QAction *acHYAdd, *acHYEdit, *acHYDelete, *acHYComplete, *acHYSchedule, *acClearInformation, *acRemoveNotLocked,
         *acHYPrint, *acHYPreview, *acHYRefresh, *acToday, *acTimeInterval15, *acTimeInterval30, *acTimeInterval45,

@@ -6,6 +6,8 @@
 #include "Quorva_Data_Service_Intf.h"
 #include "dataaccess/DAException.h"
 #include "foundation/uCommon.h"
+#include "remoting/ROErrors.h"
+#include "remoting/ROHTTPChannel.h"
 #include "ui/PromptService.h"
 #include "ui/RowConflict.h"
 
@@ -194,6 +196,59 @@ bool TDAEvents::ViewsListPending() const
         if (t->GetActive() && (t->IsEditing() || t->HasChanges()))
             return true;
     return false;
+}
+
+void TDAEvents::TellNotSaved(QWidget *parent, int text, const std::exception &why)
+{
+    Prompt().Ask(parent, QMessageBox::Warning, Text(TextNotSavedCaption), Text(text).arg(ExceptionText(why)), QMessageBox::Ok,
+                 QMessageBox::Ok);
+}
+
+bool TDAEvents::ServerOutOfReach(const std::exception &failure)
+{
+    if (dynamic_cast<const EROTransportError *>(&failure))
+        return true;
+    const auto *answered = dynamic_cast<const EROException *>(&failure);
+    return answered && answered->ClassName() == TROHTTPChannel::SessionNotLoggedOn;
+}
+
+bool TDAEvents::DeleteEvents(QWidget *parent, const QStringList &eventIds)
+{
+    if (eventIds.isEmpty())
+        return false;
+    if (!m_eventsService)
+        throw EDAException(kNotConnected);
+    if (!EventList.GetActive())
+        EventList.Open();
+    // The views' second list only drops its copies afterwards, so no second delete goes out.
+    for (const QString &id : eventIds)
+        if (EventList.Locate(QStringLiteral("PK_EventID"), id))
+            EventList.Delete();
+    try {
+        EventList.ApplyUpdates();
+    } catch (const EDAChangedByAnotherUser &refusal) {
+        // Nothing of the delete stays pending either: sent with a later save, a row would go
+        // without its liturgy and functions.
+        QorLogFailure(RvEvents(), QStringLiteral("acHYDeleteExecute"), refusal);
+        EventList.CancelUpdates();
+        OfferStoredRow(refusal);
+        return false;
+    } catch (const std::exception &e) {
+        QorLogFailure(RvEvents(), QStringLiteral("acHYDeleteExecute"), e);
+        EventList.CancelUpdates();
+        TellNotSaved(parent, TextNotDeleted, e);
+        return false;
+    }
+    // The events are gone either way and no view shows liturgies of an event that is not
+    // stored, but the planner learns what was left behind.
+    try {
+        if (!m_eventsService->DeleteEvents(eventIds.join(QStringLiteral("\r\n"))))
+            throw EDAException(QStringLiteral("The server did not delete the liturgies"));
+    } catch (const std::exception &e) {
+        QorLogFailure(RvEvents(), QStringLiteral("acHYDeleteExecute"), e);
+        ShowMessage(parent, QMessageBox::Warning, Text(5413), Text(9008).arg(ExceptionText(e)));
+    }
+    return true;
 }
 
 bool TDAEvents::UnAssign(const QStringList &eventIds, bool includeLocked)

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class QWidget;
 class IContactsService;
 class IEventsService;
 class IResourceService;
@@ -58,6 +59,23 @@ public:
     // planner kept after a refusal. Such a list is not read again (which would drop it) until a
     // save has sent it.
     bool ViewsListPending() const;
+
+    // A save or a delete that did not land is told: the caption, then what became of it (%1
+    // the reason).
+    static constexpr int TextNotSavedCaption = 9005;
+    static constexpr int TextNotSentKept = 9006;
+    static constexpr int TextNotSentTakenBack = 9007;
+    static constexpr int TextEditorNotSaved = 9009;
+    static constexpr int TextNotDeleted = 9010;
+    static void TellNotSaved(QWidget *parent, int text, const std::exception &why);
+    // A failure after which the same save may land as it is: the server out of reach, or a
+    // session it no longer knows whose new log-on was declined.
+    static bool ServerOutOfReach(const std::exception &failure);
+    // Deletes the events: their rows first, through EventList, so that a row another planner
+    // changed or deleted refuses them all before any liturgy or function is touched (he is
+    // told, and nothing of the delete stays pending); then the server removes their liturgies
+    // and functions. A delete that did not land is told. True when the rows are gone.
+    bool DeleteEvents(QWidget *parent, const QStringList &eventIds);
 
     // The scheduled functions of one event's liturgy, read into a table of the caller's own so
     // that no shared table moves (empty when the event has no liturgy).

@@ -122,7 +122,6 @@ private:
 void TvoEvent::NewEvent()
 {
     TOneEventScope scope(Data());
-    TProgress progress;
     try {
         TRecurrence recurrence(RecurrenceEndSetting);
         std::unique_ptr<IEventEditor> editor = m_editorFactory();
@@ -137,26 +136,56 @@ void TvoEvent::NewEvent()
         editor->SetEventDateTime(StartTime);
         editor->SetEndDateTime(EndTime);
         editor->SelectTemplate(QString());
-        const bool ok = editor->Execute();
+        RunUntilSaved(*editor, QStringLiteral("plgCalendar:NewEvent"), [&] { SaveNew(*editor, recurrence); });
+    } catch (const std::exception &e) {
+        QorLogFailure(RvEvents(), QStringLiteral("plgCalendar:NewEvent"), e);
+    }
+}
+
+bool TvoEvent::RunUntilSaved(IEventEditor &editor, const QString &location, const std::function<void()> &save)
+{
+    // Until it is stored or the planner gives it up: a save that failed shows the editor again
+    // with everything as he left it.
+    for (;;) {
+        const bool ok = editor.Execute();
         QCoreApplication::processEvents();
         if (!ok) {
-            dm.DAScheduledMinistryFunctions.CancelUpdates();
-            return;
+            Data().DAScheduledMinistryFunctions.CancelUpdates();
+            return false;
         }
-        progress.Show();
-        TWaitCursor wait;
-        const std::optional<TvoLiturgyTemplateData> chosen = editor->SelectedTemplate();
-        const QString templateId = chosen ? chosen->ID : QString();
-        const QString templateName = chosen ? chosen->Name : QString();
-        const QDateTime start = editor->Start();
-        const int duration = editor->DurationMinutes() > 0 ? editor->DurationMinutes() : 60;
+        const QString liturgyId = m_liturgyId;
+        try {
+            save();
+            return true;
+        } catch (const EDAChangedByAnotherUser &refusal) {
+            QorLogFailure(RvEvents(), location, refusal);
+            // A liturgy the refused save inserted is planned again by the next one.
+            m_liturgyId = liturgyId;
+            OfferStoredRow(refusal, editor);
+        } catch (const std::exception &e) {
+            QorLogFailure(RvEvents(), location, e);
+            m_liturgyId = liturgyId;
+            TDAEvents::TellNotSaved(QApplication::activeWindow(), TDAEvents::TextEditorNotSaved, e);
+        }
+        EventID.clear();
+    }
+}
+
+void TvoEvent::SaveNew(IEventEditor &editor, const TRecurrence &recurrence)
+{
+    TDAEvents &dm = Data();
+    TProgress progress;
+    progress.Show();
+    TWaitCursor wait;
+    const std::optional<TvoLiturgyTemplateData> chosen = editor.SelectedTemplate();
+    const QString templateId = chosen ? chosen->ID : QString();
+    const QString templateName = chosen ? chosen->Name : QString();
+    try {
+        const QDateTime start = editor.Start();
+        const int duration = editor.DurationMinutes() > 0 ? editor.DurationMinutes() : 60;
         const QDateTime end = start.addSecs(qint64(duration) * 60);
         if (dm.DAScheduledMinistryFunctions.GetState() != TDATableState::dsBrowse)
             dm.DAScheduledMinistryFunctions.Post();
-        // Without a liturgy the editor's function rows would belong to nothing.
-        if (templateId.isEmpty())
-            dm.DAScheduledMinistryFunctions.CancelUpdates();
-
         TvoMinistryFunctions collection;
         const QList<TvoRecurrentEvent> &dates = recurrence.Dates();
         if (!dates.isEmpty()) {
@@ -176,11 +205,15 @@ void TvoEvent::NewEvent()
             PlanEvent(templateName, templateId, collection, false, end, start);
             EventID = dm.EventList.AsString(QStringLiteral("PK_EventID"));
         }
-        ApplyAll();
-        progress.Hide();
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("plgCalendar:NewEvent"), e);
+        // Without a liturgy the editor's function rows would belong to nothing.
+        ApplyAll(!templateId.isEmpty());
+    } catch (...) {
+        TakeBackPlanned();
+        throw;
     }
+    if (templateId.isEmpty())
+        dm.DAScheduledMinistryFunctions.CancelUpdates();
+    progress.Hide();
 }
 
 void TvoEvent::PlanEvent(const QString &templateName, const QString &templateId, TvoMinistryFunctions &collection, bool copy,
@@ -291,26 +324,10 @@ void TvoEvent::EditEvent(const QString &eventId)
         editor->SetRecurrence(&recurrence);
         editor->Prepare(false);
         LoadEditor(*editor, templateId);
-        for (;;) {
-            const bool ok = editor->Execute();
-            QCoreApplication::processEvents();
-            if (!ok) {
-                dm.DAScheduledMinistryFunctions.CancelUpdates();
-                return;
-            }
-            const QString liturgyId = m_liturgyId;
-            try {
-                TWaitCursor wait;
-                UpdateEvent(*editor, recurrence);
-                Changed = true;
-                return;
-            } catch (const EDAChangedByAnotherUser &refusal) {
-                QorLogFailure(RvEvents(), QStringLiteral("EditEvent"), refusal);
-                // A liturgy the refused save inserted is planned again by the next one.
-                m_liturgyId = liturgyId;
-                OfferStoredRow(refusal, *editor);
-            }
-        }
+        Changed = RunUntilSaved(*editor, QStringLiteral("EditEvent"), [&] {
+            TWaitCursor wait;
+            UpdateEvent(*editor, recurrence);
+        });
     } catch (const std::exception &e) {
         QorLogFailure(RvEvents(), QStringLiteral("EditEvent"), e);
     }
@@ -331,32 +348,37 @@ void TvoEvent::UpdateEvent(IEventEditor &editor, const TRecurrence &recurrence)
 {
     TDAEvents &dm = Data();
     TProgress progress;
-    if (dm.DAScheduledMinistryFunctions.GetState() != TDATableState::dsBrowse)
-        dm.DAScheduledMinistryFunctions.Post();
-    const int duration = editor.DurationMinutes() > 0 ? editor.DurationMinutes() : 60;
-    const std::optional<TvoLiturgyTemplateData> chosen = editor.SelectedTemplate();
-    const QString templateId = chosen ? chosen->ID : QString();
-    const QString templateName = chosen ? chosen->Name : QString();
-    const QDateTime start = editor.Start();
-    const QList<TvoRecurrentEvent> &dates = recurrence.Dates();
-    if (!dates.isEmpty()) {
-        TvoMinistryFunctions collection;
-        FillMinistryFunctionCollection(collection);
-        progress.Show();
-        const int step = 100 / int(dates.size()) + 1;
-        for (int i = 0; i < dates.size(); ++i) {
-            // The edited event itself stands on its own date already.
-            if (dates[i].Date != start.date()) {
-                const QDateTime at(dates[i].Date, start.time());
-                PlanEvent(templateName, templateId, collection, true, at.addSecs(qint64(duration) * 60), at);
+    try {
+        if (dm.DAScheduledMinistryFunctions.GetState() != TDATableState::dsBrowse)
+            dm.DAScheduledMinistryFunctions.Post();
+        const int duration = editor.DurationMinutes() > 0 ? editor.DurationMinutes() : 60;
+        const std::optional<TvoLiturgyTemplateData> chosen = editor.SelectedTemplate();
+        const QString templateId = chosen ? chosen->ID : QString();
+        const QString templateName = chosen ? chosen->Name : QString();
+        const QDateTime start = editor.Start();
+        const QList<TvoRecurrentEvent> &dates = recurrence.Dates();
+        if (!dates.isEmpty()) {
+            TvoMinistryFunctions collection;
+            FillMinistryFunctionCollection(collection);
+            progress.Show();
+            const int step = 100 / int(dates.size()) + 1;
+            for (int i = 0; i < dates.size(); ++i) {
+                // The edited event itself stands on its own date already.
+                if (dates[i].Date != start.date()) {
+                    const QDateTime at(dates[i].Date, start.time());
+                    PlanEvent(templateName, templateId, collection, true, at.addSecs(qint64(duration) * 60), at);
+                }
+                RvEvents()->SetProgress((i + 1) * step, QString());
+                QCoreApplication::processEvents();
             }
-            RvEvents()->SetProgress((i + 1) * step, QString());
-            QCoreApplication::processEvents();
         }
+        SetEventData(templateId, templateName, start, duration);
+        progress.Hide();
+        ApplyAll(true);
+    } catch (...) {
+        TakeBackPlanned();
+        throw;
     }
-    SetEventData(templateId, templateName, start, duration);
-    progress.Hide();
-    ApplyAll();
 }
 
 void TvoEvent::SetEventData(const QString &templateId, const QString &templateName, const QDateTime &start, int duration)
@@ -394,33 +416,30 @@ void TvoEvent::SetEventData(const QString &templateId, const QString &templateNa
     events.Post();
 }
 
-void TvoEvent::ApplyAll()
+void TvoEvent::ApplyAll(bool withEditorRows)
 {
     TDAEvents &dm = Data();
-    const QList<TDACDSDataTable *> tables = {&dm.EventList, &dm.ScheduledLiturgies, &dm.DAScheduledMinistryFunctions,
-                                             &dm.tbl_DAScheduledMinistryFunctionsUnbound};
-    try {
-        TDACDSDataTable::ApplyUpdates(tables, true);
-    } catch (const EDAChangedByAnotherUser &) {
-        // Nothing was written. The editor's rows stay as he left them (their liturgy key is
-        // set again by the next save); the rest is planned again from the editor.
-        for (TDACDSDataTable *t : tables)
-            if (t != &dm.DAScheduledMinistryFunctions && t->GetActive()) {
-                if (t->GetState() != TDATableState::dsBrowse)
-                    t->Cancel();
-                t->CancelUpdates();
-            }
-        throw;
-    } catch (...) {
-        // Nothing of it was written; left pending, a later unrelated save would send it.
-        for (TDACDSDataTable *t : tables)
-            if (t->GetActive()) {
-                if (t->GetState() != TDATableState::dsBrowse)
-                    t->Cancel();
-                t->CancelUpdates();
-            }
-        throw;
-    }
+    QList<TDACDSDataTable *> tables = {&dm.EventList, &dm.ScheduledLiturgies};
+    if (withEditorRows)
+        tables << &dm.DAScheduledMinistryFunctions << &dm.tbl_DAScheduledMinistryFunctionsUnbound;
+    TDACDSDataTable::ApplyUpdates(tables, true);
+}
+
+void TvoEvent::TakeBackPlanned()
+{
+    // Nothing of it was written; left pending, a later unrelated save would send it. The
+    // editor's rows stay as he left them (their liturgy key is set again by the next save);
+    // the rest is planned again from the editor.
+    TDAEvents &dm = Data();
+    for (TDACDSDataTable *t : {&dm.EventList, &dm.ScheduledLiturgies, &dm.tbl_DAScheduledMinistryFunctionsUnbound})
+        if (t->GetActive()) {
+            if (t->GetState() != TDATableState::dsBrowse)
+                t->Cancel();
+            t->CancelUpdates();
+        }
+    TDACDSDataTable &rows = dm.DAScheduledMinistryFunctions;
+    if (rows.GetActive() && rows.GetState() != TDATableState::dsBrowse)
+        rows.Cancel();
 }
 
 void TvoEvent::OfferStoredRow(const EDAChangedByAnotherUser &refusal, IEventEditor &editor)

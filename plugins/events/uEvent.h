@@ -60,11 +60,18 @@ private:
     void UpdateEvent(IEventEditor &editor, const TRecurrence &recurrence);
     void SetEventData(const QString &templateId, const QString &templateName, const QDateTime &start, int duration);
     void LoadEditor(IEventEditor &editor, const QString &templateId);
-    // Events, liturgies, then the function tables, in one call; a failure takes back every
-    // pending change of the four tables and raises. A refusal for another planner's change
-    // takes back only what the save planned (events, liturgies, copies' rows), so that the
-    // editor's rows stay and the next save plans it all once more, and raises that.
-    void ApplyAll();
+    // Runs the editor until what it holds is saved (true) or he cancels: a save that failed is
+    // logged under location and told, another planner's change offered as stored, and the editor
+    // shown again as he left it.
+    bool RunUntilSaved(IEventEditor &editor, const QString &location, const std::function<void()> &save);
+    // What NewEvent's editor holds, planned and applied; raises when it was not stored, with
+    // nothing of the save left pending but the editor's own rows.
+    void SaveNew(IEventEditor &editor, const TRecurrence &recurrence);
+    // Events, liturgies and, with the editor's rows, both function tables, in one call.
+    void ApplyAll(bool withEditorRows);
+    // After a save that did not land: what it planned (events, liturgies, copies' rows) goes,
+    // so that the next save plans it once more; the editor's own rows stay for it.
+    void TakeBackPlanned();
     // After such a refusal: told, and on Yes the editor shows the event as stored.
     void OfferStoredRow(const EDAChangedByAnotherUser &refusal, IEventEditor &editor);
     // Narrows the editing tables to one event (the none id: empty).

@@ -43,6 +43,20 @@ void TFunctionGridDelegate::initStyleOption(QStyleOptionViewItem *option, const 
         option->text.clear();
 }
 
+QString TFunctionGridDelegate::displayText(const QVariant &value, const QLocale &locale) const
+{
+    const QString name = FunctionName(value.toString());
+    return name.isEmpty() ? QStyledItemDelegate::displayText(value, locale) : name;
+}
+
+QSize TFunctionGridDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (IsMemberCell(index))
+        size.rwidth() += option.rect.right() - MemberButtonRect(option.rect, 0).left() + 3;
+    return size;
+}
+
 QWidget *TFunctionGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (m_model->FieldName(index.column()) != QLatin1String("F_MinistryFunctionID"))
@@ -126,6 +140,12 @@ void TFunctionGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
 bool TFunctionGridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                                         const QModelIndex &index)
 {
+    // Qt leaves the cursor where it was when a press lands on a check box: the lock cell
+    // clicked becomes current, so that Space works the lock again rather than the cell the
+    // cursor stood on (the function's list).
+    if (event->type() == QEvent::MouseButtonPress && (index.flags() & Qt::ItemIsUserCheckable))
+        if (auto *view = qobject_cast<QAbstractItemView *>(const_cast<QWidget *>(option.widget)); view && view->currentIndex() != index)
+            view->setCurrentIndex(index);
     const bool release = event->type() == QEvent::MouseButtonRelease;
     const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
     if (IsMemberCell(index) && (release || doubleClick)) {

@@ -21,6 +21,10 @@ public:
     TFunctionGridDelegate(TDATableModel *model, QObject *parent);
 
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+    // A function's key shows as its name.
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
+    // A member cell wants room for its two buttons beside the name.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;

@@ -72,13 +72,6 @@ Qt::ItemFlags TScheduleFunctionsModel::flags(const QModelIndex &index) const
     return result;
 }
 
-QVariant TScheduleFunctionsModel::data(const QModelIndex &index, int role) const
-{
-    if (role == Qt::ToolTipRole && index.column() == fcMember)
-        return TDATableModel::data(index, Qt::DisplayRole);
-    return TDATableModel::data(index, role);
-}
-
 bool TScheduleFunctionsModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     if (IsMemberField(index.column()) && !HasMember(index.row()))

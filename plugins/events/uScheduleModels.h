@@ -45,9 +45,6 @@ public:
     using TDATableModel::TDATableModel;
 
     Qt::ItemFlags flags(const QModelIndex &index) const override;
-    // The member cell leaves room for its two buttons; a name longer than the rest is read
-    // whole in its tooltip.
-    QVariant data(const QModelIndex &index, int role) const override;
     // One click, one key or one menu choice changes the lock once, whoever the member is.
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     // The column of the cell being written while the write moves the table to its row.

@@ -18,7 +18,6 @@
 #include "ui/PromptService.h"
 #include "ui/ViewRefresh.h"
 
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QMenu>
@@ -162,18 +161,9 @@ void TplgSchedule::Activate(QObject *)
         // The list is the module's: a date filter another view left on it would hide events
         // behind a closed filter panel.
         dm.tbl_DAEventList1.ClearFilter();
-        dm.tbl_DAEventList1.Open();
-        dm.tbl_DAEventList1.Sort(kStart);
-        dm.tbl_DAScheduleLiturgiesFromEvent1.Open();
-        dm.tbl_DAScheduledMinistryFunctions1.Open();
         dm.EventList.Close();
-        dm.EventList.Open();
         dm.MinistryFunctions.Close();
-        dm.MinistryFunctions.Open();
-        if (!dm.LiturgyTemplates.GetActive())
-            dm.LiturgyTemplates.Open();
-        if (!dm.DAMinistryTemplates.GetActive())
-            dm.DAMinistryTemplates.Open();
+        ReadTables();
         RvEvents()->LoadGridLayout(FunctionsGridLayout, m_functions->horizontalHeader());
         RvEvents()->LoadGridLayout(EventsGridLayout, m_events->horizontalHeader());
         bool grouped = false;
@@ -187,8 +177,30 @@ void TplgSchedule::Activate(QObject *)
             ApplyFilter();
     } catch (const std::exception &e) {
         QorLogFailure(RvEvents(), QStringLiteral("OnActivate"), e);
+        // Empty grids would look like a parish without liturgies.
+        ViewRefresh::Failed(*this, Text, e);
     }
     UpdateActions();
+}
+
+void TplgSchedule::ReadTables()
+{
+    TDAEvents &dm = *RvEvents()->DataModule();
+    // Every table the grids show or choose from; one a failed read left closed is opened, so
+    // that the functions of the events come with them.
+    for (TDACDSDataTable *table : {&dm.tbl_DAEventList1, &dm.tbl_DAScheduleLiturgiesFromEvent1, &dm.tbl_DAScheduledMinistryFunctions1,
+                                   &dm.EventList, &dm.MinistryFunctions, &dm.LiturgyTemplates, &dm.DAMinistryTemplates}) {
+        if (!table->GetActive())
+            table->Open();
+        else if (table == &dm.MinistryFunctions || (table == &dm.tbl_DAEventList1 && !dm.ViewsListPending()))
+            table->Refresh(); // a change he kept after a refusal stays for the next save
+    }
+    dm.tbl_DAEventList1.Sort(kStart);
+}
+
+void TplgSchedule::LoggedOnAgain()
+{
+    Refresh();
 }
 
 void TplgSchedule::showEvent(QShowEvent *event)
@@ -351,14 +363,15 @@ bool TplgSchedule::ApplyTelling(const QString &location, const std::function<voi
                     return false;
             }
         }
-    } catch (const EROTransportError &lost) {
-        // The server may be back in a moment: the change stays, as a refused one does.
-        QorLogFailure(RvEvents(), location, lost);
-        TellNotSent(kTextNotSentKept, lost);
-        return false;
     } catch (const std::exception &refused) {
+        if (TDAEvents::ServerOutOfReach(refused)) {
+            // The server may be back in a moment: the change stays, as a refused one does.
+            QorLogFailure(RvEvents(), location, refused);
+            TDAEvents::TellNotSaved(this, TDAEvents::TextNotSentKept, refused);
+            return false;
+        }
         takeBack();
-        TellNotSent(kTextNotSentTakenBack, refused);
+        TDAEvents::TellNotSaved(this, TDAEvents::TextNotSentTakenBack, refused);
         throw;
     }
 }
@@ -374,12 +387,6 @@ bool TplgSchedule::ApplyFunctions(bool refetch)
         },
         // Refused rows would keep the next event's functions from being read.
         [&] { rows.CancelUpdates(); });
-}
-
-void TplgSchedule::TellNotSent(int text, const std::exception &why)
-{
-    Prompt().Ask(this, QMessageBox::Warning, Text(kTextNotSentCaption), Text(text).arg(ExceptionText(why)), QMessageBox::Ok,
-                 QMessageBox::Ok);
 }
 
 bool TplgSchedule::ApplyEvents()
@@ -466,10 +473,7 @@ void TplgSchedule::Refresh()
             return;
         QCoreApplication::processEvents();
         TDACDSDataTable &events = Events();
-        if (!events.GetActive())
-            events.Open();
-        else
-            events.Refresh();
+        ReadTables();
         if (!LocateEvent(current) && events.GetRecordCount() > 0)
             events.First();
         SelectFocusedEvent();
@@ -493,18 +497,17 @@ void TplgSchedule::DeleteEvents()
         if (ids.isEmpty())
             return;
         PostPendingFunctionEdit();
-        auto service = RvEvents()->DataModule()->EventsService();
-        if (!service)
-            throw EDAException(QStringLiteral("The events module is not connected to a server"));
-        // The server takes the schedules of the events; the event rows go with the list's own
-        // delete, in which their schedules are not sent again.
-        if (!service->DeleteEvents(ids.join(QStringLiteral("\r\n"))))
+        // What is pending of the events shown goes first: the list is read again after the
+        // delete, which would drop it.
+        if (!ApplyFunctions(false) || (Events().HasChanges() && !ApplyEvents()))
             return;
+        const QString current = CurrentEventID();
+        TDAEvents &dm = *RvEvents()->DataModule();
+        const bool deleted = dm.DeleteEvents(this, ids);
         TDACDSDataTable &events = Events();
-        for (const QString &id : ids)
-            if (LocateEvent(id))
-                events.Delete();
-        ApplyEvents();
+        events.Refresh();
+        if (!deleted)
+            LocateEvent(current);
         if (events.GetRecordCount() > 0 && events.Eof())
             events.Last();
         SelectFocusedEvent();
@@ -617,7 +620,7 @@ void TplgSchedule::RemoveFunction()
 void TplgSchedule::ToggleFilterPanel()
 {
     try {
-        const auto emptyAsNull = [](const QDateEdit *edit) { return edit->date() == edit->minimumDate() ? QDate() : edit->date(); };
+        const auto emptyAsNull = [](const TTypedDateEdit *edit) { return edit->NullableDate().value_or(QDate()); };
         const TDACDSDataTable &events = Events();
         const int start = events.GetActive() ? events.FieldIndex(kStart) : -1;
         const TSchedulePeriod period = TScheduleRules::SuggestPeriod(
@@ -646,6 +649,10 @@ void TplgSchedule::ToggleFilterPanel()
 void TplgSchedule::ApplyFilter()
 {
     try {
+        // A date still being typed is read first; one that names no day is told and applies
+        // nothing.
+        if (!m_startDate->Finish() || !m_endDate->Finish())
+            return;
         PostPendingFunctionEdit();
         ApplyFunctions(false);
         const QString current = CurrentEventID();

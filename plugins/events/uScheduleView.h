@@ -12,12 +12,13 @@
 #include "plugins/events/uEventEditorRules.h"
 #include "plugins/events/uSchedulePrint.h"
 
+#include "ui/uTypedDateTimeEdit.h"
+
 #include <QTableView>
 
 #include <functional>
 
 class QAction;
-class QDateEdit;
 class QGroupBox;
 class QMenu;
 class QPrinter;
@@ -42,7 +43,7 @@ protected:
     void changeEvent(QEvent *event) override;
 };
 
-class TplgSchedule : public THYVisualPlugin<Quorva::IHYVisualPlugin, Quorva::INavBarPlugin>
+class TplgSchedule : public THYVisualPlugin<Quorva::IHYVisualPlugin, Quorva::INavBarPlugin, Quorva::ILogOnObserver>
 {
 public:
     static inline const QString FocusedEventSetting = QStringLiteral("ScheduleLiturgyID");
@@ -62,6 +63,8 @@ public:
     void GetStatusText(QString &text) override;
     void Activate(QObject *navigationItem) override;
     void Deactivate(QObject *navigationItem) override;
+    // ILogOnObserver: both grids read again, as Refresh does.
+    void LoggedOnAgain() override;
 
     // The member buttons: 0 picks a member through the host search, 1 clears it. Runs after
     // the caller's own event has returned.
@@ -80,8 +83,8 @@ public:
     TDATableModel *EventsModel() const { return m_eventsModel; }
     TDATableModel *FunctionsModel() const { return m_functionsModel; }
     QGroupBox *grpFilter() const { return m_filterPanel; }
-    QDateEdit *dtStartDate() const { return m_startDate; }
-    QDateEdit *dtEndDate() const { return m_endDate; }
+    TTypedDateEdit *dtStartDate() const { return m_startDate; }
+    TTypedDateEdit *dtEndDate() const { return m_endDate; }
     QTimer *tmrRefresh() const { return m_refreshTimer; }
     // The selected events' keys, in grid order.
     QStringList SelectedEventIDs() const;
@@ -145,17 +148,15 @@ private:
     // server out of reach is told and the change stays for the next save (false for both while
     // it stays); any other failure is told, taken back by takeBack and raised.
     bool ApplyTelling(const QString &location, const std::function<void()> &apply, const std::function<void()> &takeBack);
-    // Tells why a save did not reach the server; text says what became of the change.
-    void TellNotSent(int text, const std::exception &why);
-    static constexpr int kTextNotSentCaption = 9005;
-    static constexpr int kTextNotSentKept = 9006;
-    static constexpr int kTextNotSentTakenBack = 9007;
     // The event's colour from its functions, written and applied; the event and the function
     // row of that key are focused again.
     void SaveEventColor(const QString &eventId, const QString &functionKey);
     bool LocateEvent(const QString &eventId);
     QString CurrentEventID() const;
 
+    // The tables of both grids and their choices, opened where closed; the event list and the
+    // functions to choose from read again.
+    void ReadTables();
     void NewEvent();
     void EditEvent();
     void Refresh();
@@ -185,8 +186,8 @@ private:
     TGroupedRowsModel *m_eventRows = nullptr;
     TGroupBox *m_groupBox = nullptr;
     QGroupBox *m_filterPanel;
-    QDateEdit *m_startDate;
-    QDateEdit *m_endDate;
+    TTypedDateEdit *m_startDate;
+    TTypedDateEdit *m_endDate;
     QTimer *m_refreshTimer;
     TMinisterFlagHintTracker *m_flagHint = nullptr;
     // Whether the filter panel's period filters the list.

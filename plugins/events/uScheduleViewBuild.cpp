@@ -15,7 +15,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -50,8 +49,8 @@ TplgSchedule::TplgSchedule()
     , m_events(new TScheduleGrid(this))
     , m_functions(new TScheduleGrid(this))
     , m_filterPanel(new QGroupBox(this))
-    , m_startDate(new QDateEdit(m_filterPanel))
-    , m_endDate(new QDateEdit(m_filterPanel))
+    , m_startDate(new TTypedDateEdit(m_filterPanel))
+    , m_endDate(new TTypedDateEdit(m_filterPanel))
     , m_refreshTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("plgScheduler"));
@@ -162,12 +161,9 @@ void TplgSchedule::BuildFilterPanel()
     lblEnd->setObjectName(QStringLiteral("lblEndDate"));
     auto *setFilter = new QPushButton(m_filterPanel);
     setFilter->setObjectName(QStringLiteral("btnSetFilter"));
-    for (QDateEdit *edit : {m_startDate, m_endDate}) {
-        // The earliest date stands for "no date" and shows empty.
-        edit->setMinimumDate(QDate(1900, 1, 1));
-        edit->setSpecialValueText(QStringLiteral(" "));
-        edit->setDate(edit->minimumDate());
-        edit->setCalendarPopup(true);
+    for (TTypedDateEdit *edit : {m_startDate, m_endDate}) {
+        edit->SetEmptyAllowed(true);
+        edit->SetNullableDate(std::nullopt);
     }
     filterRow->addWidget(lblStart);
     filterRow->addWidget(m_startDate);
@@ -406,6 +402,8 @@ void TplgSchedule::Localize()
             label->setText(Text(5002));
         if (auto *label = m_filterPanel->findChild<QLabel *>(QStringLiteral("lblEndDate")))
             label->setText(Text(5003));
+        for (TTypedDateEdit *edit : {m_startDate, m_endDate})
+            edit->SetRefusal(Text(5300), Text(TypedDateTime::TextNoDate));
         if (m_eventsModel) {
             m_eventsModel->SetCaption(QStringLiteral("CanFillInUsed"), Text(2570));
             m_eventsModel->SetCaption(QStringLiteral("EventLocationCaption"), Text(2561));

@@ -5,10 +5,10 @@
 #include "plugins/events/uRecurrence.h"
 
 #include "ui/uHTMLHelp.h"
+#include "ui/uTypedDateTimeEdit.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -66,16 +66,16 @@ QStringList CheckedIds(const QListWidget &list)
 
 TfAutoScheduleStart::TfAutoScheduleStart(QWidget *parent)
     : TfDlgPopUp(parent)
-    , m_start(new QDateEdit(this))
-    , m_end(new QDateEdit(this))
+    , m_start(new TTypedDateEdit(this))
+    , m_end(new TTypedDateEdit(this))
     , m_functions(new QListWidget)
     , m_templates(new QListWidget)
     , m_functionsField(CheckListField(this, m_functions, Text(5302)))
     , m_templatesField(CheckListField(this, m_templates, Text(5303)))
     , m_status(new QLabel(this))
 {
-    m_start->setCalendarPopup(true);
-    m_end->setCalendarPopup(true);
+    for (TTypedDateEdit *field : {m_start, m_end})
+        field->SetRefusal(Text(5200), Text(TypedDateTime::TextNoDate));
     auto *grid = new QGridLayout(grpBox());
     auto *lblStart = new QLabel(Text(5002), grpBox());
     auto *lblTo = new QLabel(Text(5003), grpBox());
@@ -121,7 +121,8 @@ TfAutoScheduleStart::TfAutoScheduleStart(QWidget *parent)
     connect(m_start, &QDateEdit::dateChanged, this, [this] { UpdateLiturgies(); });
     connect(m_end, &QDateEdit::dateChanged, this, [this] { UpdateLiturgies(); });
     connect(btnOK(), &QPushButton::clicked, this, [this] {
-        if (Confirm())
+        // A date still being typed is read first; one that names no day keeps the dialog.
+        if (m_start->Finish() && m_end->Finish() && Confirm())
             accept();
     });
     connect(btnCancel(), &QPushButton::clicked, this, &QDialog::reject);

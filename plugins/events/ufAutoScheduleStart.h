@@ -4,12 +4,12 @@
 #pragma once
 
 #include "ui/ufDlgPopUp.h"
+#include "ui/uTypedDateTimeEdit.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QStringList>
 
-class QDateEdit;
 class QLabel;
 class QListWidget;
 class QStatusBar;
@@ -56,8 +56,8 @@ private:
     void UpdateOk();
 
     bool m_loaded = false;
-    QDateEdit *m_start;
-    QDateEdit *m_end;
+    TTypedDateEdit *m_start;
+    TTypedDateEdit *m_end;
     QListWidget *m_functions;
     QListWidget *m_templates;
     QToolButton *m_functionsField;

@@ -5,7 +5,7 @@
 #include "plugins/events/uRecurrence.h"
 #include "plugins/events/ufRecurrence.h"
 #include "plugins/events/uFunctionGridDelegate.h"
-#include "plugins/events/uTypedDateTimeEdit.h"
+#include "ui/uTypedDateTimeEdit.h"
 
 #include "client/api/HostInterfaces.h"
 #include "ui/PromptService.h"
@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -71,9 +70,6 @@ TfEventDlg::TfEventDlg(QWidget *parent)
 {
     setWindowModality(Qt::ApplicationModal);
     resize(640, 480);
-    m_date->setCalendarPopup(true);
-    // Hours and minutes: a liturgy starts on the minute.
-    m_time->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat).remove(QRegularExpression(QStringLiteral("[:.]ss?"))));
     // Typed durations are read when the field is left; the list's own completion would turn
     // "2" into "20 min".
     m_duration->setEditable(true);
@@ -136,8 +132,8 @@ TfEventDlg::TfEventDlg(QWidget *parent)
     m_acClose->setText(Text(3009));
     m_acHelp->setText(Text(3010));
     m_acOK->setText(Text(3012));
-    m_date->SetRefusal(Text(3011), Text(3052));
-    m_time->SetRefusal(Text(3011), Text(3053));
+    m_date->SetRefusal(Text(3011), Text(TypedDateTime::TextNoDate));
+    m_time->SetRefusal(Text(3011), Text(TypedDateTime::TextNoTime));
     m_acAdd->setText(Text(3018));
     m_acRemove->setText(Text(3019));
     m_acRemoveAll->setText(Text(3051));

@@ -5,6 +5,7 @@
 
 #include "ui/PromptService.h"
 #include "ui/uHTMLHelp.h"
+#include "ui/uTypedDateTimeEdit.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -29,8 +30,8 @@ QString Text(int number)
 
 TfRecurrence::TfRecurrence(QWidget *parent)
     : QDialog(parent)
-    , m_start(new QDateEdit(this))
-    , m_end(new QDateEdit(this))
+    , m_start(new TTypedDateEdit(this))
+    , m_end(new TTypedDateEdit(this))
     , m_weeks(new QLineEdit(QStringLiteral("1"), this))
     , m_months(new QLineEdit(QStringLiteral("1"), this))
     , m_byNum(new QRadioButton(this))
@@ -45,8 +46,6 @@ TfRecurrence::TfRecurrence(QWidget *parent)
     , m_grpPattern(new QGroupBox(this))
     , m_grpRange(new QGroupBox(this))
 {
-    m_start->setCalendarPopup(true);
-    m_end->setCalendarPopup(true);
     auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]+")), this);
     m_weeks->setValidator(digits);
     m_months->setValidator(digits);
@@ -91,6 +90,9 @@ TfRecurrence::TfRecurrence(QWidget *parent)
 
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, [this] {
+        // A date still being typed is taken first; one that names no day keeps the dialog.
+        if (!m_start->Finish() || !m_end->Finish())
+            return;
         if (EndBeforeStart()) {
             // A range that holds no day would plan one lone liturgy without a word.
             ShowMessage(this, QMessageBox::Warning, windowTitle(), Text(5019));
@@ -133,6 +135,8 @@ void TfRecurrence::LoadTexts()
     m_ok->setText(Text(5016));
     m_cancel->setText(Text(5017));
     m_help->setText(Text(5018));
+    for (TTypedDateEdit *field : {m_start, m_end})
+        field->SetRefusal(Text(5001), Text(TypedDateTime::TextNoDate));
     const QLocale locale;
     for (int day = 1; day <= 7; ++day) // Sunday is Qt's day 7
         chk(day)->setText(locale.dayName(day == 1 ? 7 : day - 1, QLocale::LongFormat));

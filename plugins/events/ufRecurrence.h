@@ -3,13 +3,14 @@
 // date as the user's default for the next one.
 #pragma once
 
+#include "ui/uTypedDateTimeEdit.h"
+
 #include <QDate>
 #include <QDialog>
 
 #include <array>
 
 class QCheckBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -49,8 +50,8 @@ private:
 
     TRecurrence *m_recurrence = nullptr;
     QDate m_eventDate;
-    QDateEdit *m_start;
-    QDateEdit *m_end;
+    TTypedDateEdit *m_start;
+    TTypedDateEdit *m_end;
     QLineEdit *m_weeks;
     QLineEdit *m_months;
     QRadioButton *m_byNum;

@@ -328,6 +328,8 @@ void TplgSystemSettings::Activate(QObject *)
         UpdateActions();
     } catch (const std::exception &e) {
         QorLogFailure(&m_controller, QStringLiteral("OnActivate"), e);
+        // Empty pages would look like a parish without settings.
+        ViewRefresh::Failed(*this, [this](int number) { return Text(number); }, e);
     }
 }
 

@@ -40,7 +40,8 @@ class TSettingsUsersPage;
 
 Quorva::IHYPlugin *CreateSystemSettingsPlugin(TRvSettingsController &controller);
 
-class TplgSystemSettings : public THYVisualPlugin<Quorva::IHYVisualPlugin, Quorva::INavBarPlugin, Quorva::INavBarPluginCloseQuery>,
+class TplgSystemSettings : public THYVisualPlugin<Quorva::IHYVisualPlugin, Quorva::INavBarPlugin, Quorva::INavBarPluginCloseQuery,
+                                                           Quorva::ILogOnObserver>,
                            private ISettingsPageHost
 {
 public:
@@ -62,6 +63,8 @@ public:
     // INavBarPluginCloseQuery: every page stored; when one could not be, the planner chooses
     // between staying with what he typed and leaving without it.
     bool CloseQuery() override;
+    // ILogOnObserver: the page shown reads again, as Refresh does.
+    void LoggedOnAgain() override { RefreshOnPage(); }
 
     // The page shown; leaving a page stores what it holds.
     void SetPage(int page);

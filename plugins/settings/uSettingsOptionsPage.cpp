@@ -3,16 +3,17 @@
 #include "plugins/settings/hcRvSettingsController.h"
 #include "plugins/settings/uDASettings.h"
 
+#include "ui/PromptService.h"
+#include "ui/uTypedDateTimeEdit.h"
+
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 using namespace SettingsRules;
@@ -71,11 +72,14 @@ void TSettingsOptionsPage::BuildOptionsPage()
         return l;
     };
     QFormLayout *calendar = group(5600);
-    m_edWorkStart = new QTimeEdit(page);
-    m_edWorkEnd = new QTimeEdit(page);
-    for (QTimeEdit *t : {m_edWorkStart, m_edWorkEnd}) {
+    auto *workStart = new TTypedTimeEdit(page);
+    auto *workEnd = new TTypedTimeEdit(page);
+    m_edWorkStart = workStart;
+    m_edWorkEnd = workEnd;
+    for (TTypedTimeEdit *t : {workStart, workEnd}) {
         t->setDisplayFormat(QStringLiteral("hh:mm AP"));
         t->setMinimumWidth(120);
+        t->Refused = [this](const QString &) { ShowMessage(this, QMessageBox::Warning, Text(5600), Text(TypedDateTime::TextNoTime)); };
     }
     m_chkMonthNumber = new QCheckBox(page);
     calendar->addRow(label(5701), m_edWorkStart);
@@ -94,8 +98,9 @@ void TSettingsOptionsPage::BuildOptionsPage()
         m_colors[i]->setCurrentIndex(-1);
         colors->addRow(label(5751 + i), m_colors[i]);
     }
-    m_edHistoryDate = new QDateEdit(page);
-    m_edHistoryDate->setCalendarPopup(true);
+    auto *historyDate = new TTypedDateEdit(page);
+    historyDate->Refused = [this](const QString &) { ShowMessage(this, QMessageBox::Warning, Text(5750), Text(TypedDateTime::TextNoDate)); };
+    m_edHistoryDate = historyDate;
     m_edHistoryDate->setMinimumWidth(160);
     colors->addRow(label(5757), m_edHistoryDate);
     m_btnReset = new QPushButton(page);

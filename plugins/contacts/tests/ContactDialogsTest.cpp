@@ -561,11 +561,12 @@ TEST(ContactsDateField, ThePopUpOpensAtTheTypedDateOrToday)
     const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
     TDateField field;
     field.show();
-    field.Edit()->setText(QStringLiteral("20 Jun 1978"));
+    QTest::keyClicks(field.Edit(), QStringLiteral("20 Jun 1978"));
     field.OpenCalendar();
     EXPECT_EQ(field.Calendar()->selectedDate(), QDate(1978, 6, 20));
     field.Calendar()->hide();
-    field.Edit()->clear();
+    field.Edit()->selectAll();
+    QTest::keyClick(field.Edit(), Qt::Key_Delete);
     field.OpenCalendar();
     EXPECT_EQ(field.Calendar()->selectedDate(), QDate::currentDate());
     // A day picked in it is the field's date.

@@ -6,6 +6,7 @@
 
 #include "testsupport/ClientTestSupport.h"
 #include "testsupport/LogCapture.h"
+#include "ui/PromptService.h"
 
 #include <QAction>
 #include <QFile>
@@ -22,6 +23,8 @@ namespace {
 TEST(ContactsModuleViews, TheHostMakesTheContactsAndFamiliesViewsFromTheModule)
 {
     LogCapture log;
+    // With no server to read from, each view says so when it is shown.
+    TScriptedPrompt prompt;
     ProgramFolder folder;
     ASSERT_TRUE(QFile::copy(QStringLiteral(KESTROVA_CONTACTS_MODULE), QDir(folder.PluginsFolder()).filePath(QStringLiteral("RvContacts.qor"))));
     ASSERT_TRUE(QFile::copy(QStringLiteral(KESTROVA_SOURCE_DIR "/plugins/contacts/RvContacts.lng"),
@@ -66,6 +69,7 @@ TEST(ContactsModuleViews, TheHostMakesTheContactsAndFamiliesViewsFromTheModule)
         client.HYROMgr().ReleasePlugin(view);
     }
     client.UnLoadHydraModules();
+    EXPECT_GE(prompt.Prompts().size(), 2) << "told at each showing that the rows could not be read";
     const QStringList lines = log.lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString &l) { return l.contains("OnActivate"); }))
         << lines.join('\n').toStdString();

@@ -525,6 +525,8 @@ TEST_F(CalendarAgainstServer, AfterAnyEditorRunTheCalendarAndTheExportHoldEveryE
         const char *name;
         QKeySequence keys;
         std::function<void(TfEventDlg &)> act;
+        // The save fails: he is told, the editor comes back as he left it, and he gives it up.
+        bool fails = false;
     };
     const auto escape = [](TfEventDlg &editor) {
         QTimer::singleShot(0, &editor, [&editor] { QTest::keyClick(&editor, Qt::Key_Escape); });
@@ -541,7 +543,8 @@ TEST_F(CalendarAgainstServer, AfterAnyEditorRunTheCalendarAndTheExportHoldEveryE
              rows.SetValue(QStringLiteral("PK_ScheduledMemberID"), taken);
              rows.Post();
              QTimer::singleShot(0, &editor, [&editor] { QTest::keyClick(&editor, Qt::Key_S, Qt::ControlModifier); });
-         }},
+         },
+         true},
     };
     const int storedEvents = Scalar(QStringLiteral("SELECT count(*) FROM tblEvents")).toInt();
     for (const Run &run : runs) {
@@ -551,12 +554,27 @@ TEST_F(CalendarAgainstServer, AfterAnyEditorRunTheCalendarAndTheExportHoldEveryE
         host->Log.clear();
         DialogScript script;
         script.Then<TfEventDlg>(run.act);
+        TScriptedPrompt prompt;
+        int rowsShownAgain = -1;
+        if (run.fails) {
+            prompt.Answer(QMessageBox::Ok); // not saved
+            prompt.Answer(QMessageBox::No); // closing drops it
+            script.Then<TfEventDlg>([&](TfEventDlg &editor) {
+                rowsShownAgain = data.DAScheduledMinistryFunctions.GetRecordCount();
+                escape(editor);
+            });
+        }
         // Back in the calendar's window after the last editor closed, as the user is.
         view->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(view));
         view->cxSchedule()->setFocus();
         QTest::keySequence(view->cxSchedule(), run.keys);
         EXPECT_EQ(script.Pending(), 0) << run.name;
+        if (run.fails) {
+            ASSERT_EQ(prompt.Prompts().size(), 2) << run.name;
+            EXPECT_EQ(prompt.Prompts()[0].Caption, RvEvents()->GetText(9005));
+            EXPECT_EQ(rowsShownAgain, 1) << "the function row he added";
+        }
         EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM tblEvents")).toInt(), storedEvents) << run.name;
         for (int month : {0, 1, -1}) {
             view->cxSchedule()->SetDate(first.addDays(8).addMonths(month));

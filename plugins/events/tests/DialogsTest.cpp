@@ -3,16 +3,19 @@
 // write, the start dialog's first period, the minister flag's hint, the dialogs' help pages, and
 // the controller's report and grid-layout gateways.
 #include "testsupport/EventsTestModule.h"
+#include "plugins/events/uFunctionGridDelegate.h"
 #include "plugins/events/ufAutoScheduleStart.h"
 #include "plugins/events/ufEventDlg.h"
 #include "plugins/events/ufEventOptions.h"
 #include "plugins/events/ufRecurrence.h"
 #include "plugins/events/uRecurrence.h"
-#include "plugins/events/uTypedDateTimeEdit.h"
 
+#include "testsupport/LogCapture.h"
 #include "testsupport/QtPrinters.h"
 #include "ui/PromptService.h"
+#include "ui/TDATableModel.h"
 #include "ui/uHTMLHelp.h"
+#include "ui/uTypedDateTimeEdit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -389,6 +392,33 @@ TEST_F(EventsDialogs, WithoutTheHostsReportsOrSettingsReportsAndSavingRaiseButLo
                  std::runtime_error);
     EXPECT_THROW(Controller().SaveGridLayout(QStringLiteral("ScheduleEventsGrid"), grid.horizontalHeader()), std::runtime_error);
     EXPECT_NO_THROW(Controller().LoadGridLayout(QStringLiteral("ScheduleEventsGrid"), grid.horizontalHeader()));
+    Controller().AttachHost(&host);
+}
+
+// Without the host's log, every way the module writes a line ends in the session log: the
+// controller's own, a handler's failure, and a refused cell edit told from inside the grid's slot.
+TEST_F(EventsDialogs, WithoutTheHostsLogEveryLineGoesToTheSessionLogAndNothingRaises)
+{
+    LogCapture log;
+    TScriptedPrompt prompt;
+    QTableView grid;
+    TDATableModel model(&module.Data().DAScheduledMinistryFunctions);
+    ShowRefusedEdits(&model, &grid);
+    Controller().AttachHost(nullptr);
+    const struct
+    {
+        const char *Location;
+        std::function<void()> Write;
+    } writes[] = {
+        {"OwnLine", [&] { Controller().WriteLog(QorLogLevel::Warning, {QStringLiteral("OwnLine")}, QStringLiteral("written")); }},
+        {"HandlerFailure", [&] { QorLogFailure(&Controller(), QStringLiteral("HandlerFailure"), std::runtime_error("failed")); }},
+        {"cxGrdViewEditValueChanged", [&] { emit model.editFailed(QStringLiteral("refused")); }},
+    };
+    for (const auto &write : writes) {
+        EXPECT_NO_THROW(write.Write()) << write.Location;
+        EXPECT_TRUE(log.lines().join(QLatin1Char('\n')).contains(QString::fromLatin1(write.Location))) << write.Location << " in the session log";
+    }
+    EXPECT_EQ(prompt.Prompts().size(), 1) << "the refused edit is told as well";
     Controller().AttachHost(&host);
 }
 

@@ -3,6 +3,7 @@
 // an edit that removes every function; a save that fails half-way; and the data module's own
 // operations (colour of an event, details, the count of a period, un-assigning).
 #include "plugins/events/tests/EventsServerSuite.h"
+#include "plugins/events/tests/ScriptedEditor.h"
 #include "plugins/events/uEvent.h"
 #include "plugins/events/uEventEditorRules.h"
 #include "plugins/events/uRecurrence.h"
@@ -42,62 +43,6 @@ const QString kAnna = QStringLiteral("{50000000-0000-0000-0000-000000000001}");
 const QString kBen = QStringLiteral("{50000000-0000-0000-0000-000000000002}");
 
 QDateTime At(int y, int m, int d, int h, int min) { return QDateTime(QDate(y, m, d), QTime(h, min)); }
-
-TSearchListItem Hit(const QString &id, const QString &name, bool minister)
-{
-    TSearchListItem item;
-    item.Text = id;
-    item.Object.Caption = id;
-    item.Object.Value = 1;
-    item.Object.TypeID = TSearchObject::ContactType;
-    item.Object.Text1 = name;
-    item.Object.Flag = minister;
-    return item;
-}
-
-// What a planner does in the editor, scripted: the choices and the edits of the function rows.
-class TScriptedEditor : public IEventEditor
-{
-public:
-    std::function<void(TEventEditorRules &, TRecurrence *)> Edit;
-    QString TemplateId = kMass;
-    QDateTime StartAt;
-    QDateTime ShownStart; // the start the editor was last given to show
-    int Minutes = 60;
-    bool Ok = true;
-
-    explicit TScriptedEditor(TDAEvents &data) : m_rules(data, [](int) { return QString(); }) {}
-    void Prepare(bool isNew) override { m_rules.Prepare(isNew); }
-    void SetRecurrence(TRecurrence *recurrence) override { m_recurrence = recurrence; }
-    void SetEventDateTime(const QDateTime &start) override
-    {
-        ShownStart = start;
-        if (!StartAt.isValid())
-            StartAt = start;
-    }
-    void SetEndDateTime(const QDateTime &) override {}
-    void SetDurationMinutes(int) override {}
-    void SelectTemplate(const QString &) override {}
-    bool Execute() override
-    {
-        m_rules.Activate();
-        if (Edit)
-            Edit(m_rules, m_recurrence);
-        return Ok;
-    }
-    std::optional<TvoLiturgyTemplateData> SelectedTemplate() const override
-    {
-        if (TemplateId.isEmpty())
-            return std::nullopt;
-        return TvoLiturgyTemplateData{TemplateId, QStringLiteral("Sunday Mass"), QString()};
-    }
-    QDateTime Start() const override { return StartAt; }
-    int DurationMinutes() const override { return Minutes; }
-
-private:
-    TEventEditorRules m_rules;
-    TRecurrence *m_recurrence = nullptr;
-};
 
 // The window of that kind on the screen, once a modal run has shown it.
 template <class Window> Window *Shown()
@@ -182,7 +127,7 @@ protected:
                    TScriptedEditor **seen = nullptr)
     {
         TvoEvent event([&]() -> std::unique_ptr<IEventEditor> {
-            auto editor = std::make_unique<TScriptedEditor>(Data());
+            auto editor = std::make_unique<TScriptedEditor>(Data(), kMass);
             editor->StartAt = start;
             editor->Minutes = minutes;
             editor->Edit = edit;
@@ -198,7 +143,7 @@ protected:
     bool Edit(const QString &eventId, std::function<void(TEventEditorRules &, TRecurrence *)> edit, QDateTime start = {})
     {
         TvoEvent event([&]() -> std::unique_ptr<IEventEditor> {
-            auto editor = std::make_unique<TScriptedEditor>(Data());
+            auto editor = std::make_unique<TScriptedEditor>(Data(), kMass);
             editor->StartAt = start;
             editor->Edit = edit;
             return editor;
@@ -365,7 +310,7 @@ TEST_F(EventsAgainstServer, TheLaterOfTwoPlannersToMoveALiturgyIsToldAndLosesNot
         QList<QDateTime> shown;
         TScriptedEditor *editor = nullptr;
         TvoEvent event([&]() -> std::unique_ptr<IEventEditor> {
-            auto made = std::make_unique<TScriptedEditor>(Data());
+            auto made = std::make_unique<TScriptedEditor>(Data(), kMass);
             made->StartAt = At(2026, 3, 8, 11, 0);
             made->Edit = [&](TEventEditorRules &, TRecurrence *r) {
                 shown << editor->ShownStart;
@@ -405,14 +350,32 @@ TEST_F(EventsAgainstServer, ASaveThatFailsHalfWayWritesNothingAndLeavesNothingPe
     const QString taken = QStringLiteral("{80000000-0000-0000-0000-000000000001}");
     Sql(QStringLiteral("INSERT INTO tblScheduledMinistryFunctions (PK_ScheduledMemberID, F_ScheduledLiturgyID) VALUES ('%1', 'elsewhere')")
             .arg(taken));
-    const QString id = Create(At(2026, 3, 8, 10, 0), [&](TEventEditorRules &rules, TRecurrence *) {
-        rules.AddFunction(kLector, QString());
-        // A key the database has already: the function rows, applied last, fail.
-        TDACDSDataTable &rows = RvEvents()->DataModule()->DAScheduledMinistryFunctions;
-        rows.Edit();
-        rows.SetValue(QStringLiteral("PK_ScheduledMemberID"), taken);
-        rows.Post();
-    });
+    TScriptedPrompt prompt;
+    TScriptedEditor *editor = nullptr;
+    int runs = 0;
+    int rowsShownAgain = -1;
+    const QString id = Create(
+        At(2026, 3, 8, 10, 0),
+        [&](TEventEditorRules &rules, TRecurrence *) {
+            TDACDSDataTable &rows = RvEvents()->DataModule()->DAScheduledMinistryFunctions;
+            if (++runs > 1) {
+                // Told, and shown again with his row: he gives it up.
+                rowsShownAgain = rows.GetRecordCount();
+                editor->Ok = false;
+                return;
+            }
+            rules.AddFunction(kLector, QString());
+            // A key the database has already: the function rows, applied last, fail.
+            rows.Edit();
+            rows.SetValue(QStringLiteral("PK_ScheduledMemberID"), taken);
+            rows.Post();
+        },
+        60, &editor);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(rowsShownAgain, 1);
+    ASSERT_EQ(prompt.Prompts().size(), 1);
+    EXPECT_EQ(prompt.Prompts()[0].Caption, RvEvents()->GetText(9005));
+    EXPECT_TRUE(prompt.Prompts()[0].Text.startsWith(RvEvents()->GetText(9009).arg(QString()))) << prompt.Prompts()[0].Text.toStdString();
     EXPECT_EQ(Count(QStringLiteral("tblEvents")), QStringLiteral("0"));
     EXPECT_EQ(Count(QStringLiteral("tblScheduledLiturgies")), QStringLiteral("0"));
     EXPECT_EQ(Count(QStringLiteral("tblScheduledMinistryFunctions")), QStringLiteral("1"));

@@ -3,6 +3,7 @@
 // function and print, the minister's flag, refused changes and two planners, the calendar seeing
 // what the schedule view changed, and the preview of both grids.
 #include "plugins/events/tests/ScheduleViewFixture.h"
+#include "plugins/events/uScheduleModels.h"
 
 using namespace schedule_view_test;
 
@@ -536,4 +537,93 @@ TEST_F(ScheduleView, ThePreviewPrintsTheCaptionsOfBothGridsAsTheGridsShowThem)
     const QString lastCaption = view->FunctionsModel()->headerData(view->FunctionsModel()->ColumnOf(QStringLiteral("MemberLocked")),
                                                                    Qt::Horizontal).toString();
     EXPECT_TRUE(pages[1].contains(lastCaption)) << pages[1].toStdString();
+}
+
+// Another planner deleted one of the events chosen for deleting: every view's delete is refused
+// before anything is touched, so the others keep their liturgies and functions, and nothing of
+// the delete stays pending.
+TEST_F(ScheduleView, ADeleteRefusedForAnotherPlannersDeleteLeavesEveryOtherChosenEventWholeInEveryView)
+{
+    std::unique_ptr<ShownCalendar> calendar;
+    struct TCase
+    {
+        const char *Name;
+        int First; // the first of three events in a row
+        std::function<void(const QStringList &ids)> Show;   // as this planner reads them
+        std::function<void(const QStringList &ids)> Delete; // chosen together and deleted
+    };
+    const TCase cases[] = {
+        {"schedule", 10, [&](const QStringList &) { view->acHYRefresh->trigger(); },
+         [&](const QStringList &ids) {
+             // Control-clicks: the rows are found without moving the list, which would focus one.
+             view->grdView()->clearSelection();
+             for (const QString &id : ids) {
+                 int found = -1;
+                 for (int i = 0; i < Events().GetRecordCount() && found < 0; ++i)
+                     if (Events().ValueAt(i, Events().FieldIndex(QStringLiteral("PK_EventID"))).toString() == id)
+                         found = i;
+                 ASSERT_GE(found, 0) << id.toStdString();
+                 const QModelIndex row = view->grdView()->model()->index(view->EventRows()->RowOf(found), ecDate);
+                 view->grdView()->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+             }
+             ASSERT_EQ(view->SelectedEventIDs().size(), ids.size());
+             view->acHYDelete->trigger();
+         }},
+        {"calendar", 20,
+         [&](const QStringList &ids) {
+             const QDate day = QDate::fromString(
+                 Scalar(QStringLiteral("SELECT to_char(StartDateTime, 'YYYY-MM-DD') FROM tblEvents WHERE PK_EventID = '%1'").arg(ids[0])), Qt::ISODate);
+             calendar = std::make_unique<ShownCalendar>(day);
+             // Six weeks, to show all three.
+             calendar->view->acViewWeeks->trigger();
+             calendar->view->cxSchedule()->SetDate(day);
+             calendar->view->ShowEvents();
+         },
+         [&](const QStringList &ids) {
+             calendar->view->cxSchedule()->SelectEvents(ids);
+             ASSERT_EQ(calendar->view->cxSchedule()->SelectedEvents().size(), ids.size());
+             calendar->view->acHYDelete->trigger();
+         }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Three events in a row that have functions.
+        const QStringList ids = Scalar(QStringLiteral("SELECT string_agg(PK_EventID, ',' ORDER BY StartDateTime, PK_EventID) FROM "
+                                                      "(SELECT e.PK_EventID, e.StartDateTime FROM tblEvents e WHERE e.StartDateTime >= '%1' "
+                                                      "AND EXISTS (SELECT 1 FROM tblScheduledMinistryFunctions f JOIN tblScheduledLiturgies l "
+                                                      "ON l.PK_ScheduledLiturgyID = f.F_ScheduledLiturgyID WHERE l.F_EventID = e.PK_EventID) "
+                                                      "ORDER BY e.StartDateTime, e.PK_EventID LIMIT 3 OFFSET %2) chosen")
+                                           .arg(GeneratedParishStart().toString(Qt::ISODate))
+                                           .arg(c.First))
+                                    .split(QLatin1Char(','));
+        ASSERT_EQ(ids.size(), 3);
+        // What each stored event has: itself, its liturgy and its function rows.
+        const auto whole = [&](const QString &id) {
+            return Scalar(QStringLiteral("SELECT (SELECT count(*) FROM tblEvents WHERE PK_EventID = '%1') || ' ' || "
+                                         "(SELECT count(*) FROM tblScheduledLiturgies WHERE F_EventID = '%1') || ' ' || "
+                                         "(SELECT count(*) FROM tblScheduledMinistryFunctions f JOIN tblScheduledLiturgies l "
+                                         "ON l.PK_ScheduledLiturgyID = f.F_ScheduledLiturgyID WHERE l.F_EventID = '%1')")
+                              .arg(id));
+        };
+        const QString first = whole(ids[0]);
+        const QString last = whole(ids[2]);
+        c.Show(ids);
+        // The other planner deletes the middle one meanwhile.
+        server->Sql(QStringLiteral("DELETE FROM tblScheduledMinistryFunctions WHERE F_ScheduledLiturgyID IN "
+                                   "(SELECT PK_ScheduledLiturgyID FROM tblScheduledLiturgies WHERE F_EventID = '%1');"
+                                   "DELETE FROM tblScheduledLiturgies WHERE F_EventID = '%1'; DELETE FROM tblEvents WHERE PK_EventID = '%1'")
+                        .arg(ids[1]));
+        TScriptedPrompt prompt;
+        prompt.Answer(QMessageBox::Yes); // delete them
+        prompt.Answer(QMessageBox::No);  // the other planner's deletion told
+        c.Delete(ids);
+        ASSERT_EQ(prompt.Prompts().size(), 2) << host->Log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(prompt.Prompts()[1].Caption, RvEvents()->GetText(9003));
+        EXPECT_EQ(whole(ids[0]), first);
+        EXPECT_EQ(whole(ids[2]), last);
+        EXPECT_FALSE(module->Data().EventList.HasChanges());
+        EXPECT_FALSE(Events().HasChanges());
+        host->Log.clear();
+    }
+    calendar.reset();
 }

@@ -5,21 +5,27 @@
 // a picture per step stays in tests/artefacts.
 #include "plugins/events/tests/EventsServerSuite.h"
 #include "plugins/events/uFunctionGridDelegate.h"
+#include "plugins/events/uGroupedRows.h"
 #include "plugins/events/uRecurrence.h"
 #include "plugins/events/uScheduleView.h"
+#include "plugins/events/ufAutoScheduleStart.h"
 #include "plugins/events/ufEventDlg.h"
 #include "plugins/events/ufRecurrence.h"
 
 #include "testsupport/GeneratedParish.h"
 #include "testsupport/Wait.h"
 #include "testsupport/XServer.h"
+#include "ui/ClippedTextTips.h"
+#include "ui/PromptService.h"
 #include "ui/TDATableModel.h"
+#include "ui/uTypedDateTimeEdit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -27,6 +33,7 @@
 #include <QTableView>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -119,6 +126,24 @@ protected:
     QMessageBox *lastBox = nullptr;
     QStringList strays;
 };
+
+} // namespace
+
+namespace {
+
+// Where to click in a lock cell of a grid: on its box, or beside it, where a click only makes the
+// cell current.
+QPoint LockCellPoint(QTableView *grid, TDATableModel *model, int row, bool onBox)
+{
+    const QModelIndex box = model->index(row, model->ColumnOf(QStringLiteral("MemberLocked")));
+    QStyleOptionViewItem option;
+    option.rect = grid->visualRect(box);
+    option.widget = grid;
+    static_cast<TFunctionGridDelegate *>(grid->itemDelegate())->initStyleOption(&option, box);
+    const QRect indicator = grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid);
+    const QPoint at = onBox ? indicator.center() : QPoint(option.rect.right() - 4, option.rect.center().y());
+    return grid->viewport()->mapToGlobal(at);
+}
 
 } // namespace
 
@@ -260,16 +285,7 @@ TEST_F(XEvents, AClickOnAContactsLockBoxSpaceOnItsCellAndTheShortcutEachChangeTh
         Settle();
     };
     // The lock cell of the row: its box, or beside it, where a click only makes the cell current.
-    const auto lockCell = [&](bool onBox) {
-        const QModelIndex box = model->index(row(), lockColumn);
-        QStyleOptionViewItem option;
-        option.rect = grid->visualRect(box);
-        option.widget = grid;
-        static_cast<TFunctionGridDelegate *>(grid->itemDelegate())->initStyleOption(&option, box);
-        const QRect indicator = grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid);
-        const QPoint at = onBox ? indicator.center() : QPoint(option.rect.right() - 4, option.rect.center().y());
-        return grid->viewport()->mapToGlobal(at);
-    };
+    const auto lockCell = [&](bool onBox) { return LockCellPoint(grid, model, row(), onBox); };
 
     clickEvent(0);
     ASSERT_TRUE(locked());
@@ -312,4 +328,270 @@ TEST_F(XEvents, AClickOnAContactsLockBoxSpaceOnItsCellAndTheShortcutEachChangeTh
         }
     view->Deactivate(nullptr);
     view->release();
+}
+
+
+// Every grid with a lock box, every kind of member: a click on the box changes the lock and
+// leaves the cursor on that cell, so that Space changes it back rather than opening the
+// function list beside it.
+TEST_F(XEvents, SpaceAfterAClickOnALockBoxChangesTheLockAgainInEveryGridWithOne)
+{
+    const QString start = GeneratedParishStart().toString(Qt::ISODate);
+    const auto eventAt = [&](int offset) {
+        return Scalar(QStringLiteral("SELECT PK_EventID FROM tblEvents e WHERE StartDateTime >= '%1' AND (SELECT count(*) FROM "
+                                     "tblScheduledMinistryFunctions f JOIN tblScheduledLiturgies l ON l.PK_ScheduledLiturgyID = "
+                                     "f.F_ScheduledLiturgyID WHERE l.F_EventID = e.PK_EventID) >= 3 ORDER BY StartDateTime, PK_EventID "
+                                     "LIMIT 1 OFFSET %2").arg(start).arg(offset));
+    };
+    const auto liturgyOf = [&](const QString &event) {
+        return Scalar(QStringLiteral("SELECT PK_ScheduledLiturgyID FROM tblScheduledLiturgies WHERE F_EventID = '%1'").arg(event));
+    };
+    // The first three function rows of the liturgy get a contact, a family and a group, locked.
+    const QStringList kinds = {TSearchObject::ContactType, TSearchObject::FamilyType, TSearchObject::GroupType};
+    const auto assign = [&](const QString &liturgy) {
+        const QStringList keys = Scalar(QStringLiteral("SELECT string_agg(PK_ScheduledMemberID, ',' ORDER BY PK_ScheduledMemberID) FROM "
+                                                       "(SELECT PK_ScheduledMemberID FROM tblScheduledMinistryFunctions WHERE "
+                                                       "F_ScheduledLiturgyID = '%1' ORDER BY PK_ScheduledMemberID LIMIT 3) r").arg(liturgy))
+                                     .split(QLatin1Char(','));
+        const QString contact = Scalar(QStringLiteral("SELECT PK_ContactID FROM tblContacts ORDER BY PK_ContactID LIMIT 1"));
+        for (int i = 0; i < keys.size(); ++i)
+            server->Sql(QStringLiteral("UPDATE tblScheduledMinistryFunctions SET F_MinistryMemberID = '%1', F_MinistryMemberTypeID = '%2', "
+                                       "MemberLocked = 1 WHERE PK_ScheduledMemberID = '%3'")
+                            .arg(contact, kinds[i], keys[i]));
+        return keys;
+    };
+    TDAEvents &dm = module->Data();
+
+    struct TGrid
+    {
+        QString Name;
+        QTableView *Grid = nullptr;
+        TDATableModel *Model = nullptr;
+        TDACDSDataTable *Rows = nullptr;
+        QStringList Keys; // the assigned rows, one per kind of member
+    };
+    // The schedule's function grid on its first such event.
+    auto *view = new TplgSchedule;
+    view->resize(1000, 700);
+    ASSERT_TRUE(XServer::ShowActive(view));
+    const QString scheduled = eventAt(0);
+    const QStringList scheduledKeys = assign(liturgyOf(scheduled));
+    view->Activate(nullptr);
+    ASSERT_TRUE(dm.tbl_DAEventList1.Locate(QStringLiteral("PK_EventID"), scheduled));
+    view->grdView()->setCurrentIndex(view->grdView()->model()->index(view->EventRows()->RowOf(dm.tbl_DAEventList1.GetRecNo()), 1));
+    ASSERT_TRUE(WaitFor([&] { return dm.tbl_DAScheduledMinistryFunctions1.GetRecordCount() >= 3; }, kLimit));
+    // The editor's grid on the next one, as editing it shows it.
+    const QString edited = eventAt(1);
+    const QStringList editedKeys = assign(liturgyOf(edited));
+    dm.DAScheduledMinistryFunctions.Close();
+    dm.DAScheduledMinistryFunctions.ParamByName(QStringLiteral("liturgyID")).Value = liturgyOf(edited);
+    dm.DAScheduledMinistryFunctions.Open();
+    TfEventDlg editor;
+    editor.Prepare(false);
+    const QList<TGrid> grids = {
+        {QStringLiteral("schedule"), view->cxGrdView(), view->FunctionsModel(), &dm.tbl_DAScheduledMinistryFunctions1, scheduledKeys},
+        {QStringLiteral("editor"), editor.grid(), static_cast<TDATableModel *>(editor.grid()->model()), &dm.DAScheduledMinistryFunctions,
+         editedKeys},
+    };
+    for (const TGrid &g : grids) {
+        SCOPED_TRACE(g.Name.toStdString());
+        if (g.Grid->window() != view) {
+            ASSERT_TRUE(XServer::ShowActive(g.Grid->window()));
+        }
+        const int lockColumn = g.Model->ColumnOf(QStringLiteral("MemberLocked"));
+        int functionColumn = -1;
+        for (int c = 0; c < g.Model->columnCount(); ++c)
+            if (g.Model->FieldName(c) == QLatin1String("F_MinistryFunctionID") && !g.Grid->isColumnHidden(c))
+                functionColumn = c;
+        ASSERT_GE(functionColumn, 0);
+        for (int kind = 0; kind < g.Keys.size(); ++kind) {
+            const auto row = [&] {
+                for (int i = 0; i < g.Rows->GetRecordCount(); ++i)
+                    if (g.Rows->ValueAt(i, g.Rows->FieldIndex(QStringLiteral("PK_ScheduledMemberID"))).toString() == g.Keys[kind])
+                        return i;
+                return -1;
+            };
+            ASSERT_GE(row(), 0);
+            const auto locked = [&] { return g.Model->index(row(), lockColumn).data(Qt::CheckStateRole).toInt() == Qt::Checked; };
+            for (int twice = 0; twice < 2; ++twice) {
+                const bool before = locked();
+                // The cursor on the row's function, as choosing a member leaves it.
+                g.Grid->setCurrentIndex(g.Model->index(row(), functionColumn));
+                ASSERT_TRUE(X().Click(LockCellPoint(g.Grid, g.Model, row(), true)));
+                EXPECT_TRUE(WaitFor([&] { return locked() != before; }, kLimit)) << "the click, kind " << kind;
+                Settle();
+                EXPECT_EQ(g.Grid->currentIndex(), g.Model->index(row(), lockColumn)) << "after the click, kind " << kind;
+                ASSERT_TRUE(X().Key(QStringLiteral("space")));
+                EXPECT_TRUE(WaitFor([&] { return locked() == before; }, kLimit)) << "Space, kind " << kind;
+                Settle();
+                EXPECT_EQ(locked(), before) << "kind " << kind;
+                EXPECT_EQ(g.Grid->currentIndex(), g.Model->index(row(), lockColumn)) << "after Space, kind " << kind;
+                EXPECT_EQ(QApplication::focusWidget(), g.Grid) << "no cell editor opened, kind " << kind;
+                Picture(g.Name + QStringLiteral("-kind-%1").arg(kind));
+            }
+        }
+    }
+    {
+        TScriptedPrompt prompt; // the locks changed: closing drops them
+        prompt.Answer(QMessageBox::No);
+        editor.close();
+    }
+    dm.DAScheduledMinistryFunctions.CancelUpdates();
+    view->Deactivate(nullptr);
+    view->release();
+}
+
+// Every date and time field of the module's windows, found in them rather than listed: a whole
+// date typed over the field's text is read as typed ("27 Feb 2027" stays the 27th), and Tab then
+// goes on to the next control, not to the field's next section.
+TEST_F(XEvents, EveryDateAndTimeFieldTakesAWholeTypedValueAndTabGoesToTheNextControl)
+{
+    const QDate typedDate(2027, 2, 27);
+    const QTime typedTime(18, 45);
+    TfEventDlg editor;
+    editor.Prepare(true);
+    editor.SetEventDateTime(QDateTime(QDate(2026, 12, 12), QTime(10, 0)));
+    TRecurrence recurrence;
+    TfRecurrence repeat;
+    repeat.LoadTexts();
+    repeat.SetRecurrence(&recurrence);
+    repeat.SetEventDate(QDate(2026, 12, 12));
+    repeat.LoadRecurrence();
+    TfAutoScheduleStart start;
+    auto *schedule = new TplgSchedule;
+    schedule->resize(1000, 700);
+    schedule->Activate(nullptr);
+    schedule->acFilter->trigger();
+    const QList<QWidget *> windows = {&editor, &repeat, &start, schedule};
+    int fields = 0;
+    for (QWidget *window : windows) {
+        SCOPED_TRACE(window->metaObject()->className());
+        ASSERT_TRUE(XServer::ShowActive(window));
+        for (QDateTimeEdit *field : window->findChildren<QDateTimeEdit *>()) {
+            if (!field->isVisible())
+                continue;
+            ++fields;
+            const bool isDate = field->displayedSections() & QDateTimeEdit::DateSections_Mask;
+            EXPECT_TRUE(isDate ? dynamic_cast<TTypedDateEdit *>(field) != nullptr : dynamic_cast<TTypedTimeEdit *>(field) != nullptr)
+                << "a field of the client's typed kind";
+            // The control Tab is to reach: the next one in the chain that takes the keyboard.
+            QWidget *next = field->nextInFocusChain();
+            while (next != field && (field->isAncestorOf(next) || !(next->focusPolicy() & Qt::TabFocus) || !next->isVisible()
+                                     || !next->isEnabled()))
+                next = next->nextInFocusChain();
+            const QString typed = isDate ? QStringLiteral("27 Feb 2027") : QStringLiteral("18:45");
+            TypeInto(field, typed);
+            EXPECT_TRUE(WaitFor([&] { return isDate ? field->date() == typedDate : field->time() == typedTime; }, kLimit))
+                << typed.toStdString() << " became " << field->text().toStdString();
+            EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == next || next->isAncestorOf(QApplication::focusWidget()); }, kLimit))
+                << "Tab went to " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+                << ", not to the next control " << next->metaObject()->className();
+            EXPECT_FALSE(MessageShown());
+            Picture(QString::fromLatin1(window->metaObject()->className()) + QStringLiteral("-typed"));
+        }
+        window->hide();
+    }
+    // The editor's date and time, the recurrence's two, the start dialog's two, the filter's two.
+    EXPECT_EQ(fields, 8);
+    EXPECT_EQ(editor.teStartTime()->time(), typedTime);
+    schedule->Deactivate(nullptr);
+    schedule->release();
+}
+
+// A member's name cut off by the narrow member column shows whole in its tip as the mouse
+// rests on it, each time; so does a cut-off cell of every other grid of the module's windows.
+TEST_F(XEvents, ACutOffNameShowsWholeInItsTipInEveryGridOfTheModule)
+{
+    ClippedTextTips::Install(); // as the host does at its start
+    const QString event = Scalar(QStringLiteral("SELECT PK_EventID FROM tblEvents WHERE StartDateTime >= '%1' "
+                                                "ORDER BY StartDateTime, PK_EventID LIMIT 1 OFFSET 2")
+                                     .arg(GeneratedParishStart().toString(Qt::ISODate)));
+    const QString liturgy = Scalar(QStringLiteral("SELECT PK_ScheduledLiturgyID FROM tblScheduledLiturgies WHERE F_EventID = '%1'").arg(event));
+    const QString rowKey = Scalar(QStringLiteral("SELECT PK_ScheduledMemberID FROM tblScheduledMinistryFunctions WHERE F_ScheduledLiturgyID = '%1' "
+                                                 "ORDER BY PK_ScheduledMemberID LIMIT 1").arg(liturgy));
+    const QString contact = Scalar(QStringLiteral("SELECT PK_ContactID FROM tblContacts ORDER BY PK_ContactID LIMIT 1 OFFSET 1"));
+    const QString lastName = QStringLiteral("Fitzgerald-Worthington-Montgomery of Lower Saxony");
+    const QString before = Scalar(QStringLiteral("SELECT LastName FROM tblContacts WHERE PK_ContactID = '%1'").arg(contact));
+    server->Sql(QStringLiteral("UPDATE tblContacts SET LastName = '%1' WHERE PK_ContactID = '%2';"
+                               "UPDATE tblScheduledMinistryFunctions SET F_MinistryMemberID = '%2', F_MinistryMemberTypeID = '%3' "
+                               "WHERE PK_ScheduledMemberID = '%4'")
+                    .arg(lastName, contact, TSearchObject::ContactType, rowKey));
+    const QString name = Scalar(QStringLiteral("SELECT FirstName || ' ' || LastName FROM tblContacts WHERE PK_ContactID = '%1'").arg(contact));
+    TDAEvents &dm = module->Data();
+    auto *view = new TplgSchedule;
+    view->resize(700, 600); // the member column has what the others leave
+    ASSERT_TRUE(XServer::ShowActive(view));
+    view->Activate(nullptr);
+    ASSERT_TRUE(dm.tbl_DAEventList1.Locate(QStringLiteral("PK_EventID"), event));
+    view->grdView()->setCurrentIndex(view->grdView()->model()->index(view->EventRows()->RowOf(dm.tbl_DAEventList1.GetRecNo()), 1));
+    TDACDSDataTable &functions = dm.tbl_DAScheduledMinistryFunctions1;
+    ASSERT_TRUE(WaitFor([&] { return functions.Locate(QStringLiteral("PK_ScheduledMemberID"), rowKey); }, kLimit));
+    QTableView *grid = view->cxGrdView();
+    const QModelIndex cell = view->FunctionsModel()->index(functions.GetRecNo(), view->FunctionsModel()->ColumnOf(QStringLiteral("MemberCaption")));
+    ASSERT_EQ(cell.data().toString(), name);
+    ASSERT_EQ(ClippedTextTips::ClippedText(*grid, cell), name) << "the column is narrower than the name";
+    const auto tipShown = [] { return QToolTip::isVisible() ? QToolTip::text() : QString(); };
+    for (int hover = 0; hover < 3; ++hover) {
+        // Away from the grid until no tip shows, then at rest on the name.
+        ASSERT_TRUE(X().MoveTo(view->grdView()->mapToGlobal(QPoint(5, 5))));
+        ASSERT_TRUE(WaitFor([] { return !QToolTip::isVisible(); }, kLimit));
+        const QRect text = grid->visualRect(cell).adjusted(4, 0, -grid->visualRect(cell).height() * 2 - 8, 0);
+        ASSERT_TRUE(X().MoveTo(grid->viewport()->mapToGlobal(text.center() + QPoint(hover * 3, 0))));
+        EXPECT_TRUE(WaitFor([&] { return tipShown() == name; }, kLimit)) << "hover " << hover << " showed '" << tipShown().toStdString() << "'";
+        Picture(QStringLiteral("tip-%1").arg(hover));
+    }
+
+    // Every other grid of the module's windows: the first cell with a text, its column made too
+    // narrow for it.
+    dm.DAScheduledMinistryFunctions.Close();
+    dm.DAScheduledMinistryFunctions.ParamByName(QStringLiteral("liturgyID")).Value = liturgy;
+    dm.DAScheduledMinistryFunctions.Open();
+    TfEventDlg editor;
+    editor.Prepare(false);
+    TfAutoScheduleStart start;
+    int grids = 0;
+    for (QWidget *window : {static_cast<QWidget *>(view), static_cast<QWidget *>(&editor), static_cast<QWidget *>(&start)}) {
+        SCOPED_TRACE(window->metaObject()->className());
+        ASSERT_TRUE(XServer::ShowActive(window));
+        for (QAbstractItemView *items : window->findChildren<QAbstractItemView *>()) {
+            // A closed drop-down's list or calendar shows nothing to point at.
+            if (!items->isVisible())
+                continue;
+            QModelIndex shown;
+            for (int r = 0; items->model() && r < items->model()->rowCount() && !shown.isValid(); ++r)
+                for (int c = 0; c < items->model()->columnCount() && !shown.isValid(); ++c) {
+                    const QModelIndex index = items->model()->index(r, c);
+                    if (index.data().toString().size() > 3 && items->visualRect(index).isValid() && !items->visualRect(index).isEmpty())
+                        shown = index;
+                }
+            if (!shown.isValid())
+                continue;
+            ++grids;
+            if (auto *table = qobject_cast<QTableView *>(items)) {
+                table->horizontalHeader()->setSectionResizeMode(shown.column(), QHeaderView::Interactive);
+                table->setColumnWidth(shown.column(), 12);
+            } else {
+                items->setFixedWidth(40);
+            }
+            items->scrollTo(shown);
+            QApplication::processEvents();
+            const QPoint at = items->visualRect(shown).intersected(items->viewport()->rect()).center();
+            ASSERT_TRUE(X().MoveTo(window->mapToGlobal(QPoint(2, 2))));
+            ASSERT_TRUE(WaitFor([] { return !QToolTip::isVisible(); }, kLimit));
+            ASSERT_TRUE(X().MoveTo(items->viewport()->mapToGlobal(at)));
+            EXPECT_TRUE(WaitFor([&] { return !tipShown().isEmpty(); }, kLimit)) << items->objectName().toStdString();
+            EXPECT_EQ(tipShown(), ClippedTextTips::ClippedText(*items, shown)) << items->objectName().toStdString();
+        }
+        window->hide();
+    }
+    EXPECT_GE(grids, 3); // the schedule's two and the editor's; the start dialog's lists drop down
+    {
+        TScriptedPrompt prompt;
+        prompt.Answer(QMessageBox::No);
+        editor.close();
+    }
+    dm.DAScheduledMinistryFunctions.CancelUpdates();
+    view->Deactivate(nullptr);
+    view->release();
+    server->Sql(QStringLiteral("UPDATE tblContacts SET LastName = '%1' WHERE PK_ContactID = '%2'").arg(before, contact));
 }

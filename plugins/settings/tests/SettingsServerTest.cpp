@@ -12,6 +12,7 @@
 #include "testsupport/ServiceHarness.h"
 #include "testsupport/StandInHost.h"
 #include "ui/PromptService.h"
+#include "ui/ViewRefresh.h"
 
 #include <QAction>
 #include <QApplication>
@@ -724,9 +725,13 @@ TEST_F(SettingsServer, ATableThatCannotOpenStopsActivateAndNoOptionIsWrittenOver
     offline.User = host.User;
     offline.Settings[QStringLiteral("StandardDuration")] = QStringLiteral("90");
     controller.AttachHost(&offline);
+    TScriptedPrompt prompt;
     OpenView();
     ASSERT_EQ(offline.Log.size(), 1) << offline.Log.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(offline.Log[0].startsWith(QStringLiteral("2 Settings OnActivate: The settings module is not connected")));
+    // Told too, and marked: empty pages would look like a parish without settings.
+    ASSERT_EQ(prompt.Prompts().size(), 1);
+    EXPECT_EQ(prompt.Prompts()[0].Caption, controller.GetText(ViewRefresh::TextCaption));
     CloseView();
     EXPECT_EQ(offline.Settings.keys(), QStringList{QStringLiteral("StandardDuration")});
     EXPECT_EQ(offline.Settings.value(QStringLiteral("StandardDuration")), QStringLiteral("90"));
