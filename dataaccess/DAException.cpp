@@ -17,6 +17,11 @@ QString DAChangedByAnotherUserMessage(const QString &datasetName)
     return QStringLiteral("The row of \"%1\" was %2").arg(datasetName, kChangedByAnotherUser);
 }
 
+LogLevel DAChangeFailureLevel(const QString &message)
+{
+    return DAIsChangedByAnotherUser(message) ? llWarning : llSevere;
+}
+
 bool DAIsChangedByAnotherUser(const QString &message)
 {
     return message.contains(kChangedByAnotherUser);

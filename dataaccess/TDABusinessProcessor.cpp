@@ -1,6 +1,9 @@
 #include "dataaccess/TDABusinessProcessor.h"
 
 #include "dataaccess/DAException.h"
+#include "dataaccess/TDAChangeStatement.h"
+
+#include <QSet>
 
 #include <optional>
 
@@ -17,7 +20,48 @@ bool sameValue(const QVariant &a, const QVariant &b, TDADataType type)
     }
 }
 
+// Keys as the database matches them (case ignored), so that rows read for many keys at once find
+// the change that asked for them. A key that cannot be put in that form is read on its own.
+std::optional<QString> keyText(const TDASchemaDataset &dataset, const QVariantList &key)
+{
+    QString text;
+    int k = 0;
+    for (const TDAField &f : dataset.Fields) {
+        if (!f.InPrimaryKey)
+            continue;
+        const QVariant &value = key.value(k++);
+        if (DAIsNull(value))
+            return std::nullopt;
+        try {
+            text += DAConvertValue(value, f.DataType).toString().toLower() + QChar(0x1f);
+        } catch (const EDAException &) {
+            return std::nullopt;
+        }
+    }
+    return text;
+}
+
+// Keys read in one statement: enough to make the reads a small part of a large delta, few
+// enough that the statement stays short.
+constexpr int kKeysPerRead = 256;
+
 } // namespace
+
+// What the processing of one delta keeps from change to change.
+struct TDABusinessProcessor::TDeltaRun
+{
+    TDABusinessProcessor::TStoredRows Stored; // read up front, as the delta found them
+    QSet<QString> Asked;                       // the keys of that read, found or not
+    QSet<QString> Written;                     // keys of rows the delta changed since
+    struct TWritten
+    {
+        int Index;
+        TDADeltaChange Sent;
+        TDADeltaChange Change;
+        QVariantList Key;
+    };
+    QList<TWritten> ByCommand; // rows named commands wrote, answered once the delta is through
+};
 
 TDABusinessProcessor::TDABusinessProcessor(const QString &referencedDataset)
     : m_referencedDataset(referencedDataset)
@@ -60,6 +104,50 @@ void TDABusinessProcessor::ClearNewValue(TDADeltaChange &change, const QString &
         change.ClearNewValue(index);
 }
 
+QString TDABusinessProcessor::CommandFor(TDAChangeType type) const
+{
+    return type == TDAChangeType::ctInsert ? m_insertCommand : type == TDAChangeType::ctUpdate ? m_updateCommand : m_deleteCommand;
+}
+
+QList<int> TDABusinessProcessor::ComparedFields(const TDADeltaChange &change) const
+{
+    QList<int> compared;
+    if (change.ChangeType == TDAChangeType::ctInsert || m_updateMode == TDAUpdateMode::updWhereKeyOnly)
+        return compared;
+    const TDAFieldList &fields = *m_fields;
+    // A delete removes every value the client read; an update of changed fields only those it sets.
+    const bool all = change.ChangeType == TDAChangeType::ctDelete || m_updateMode == TDAUpdateMode::updWhereAll;
+    for (int i = 0; i < fields.size(); ++i)
+        if (!fields[i].ReadOnly && !fields[i].InPrimaryKey && change.HasOldValue(i)
+            && !m_uncompared.contains(fields[i].Name, Qt::CaseInsensitive) && (all || change.HasNewValue(i)))
+            compared << i;
+    return compared;
+}
+
+bool TDABusinessProcessor::NeedsStoredRow(const TDADeltaChange &change) const
+{
+    // A named update takes every field the change does not set from the stored row, never
+    // NULL or the client's possibly stale old value.
+    return (change.ChangeType == TDAChangeType::ctUpdate && !m_updateCommand.isEmpty()) || !ComparedFields(change).isEmpty();
+}
+
+std::optional<QVariantList> TDABusinessProcessor::FindKey(const TDASchemaDataset &dataset, const TDADeltaChange &change, bool after) const
+{
+    const TDAFieldList &fields = *m_fields;
+    QVariantList key;
+    for (const TDAField &f : dataset.Fields) {
+        if (!f.InPrimaryKey)
+            continue;
+        const int i = DAFindField(fields, f.Name);
+        if (i < 0 || (!change.HasOldValue(i) && !change.HasNewValue(i)))
+            return std::nullopt;
+        key << (after && change.HasNewValue(i) ? change.NewValue(i) : change.HasOldValue(i) ? change.OldValue(i) : change.NewValue(i));
+    }
+    if (key.isEmpty())
+        return std::nullopt;
+    return key;
+}
+
 bool TDABusinessProcessor::ProcessDelta(IDAConnection &connection, const TDASchema &schema, TDADelta &delta, TDADelta &reply)
 {
     const TDASchemaDataset &dataset = schema.DatasetByName(delta.LogicalName);
@@ -75,262 +163,314 @@ bool TDABusinessProcessor::ProcessDelta(IDAConnection &connection, const TDASche
     reply.LogicalName = dataset.Name;
     reply.Fields = delta.Fields;
     reply.Changes.clear();
-    m_fields = &delta.Fields;
     reply.Changes.reserve(delta.Changes.size());
+    m_fields = &delta.Fields;
+    TDeltaRun run;
     bool ok = true;
-    for (TDADeltaChange &change : delta.Changes) {
+    auto fail = [&](TDADeltaChange &change, TDADeltaChange &answer, const EDAException &e) {
+        answer.Status = TDAChangeStatus::csFailed;
+        answer.Message = DAClientMessage(e);
+        m_failures << e.Message();
+        for (int i = 0; i < answer.FieldCount(); ++i)
+            answer.ClearNewValue(i);
+        bool canContinue = false;
+        if (OnProcessError)
+            OnProcessError(*this, change, e, canContinue);
+        if (!canContinue || !m_dropFailedChanges)
+            ok = false;
+    };
+    // The stored rows the changes are judged on, read and locked for the whole delta at once.
+    QList<QVariantList> keys;
+    for (const TDADeltaChange &change : delta.Changes)
+        if (NeedsStoredRow(change))
+            if (const std::optional<QVariantList> key = FindKey(dataset, change, false); key && keyText(dataset, *key))
+                keys << *key;
+    std::optional<EDAException> unread;
+    if (!keys.isEmpty()) {
+        try {
+            const std::optional<TStoredRows> stored = ReadStoredRows(connection, dataset, keys, true);
+            if (stored) {
+                run.Stored = *stored;
+                for (const QVariantList &key : keys)
+                    run.Asked.insert(*keyText(dataset, key));
+            }
+        } catch (const EDAException &e) {
+            unread = e; // every change is refused with it: the transaction cannot go on
+        }
+    }
+    for (int index = 0; index < delta.Changes.size(); ++index) {
+        TDADeltaChange &change = delta.Changes[index];
         TDADeltaChange answer(change.RecID, change.ChangeType, int(delta.Fields.size()));
         if (!ok) {
             reply.Changes << answer; // not attempted: an earlier change failed
             continue;
         }
         try {
-            if (OnProcessError)
-                connection.RunInSavepoint([&] { ProcessChange(connection, schema, dataset, schemaIndex, change, answer); });
+            if (unread)
+                throw *unread;
+            if (m_dropFailedChanges)
+                connection.RunInSavepoint([&] { ProcessChange(connection, schema, dataset, schemaIndex, change, answer, index, run); });
             else
-                ProcessChange(connection, schema, dataset, schemaIndex, change, answer);
+                ProcessChange(connection, schema, dataset, schemaIndex, change, answer, index, run);
             answer.Status = TDAChangeStatus::csResolved;
         } catch (const EDAException &e) {
-            answer.Status = TDAChangeStatus::csFailed;
-            answer.Message = DAClientMessage(e);
-            m_failures << e.Message();
-            for (int i = 0; i < answer.FieldCount(); ++i)
-                answer.ClearNewValue(i);
-            bool canContinue = false;
-            if (OnProcessError)
-                OnProcessError(*this, change, e, canContinue);
-            if (!canContinue)
-                ok = false;
+            fail(change, answer, e);
         }
         change.Status = answer.Status;
         change.Message = answer.Message;
         reply.Changes << std::move(answer);
     }
+    if (ok && !run.ByCommand.isEmpty()) {
+        try {
+            AnswerWrittenRows(connection, dataset, schemaIndex, run, reply);
+        } catch (const EDAException &e) {
+            const TDeltaRun::TWritten &first = run.ByCommand.first();
+            fail(delta.Changes[first.Index], reply.Changes[first.Index], e);
+            ok = false;
+        }
+    }
     m_fields = nullptr;
     return ok;
 }
 
-TDABusinessProcessor::TStoredRow TDABusinessProcessor::ReadStoredRow(IDAConnection &connection, const TDASchemaDataset &dataset,
-                                                                    const QVariantList &key, bool lock) const
+std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStoredRows(IDAConnection &connection, const TDASchemaDataset &dataset,
+                                                                                       const QList<QVariantList> &keys, bool lock) const
 {
-    TStoredRow stored;
-    TDAParamCollection params;
-    QStringList where;
+    const bool viaStatement = dataset.Params.Count() == 0;
+    if (dataset.TableName.isEmpty() && !viaStatement)
+        return std::nullopt; // its statement needs values a change does not carry
     QStringList columns;
-    int k = 0;
+    QStringList keyNames;
+    QList<TDADataType> keyTypes;
     for (const TDAField &f : dataset.Fields) {
         if (!f.ReadOnly)
             columns << f.Name;
-        if (!f.InPrimaryKey)
-            continue;
-        const QVariant value = key.value(k++);
-        const QString name = QStringLiteral("da_key_%1").arg(k);
-        params.Add(name, value).DataType = f.DataType;
-        where << (DAIsNull(value) ? f.Name + QStringLiteral(" IS NULL") : f.Name + QStringLiteral(" = :") + name);
+        if (f.InPrimaryKey) {
+            keyNames << f.Name;
+            keyTypes << f.DataType;
+        }
     }
-    const QString condition = where.join(QStringLiteral(" AND "));
-    auto open = [&](const QString &sql, const TDAParamCollection &extra) {
-        std::unique_ptr<TDAEDataset> read = connection.NewDataset(sql);
-        for (TDAParam &p : read->GetParams())
-            if (const TDAParam *given = extra.FindParam(p.Name))
-                p = *given;
-        read->Open();
-        return read;
+    TStoredRows rows;
+    auto take = [&](const TDAEDataset &read) {
+        for (const QVariantList &values : read.Rows()) {
+            TStoredRow stored;
+            stored.Found = true;
+            stored.Values = QVariantList(dataset.Fields.size());
+            stored.Known = QList<bool>(dataset.Fields.size(), false);
+            QVariantList key;
+            for (int i = 0; i < dataset.Fields.size(); ++i) {
+                const int column = read.FieldIndex(dataset.Fields[i].Name);
+                if (column < 0)
+                    continue;
+                const QVariant &value = values.at(column);
+                stored.Values[i] = DAIsNull(value) ? QVariant() : DAConvertValue(value, dataset.Fields[i].DataType);
+                stored.Known[i] = true;
+                if (dataset.Fields[i].InPrimaryKey)
+                    key << stored.Values[i];
+            }
+            if (const std::optional<QString> text = keyText(dataset, key))
+                rows.insert(*text, stored);
+        }
     };
-    std::unique_ptr<TDAEDataset> read;
-    if (!dataset.TableName.isEmpty())
-        read = open(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
-                        .arg(columns.join(QStringLiteral(", ")), dataset.TableName, condition,
-                             lock ? QStringLiteral(" FOR UPDATE") : QString()),
-                    params);
-    // Without parameters the dataset's statement shows every row, so narrowed to the key it
-    // gives the row as clients see it (a field it shows in its own way, such as a password it
-    // hands out as NULL, compares and is kept as they know it).
-    if (dataset.Params.Count() == 0 && (!read || read->GetRecordCount() > 0)) {
-        std::unique_ptr<TDAEDataset> shown =
-            open(QStringLiteral("SELECT * FROM (%1) da_t WHERE %2").arg(dataset.StatementFor(connection.GetName()), condition), params);
-        if (!read || shown->GetRecordCount() > 0)
-            read = std::move(shown);
+    for (int from = 0; from < keys.size(); from += kKeysPerRead) {
+        // One key alone may hold NULLs (IS NULL); many, each without, go into one bound list.
+        TDAParamCollection params;
+        auto bind = [&](const QVariant &value, int k) {
+            const QString name = QStringLiteral("da_key_%1").arg(params.Count() + 1);
+            params.Add(name, value).DataType = keyTypes[k];
+            return QLatin1Char(':') + name;
+        };
+        const int end = std::min<int>(int(keys.size()), from + kKeysPerRead);
+        QString condition;
+        if (end - from == 1) {
+            QStringList terms;
+            for (int k = 0; k < keyNames.size(); ++k) {
+                const QVariant value = keys[from].value(k);
+                terms << (DAIsNull(value) ? keyNames[k] + QStringLiteral(" IS NULL") : keyNames[k] + QStringLiteral(" = ") + bind(value, k));
+            }
+            condition = terms.join(QStringLiteral(" AND "));
+        } else {
+            QStringList list;
+            for (int r = from; r < end; ++r) {
+                QStringList parts;
+                for (int k = 0; k < keyNames.size(); ++k)
+                    parts << bind(keys[r].value(k), k);
+                list << (keyNames.size() == 1 ? parts[0] : QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')'));
+            }
+            const QString names = keyNames.size() == 1 ? keyNames[0] : QLatin1Char('(') + keyNames.join(QStringLiteral(", ")) + QLatin1Char(')');
+            condition = names + QStringLiteral(" IN (") + list.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        auto open = [&](const QString &sql) {
+            std::unique_ptr<TDAEDataset> read = connection.NewDataset(sql);
+            for (TDAParam &p : read->GetParams())
+                if (const TDAParam *given = params.FindParam(p.Name))
+                    p = *given;
+            read->Open();
+            return read;
+        };
+        int lockedRows = -1;
+        if (!dataset.TableName.isEmpty()) {
+            // In the keys' order, so that two deltas lock their common rows in one order.
+            const std::unique_ptr<TDAEDataset> read =
+                open(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4%5")
+                         .arg(columns.join(QStringLiteral(", ")), dataset.TableName, condition, keyNames.join(QStringLiteral(", ")),
+                              lock ? QStringLiteral(" FOR UPDATE") : QString()));
+            lockedRows = read->GetRecordCount();
+            take(*read);
+        }
+        if (viaStatement && lockedRows != 0)
+            take(*open(QStringLiteral("SELECT * FROM (%1) da_t WHERE %2").arg(dataset.StatementFor(connection.GetName()), condition)));
     }
-    stored.Found = read->GetRecordCount() > 0;
-    stored.Values = QVariantList(dataset.Fields.size());
-    stored.Known = QList<bool>(dataset.Fields.size(), false);
-    if (!stored.Found)
+    return rows;
+}
+
+TDABusinessProcessor::TStoredRow TDABusinessProcessor::CheckStoredRow(IDAConnection &connection, const TDASchemaDataset &dataset,
+                                                                      const QList<int> &schemaIndex, const TDADeltaChange &sent,
+                                                                      TDeltaRun &run) const
+{
+    TStoredRow stored;
+    if (!NeedsStoredRow(sent))
         return stored;
-    for (int i = 0; i < dataset.Fields.size(); ++i) {
-        const int column = read->FieldIndex(dataset.Fields[i].Name);
-        if (column < 0)
-            continue;
-        const QVariant value = read->Value(0, column);
-        stored.Values[i] = DAIsNull(value) ? QVariant() : DAConvertValue(value, dataset.Fields[i].DataType);
-        stored.Known[i] = true;
+    const std::optional<QVariantList> key = FindKey(dataset, sent, false);
+    if (!key)
+        throw EDAException(QStringLiteral("Dataset \"%1\" has no key to find the row by").arg(dataset.Name));
+    const std::optional<QString> text = keyText(dataset, *key);
+    if (text && run.Asked.contains(*text) && !run.Written.contains(*text)) {
+        stored = run.Stored.value(*text);
+    } else {
+        const std::optional<TStoredRows> read = ReadStoredRows(connection, dataset, {*key}, true);
+        if (!read)
+            throw EDAException(QStringLiteral("Dataset \"%1\" cannot be changed").arg(dataset.Name));
+        if (!read->isEmpty())
+            stored = read->begin().value();
+    }
+    const EDAException conflict(DAChangedByAnotherUserMessage(dataset.Name));
+    if (!stored.Found)
+        throw conflict;
+    const TDAFieldList &fields = *m_fields;
+    for (int i : ComparedFields(sent)) {
+        const int si = schemaIndex[i];
+        if (stored.Known[si] && !sameValue(sent.OldValue(i), stored.Values[si], fields[i].DataType))
+            throw conflict;
     }
     return stored;
 }
 
-void TDABusinessProcessor::ProcessChange(IDAConnection &connection, const TDASchema &schema, const TDASchemaDataset &dataset,
-                                         const QList<int> &schemaIndex, TDADeltaChange &change, TDADeltaChange &answer)
+void TDABusinessProcessor::RunNamedCommand(IDAConnection &connection, const TDASchema &schema, const TDASchemaDataset &dataset,
+                                           const QString &commandName, const TDADeltaChange &change, const TStoredRow *stored) const
 {
     const TDAFieldList &fields = *m_fields;
-    // What the client sent, so values changed later (hook, database) can be told apart.
-    TDADeltaChange sent = change;
-    if (OnBeforeProcessDelta)
-        OnBeforeProcessDelta(*this, change);
-
-    const QString commandName = change.ChangeType == TDAChangeType::ctInsert   ? m_insertCommand
-                                : change.ChangeType == TDAChangeType::ctUpdate ? m_updateCommand
-                                                                               : m_deleteCommand;
-    // The key of the row as stored (old values) and as the change leaves it (new values).
-    auto findKey = [&](bool after) -> std::optional<QVariantList> {
-        QVariantList key;
-        for (const TDAField &f : dataset.Fields) {
-            if (!f.InPrimaryKey)
-                continue;
-            const int i = DAFindField(fields, f.Name);
-            if (i < 0 || (!change.HasOldValue(i) && !change.HasNewValue(i)))
-                return std::nullopt;
-            key << (after && change.HasNewValue(i) ? change.NewValue(i) : change.HasOldValue(i) ? change.OldValue(i) : change.NewValue(i));
-        }
-        return key;
-    };
-    auto keyOf = [&](bool after) {
-        const std::optional<QVariantList> key = findKey(after);
-        if (!key)
-            throw EDAException(QStringLiteral("Dataset \"%1\" has no key to find the row by").arg(dataset.Name));
-        return *key;
-    };
-    auto conflict = [&] {
-        return EDAException(DAChangedByAnotherUserMessage(dataset.Name));
-    };
-    // The client's old values of the fields the mode compares (all it carries, or those it
-    // sets) must still be the stored ones; a named update takes every field the change does
-    // not set from the stored row, never NULL or the client's possibly stale old value.
-    QList<int> compared;
-    if (change.ChangeType != TDAChangeType::ctInsert)
-        for (int i = 0; i < fields.size(); ++i)
-            if (!fields[i].ReadOnly && !fields[i].InPrimaryKey && sent.HasOldValue(i)
-                && !m_uncompared.contains(fields[i].Name, Qt::CaseInsensitive)
-                && (m_updateMode == TDAUpdateMode::updWhereAll
-                    || (m_updateMode == TDAUpdateMode::updWhereChanged && sent.HasNewValue(i))))
-                compared << i;
-    const bool namedUpdate = change.ChangeType == TDAChangeType::ctUpdate && !commandName.isEmpty();
-    TStoredRow stored;
-    if (namedUpdate || !compared.isEmpty()) {
-        stored = ReadStoredRow(connection, dataset, keyOf(false), true);
-        if (!stored.Found)
-            throw conflict();
-        for (int i : compared) {
-            const int si = schemaIndex[i];
-            if (stored.Known[si] && !sameValue(sent.OldValue(i), stored.Values[si], fields[i].DataType))
-                throw conflict();
-        }
+    // A named command takes each field's value under the field's name and the old value under
+    // "OLD_" + name; a field an update does not set keeps its stored value.
+    const std::unique_ptr<TDAEDataset> statement = schema.NewCommand(connection, commandName);
+    for (TDAParam &p : statement->GetParams()) {
+        const bool old = p.Name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive);
+        const QString fieldName = old ? p.Name.mid(4) : p.Name;
+        const int i = DAFindField(fields, fieldName);
+        const int si = DAFindField(dataset.Fields, fieldName);
+        if (i >= 0 && (old ? change.HasOldValue(i) : change.HasNewValue(i)))
+            p.Value = old ? change.OldValue(i) : change.NewValue(i);
+        else if (stored && si >= 0 && stored->Known[si])
+            p.Value = stored->Values[si];
+        else if (i >= 0)
+            p.Value = change.OldValue(i);
+        else
+            continue; // a parameter the command fills itself
+        if (p.DataType == TDADataType::datUnknown)
+            p.DataType = si >= 0 ? dataset.Fields[si].DataType : fields[i].DataType;
     }
+    statement->Open();
+}
 
-    std::unique_ptr<TDAEDataset> statement;
-    // The row as the database left it, for the reply.
-    std::optional<TStoredRow> written;
-    if (!commandName.isEmpty()) {
-        // A named command takes each field's value under the field's name and the old value
-        // under "OLD_" + name.
-        statement = schema.NewCommand(connection, commandName);
-        for (TDAParam &p : statement->GetParams()) {
-            const bool old = p.Name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive);
-            const QString fieldName = old ? p.Name.mid(4) : p.Name;
-            const int i = DAFindField(fields, fieldName);
-            const int si = DAFindField(dataset.Fields, fieldName);
-            if (i >= 0 && (old ? change.HasOldValue(i) : change.HasNewValue(i)))
-                p.Value = old ? change.OldValue(i) : change.NewValue(i);
-            else if (namedUpdate && si >= 0 && stored.Known[si])
-                p.Value = stored.Values[si];
-            else if (i >= 0)
-                p.Value = change.OldValue(i);
-            else
-                continue; // a parameter the command fills itself
-            if (p.DataType == TDADataType::datUnknown)
-                p.DataType = si >= 0 ? dataset.Fields[si].DataType : fields[i].DataType;
-        }
-        statement->Open();
-        const std::optional<QVariantList> key = findKey(true);
-        if (change.ChangeType != TDAChangeType::ctDelete && key)
-            written = ReadStoredRow(connection, dataset, *key, false);
-    } else {
-        if (dataset.TableName.isEmpty())
-            throw EDAException(QStringLiteral("Dataset \"%1\" cannot be changed").arg(dataset.Name));
-        TDAParamCollection params;
-        auto bind = [&](const QVariant &value, TDADataType type) {
-            const QString name = QLatin1Char('p') + QString::number(params.Count() + 1);
-            TDAParam &p = params.Add(name, value);
-            p.DataType = type;
-            return QLatin1Char(':') + name;
-        };
-        // The row is found by its key; the mode's comparison was made on the locked row above.
-        QStringList where;
-        if (change.ChangeType != TDAChangeType::ctInsert) {
-            const QVariantList key = keyOf(false);
-            int k = 0;
-            for (const TDAField &f : dataset.Fields)
-                if (f.InPrimaryKey) {
-                    const QVariant &old = key[k++];
-                    where << (DAIsNull(old) ? f.Name + QStringLiteral(" IS NULL") : f.Name + QStringLiteral(" = ") + bind(old, f.DataType));
-                }
-        }
-        QString sql;
-        if (change.ChangeType == TDAChangeType::ctInsert) {
-            QStringList columns;
-            QStringList values;
-            for (int i = 0; i < fields.size(); ++i)
-                if (!fields[i].ReadOnly && change.HasNewValue(i)) {
-                    columns << fields[i].Name;
-                    values << bind(change.NewValue(i), fields[i].DataType);
-                }
-            sql = columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING *").arg(dataset.TableName)
-                                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING *")
-                                          .arg(dataset.TableName, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
-        } else if (change.ChangeType == TDAChangeType::ctUpdate) {
-            QStringList sets;
-            for (int i = 0; i < fields.size(); ++i)
-                if (!fields[i].ReadOnly && change.HasNewValue(i))
-                    sets << fields[i].Name + QStringLiteral(" = ") + bind(change.NewValue(i), fields[i].DataType);
-            if (sets.isEmpty()) { // nothing to write, but the row must still be there
-                for (const TDAField &f : fields)
-                    if (f.InPrimaryKey && sets.isEmpty())
-                        sets << QStringLiteral("%1 = %1").arg(f.Name);
-            }
-            sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING *")
-                      .arg(dataset.TableName, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
-        } else {
-            sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(dataset.TableName, where.join(QStringLiteral(" AND ")));
-        }
-        statement = connection.NewDataset(sql);
-        for (const TDAParam &p : params)
-            statement->ParamByName(p.Name) = p;
-        statement->Open();
-        if (change.ChangeType != TDAChangeType::ctInsert && statement->GetRowsAffected() == 0)
-            throw conflict();
-    }
+namespace {
 
-    // Values the hook or the database set differ from what the client sent: send them back.
-    if (change.ChangeType == TDAChangeType::ctDelete)
-        return;
-    const bool hasRow = statement->GetRecordCount() > 0;
+// Values the hook or the database set differ from what the client sent: they go back to it.
+void answerServerValues(const TDAFieldList &fields, const QList<int> &schemaIndex, const TDADeltaChange &sent, const TDADeltaChange &change,
+                        const QVariantList *row, const QList<bool> *known, TDADeltaChange &answer)
+{
     for (int i = 0; i < fields.size(); ++i) {
         const QVariant clientValue = sent.HasNewValue(i) ? sent.NewValue(i) : sent.OldValue(i);
         QVariant serverValue = change.HasNewValue(i) ? change.NewValue(i) : change.OldValue(i);
-        bool known = change.HasNewValue(i) && !sameValue(change.NewValue(i), clientValue, fields[i].DataType);
-        if (written) {
-            const int si = schemaIndex[i];
-            if (written->Found && written->Known[si]) {
-                serverValue = written->Values[si];
-                known = true;
-            }
-        } else if (hasRow) {
-            const int column = statement->FieldIndex(fields[i].Name);
-            if (column >= 0) {
-                serverValue = statement->Value(0, column);
-                known = true;
-            }
+        bool isServers = change.HasNewValue(i) && !sameValue(change.NewValue(i), clientValue, fields[i].DataType);
+        if (row && known->at(schemaIndex[i])) {
+            serverValue = row->at(schemaIndex[i]);
+            isServers = true;
         }
-        if (known && !sameValue(serverValue, clientValue, fields[i].DataType))
+        if (isServers && !sameValue(serverValue, clientValue, fields[i].DataType))
             answer.SetNewValue(i, DAIsNull(serverValue) ? QVariant() : DAConvertValue(serverValue, fields[i].DataType));
+    }
+}
+
+} // namespace
+
+void TDABusinessProcessor::ProcessChange(IDAConnection &connection, const TDASchema &schema, const TDASchemaDataset &dataset,
+                                         const QList<int> &schemaIndex, TDADeltaChange &change, TDADeltaChange &answer, int index,
+                                         TDeltaRun &run)
+{
+    // What the client sent, so values changed later (hook, database) can be told apart.
+    const TDADeltaChange sent = change;
+    if (OnBeforeProcessDelta)
+        OnBeforeProcessDelta(*this, change);
+    const QString commandName = CommandFor(change.ChangeType);
+    if (commandName.isEmpty() && dataset.TableName.isEmpty())
+        throw EDAException(QStringLiteral("Dataset \"%1\" cannot be changed").arg(dataset.Name));
+    const TStoredRow stored = CheckStoredRow(connection, dataset, schemaIndex, sent, run);
+    const std::optional<QVariantList> oldKey = FindKey(dataset, change, false);
+    const std::optional<QVariantList> newKey = FindKey(dataset, change, true);
+    for (const std::optional<QVariantList> &key : {oldKey, newKey})
+        if (key)
+            if (const std::optional<QString> text = keyText(dataset, *key))
+                run.Written.insert(*text);
+
+    if (!commandName.isEmpty()) {
+        RunNamedCommand(connection, schema, dataset, commandName, change,
+                        change.ChangeType == TDAChangeType::ctUpdate && stored.Found ? &stored : nullptr);
+        if (change.ChangeType != TDAChangeType::ctDelete) {
+            if (newKey)
+                run.ByCommand << TDeltaRun::TWritten{index, sent, change, *newKey};
+            else
+                answerServerValues(*m_fields, schemaIndex, sent, change, nullptr, nullptr, answer);
+        }
+        return;
+    }
+    if (change.ChangeType != TDAChangeType::ctInsert && !oldKey)
+        throw EDAException(QStringLiteral("Dataset \"%1\" has no key to find the row by").arg(dataset.Name));
+    const TDAChangeStatement built = TDAChangeStatement::Build(dataset, *m_fields, change, oldKey.value_or(QVariantList()));
+    const std::unique_ptr<TDAEDataset> statement = connection.NewDataset(built.SQL);
+    for (const TDAParam &p : built.Params)
+        statement->ParamByName(p.Name) = p;
+    statement->Open();
+    if (change.ChangeType != TDAChangeType::ctInsert && statement->GetRowsAffected() == 0)
+        throw EDAException(DAChangedByAnotherUserMessage(dataset.Name));
+    if (change.ChangeType == TDAChangeType::ctDelete)
+        return;
+    if (statement->GetRecordCount() == 0) {
+        answerServerValues(*m_fields, schemaIndex, sent, change, nullptr, nullptr, answer);
+        return;
+    }
+    // The row RETURNING gave, by the schema's fields.
+    QVariantList row(dataset.Fields.size());
+    QList<bool> known(dataset.Fields.size(), false);
+    for (int si = 0; si < dataset.Fields.size(); ++si)
+        if (const int column = statement->FieldIndex(dataset.Fields[si].Name); column >= 0) {
+            row[si] = statement->Value(0, column);
+            known[si] = true;
+        }
+    answerServerValues(*m_fields, schemaIndex, sent, change, &row, &known, answer);
+}
+
+void TDABusinessProcessor::AnswerWrittenRows(IDAConnection &connection, const TDASchemaDataset &dataset, const QList<int> &schemaIndex,
+                                             TDeltaRun &run, TDADelta &reply) const
+{
+    QList<QVariantList> keys;
+    for (const TDeltaRun::TWritten &w : run.ByCommand)
+        if (keyText(dataset, w.Key))
+            keys << w.Key;
+    const std::optional<TStoredRows> rows = keys.isEmpty() ? std::optional<TStoredRows>(TStoredRows()) : ReadStoredRows(connection, dataset, keys, false);
+    for (const TDeltaRun::TWritten &w : run.ByCommand) {
+        const std::optional<QString> text = keyText(dataset, w.Key);
+        const TStoredRow *row = rows && text && rows->contains(*text) ? &*rows->find(*text) : nullptr;
+        answerServerValues(*m_fields, schemaIndex, w.Sent, w.Change, row ? &row->Values : nullptr, row ? &row->Known : nullptr,
+                           reply.Changes[w.Index]);
     }
 }

@@ -11,9 +11,11 @@
 #include "dataaccess/TDADataStreamer.h"
 #include "dataaccess/TDASchema.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class EDAException;
@@ -33,8 +35,9 @@ public:
     void SetUpdateCommandName(const QString &name) { m_updateCommand = name; }
     QString GetDeleteCommandName() const { return m_deleteCommand; }
     void SetDeleteCommandName(const QString &name) { m_deleteCommand = name; }
-    // Which old values must still be the stored ones for an update to be written (a delete
-    // compares as updWhereAll only); the key always finds the row.
+    // Which old values must still be the stored ones for an update to be written; a delete
+    // compares every old value it carries unless the mode is updWhereKeyOnly. The key always
+    // finds the row.
     TDAUpdateMode GetUpdateMode() const { return m_updateMode; }
     void SetUpdateMode(TDAUpdateMode mode) { m_updateMode = mode; }
     // Fields the mode never compares: those every save sets, such as who changed the row last
@@ -44,8 +47,10 @@ public:
     // Called for each change before it is written; may read and replace its new values.
     std::function<void(TDABusinessProcessor &, TDADeltaChange &)> OnBeforeProcessDelta;
     // Called when writing a change failed. Leaving canContinue false fails the whole update;
-    // setting it drops just this change (it ran in a savepoint) and carries on.
+    // setting it drops just this change and carries on, where SetDropFailedChanges(true) made
+    // each change run in a savepoint of its own (two more round trips a change).
     std::function<void(TDABusinessProcessor &, TDADeltaChange &, const EDAException &, bool &canContinue)> OnProcessError;
+    void SetDropFailedChanges(bool drop) { m_dropFailedChanges = drop; }
 
     // Whether the delta being processed carries the field (case ignored).
     bool HasField(const QString &fieldName) const { return m_fields && DAFindField(*m_fields, fieldName) >= 0; }
@@ -76,13 +81,35 @@ private:
         QVariantList Values;
         QList<bool> Known;
     };
-    // The row with the key (values of the key fields in the schema's order); with lock the row
-    // stays locked for the rest of the transaction, so nobody changes it between comparing and
-    // writing.
-    TStoredRow ReadStoredRow(IDAConnection &connection, const TDASchemaDataset &dataset, const QVariantList &key, bool lock) const;
-    int FieldIndex(const QString &fieldName) const;
+    using TStoredRows = QHash<QString, TStoredRow>;
+    struct TDeltaRun;
+
+    QString CommandFor(TDAChangeType type) const;
+    // The fields whose old values must still be stored for the change to be written.
+    QList<int> ComparedFields(const TDADeltaChange &change) const;
+    bool NeedsStoredRow(const TDADeltaChange &change) const;
+    // The key of the row as stored (old values) or as the change leaves it (new values).
+    std::optional<QVariantList> FindKey(const TDASchemaDataset &dataset, const TDADeltaChange &change, bool after) const;
+    // The rows with these keys (values of the key fields in the schema's order), by KeyText:
+    // narrowed to the keys, the dataset's statement gives a row as clients see it (a password
+    // it hands out as NULL compares as they know it); with lock the rows stay locked for the
+    // rest of the transaction, so nobody changes them between comparing and writing. Nothing
+    // when the dataset has neither a table nor a statement that shows every row.
+    std::optional<TStoredRows> ReadStoredRows(IDAConnection &connection, const TDASchemaDataset &dataset,
+                                              const QList<QVariantList> &keys, bool lock) const;
+    // The stored row a change is judged on: read for the whole delta up front, read again
+    // where an earlier change of the delta wrote it. Throws when the compared old values are
+    // no longer stored.
+    TStoredRow CheckStoredRow(IDAConnection &connection, const TDASchemaDataset &dataset, const QList<int> &schemaIndex,
+                              const TDADeltaChange &sent, TDeltaRun &run) const;
+    void RunNamedCommand(IDAConnection &connection, const TDASchema &schema, const TDASchemaDataset &dataset,
+                         const QString &commandName, const TDADeltaChange &change, const TStoredRow *stored) const;
     void ProcessChange(IDAConnection &connection, const TDASchema &schema, const TDASchemaDataset &dataset,
-                       const QList<int> &schemaIndex, TDADeltaChange &change, TDADeltaChange &replyChange);
+                       const QList<int> &schemaIndex, TDADeltaChange &change, TDADeltaChange &answer, int index, TDeltaRun &run);
+    // Reads the rows named commands wrote, once for the delta, and answers what the database set.
+    void AnswerWrittenRows(IDAConnection &connection, const TDASchemaDataset &dataset, const QList<int> &schemaIndex,
+                           TDeltaRun &run, TDADelta &reply) const;
+    int FieldIndex(const QString &fieldName) const;
 
     QString m_referencedDataset;
     QStringList m_failures;
@@ -91,5 +118,6 @@ private:
     QString m_deleteCommand;
     TDAUpdateMode m_updateMode = TDAUpdateMode::updWhereKeyOnly;
     QStringList m_uncompared;
+    bool m_dropFailedChanges = false;
     const TDAFieldList *m_fields = nullptr;
 };

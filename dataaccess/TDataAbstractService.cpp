@@ -314,7 +314,7 @@ QByteArray TDataAbstractService::UpdateData(const QByteArray &aDelta)
                 const QStringList failures = processor.TakeFailures();
                 if (!processor.OnProcessError)
                     for (const QString &failure : failures)
-                        AddToLog(llSevere, m_logSender, QStringLiteral("UpdateData"), reply.LogicalName + QStringLiteral(": ") + LogExcerpt(failure));
+                        AddToLog(DAChangeFailureLevel(failure), m_logSender, QStringLiteral("UpdateData"), reply.LogicalName + QStringLiteral(": ") + LogExcerpt(failure));
             } else {
                 // Not attempted: an earlier table failed. Report its changes as still pending.
                 reply.LogicalName = d.LogicalName;

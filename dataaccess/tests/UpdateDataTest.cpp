@@ -172,6 +172,7 @@ TEST_F(UpdateData, AnErrorHandlerMayDropOneChangeAndKeepTheRest)
 {
     db.exec(QStringLiteral("INSERT INTO dbo.tblParents (PK_ParentID, ParentName) VALUES ('{DUP}', 'dup')"));
     int errors = 0;
+    service->BusinessProcessor(QStringLiteral("Parents")).SetDropFailedChanges(true);
     service->BusinessProcessor(QStringLiteral("Parents")).OnProcessError =
         [&](TDABusinessProcessor &, TDADeltaChange &, const EDAException &, bool &canContinue) {
             ++errors;

@@ -248,7 +248,7 @@ TContactsService::TContactsService(TDAConnectionManager &manager, const QString 
 
     auto logError = [](const QString &where) {
         return [where](TDABusinessProcessor &, TDADeltaChange &, const EDAException &error, bool &) {
-            AddToLog(llSevere, kSender, where, ErrorMessage(error));
+            AddToLog(DAChangeFailureLevel(error.Message()), kSender, where, ErrorMessage(error));
         };
     };
     service.BusinessProcessor(QStringLiteral("DAContactDetails")).OnProcessError = logError(QStringLiteral("BizDAContactDetailsProcessError"));
@@ -256,7 +256,7 @@ TContactsService::TContactsService(TDAConnectionManager &manager, const QString 
     service.BusinessProcessor(QStringLiteral("DAAllRules")).OnProcessError = logError(QStringLiteral("BizAllRulesProcessError"));
     service.BusinessProcessor(QStringLiteral("DAFamilyDetails")).OnProcessError = [](TDABusinessProcessor &, TDADeltaChange &change,
                                                                                       const EDAException &error, bool &) {
-        AddToLog(llSevere, kSender, QStringLiteral("BizDAFamilyDetailsProcessError"),
+        AddToLog(DAChangeFailureLevel(error.Message()), kSender, QStringLiteral("BizDAFamilyDetailsProcessError"),
                  ErrorMessage(error) + QLatin1Char('\t') +
                      StatementOfChange(Schema().DatasetByName(QStringLiteral("DAFamilyDetails")), change.ChangeType));
     };

@@ -81,7 +81,7 @@ TEventsService::TEventsService(const TEventsServiceContext &context)
             processor.SetNewValue(change, QStringLiteral("MemberPosition"), QVariant());
     };
     functions.OnProcessError = [](TDABusinessProcessor &, TDADeltaChange &, const EDAException &error, bool &) {
-        AddToLog(llSevere, kSender, QStringLiteral("BizDAScheduleMinistryFunctionsProcessError"), ErrorMessage(error));
+        AddToLog(DAChangeFailureLevel(error.Message()), kSender, QStringLiteral("BizDAScheduleMinistryFunctionsProcessError"), ErrorMessage(error));
     };
 }
 

@@ -128,7 +128,7 @@ TSettingsService::TSettingsService(const TSettingsServiceContext &context)
     DataService().SetLogSender(kSender);
     // A failed change set leaves its message in the log.
     auto logFailure = [](TDABusinessProcessor &processor, TDADeltaChange &, const EDAException &error, bool &) {
-        AddToLog(llSevere, kSender, QStringLiteral("UpdateData"), processor.GetReferencedDataset() + QStringLiteral(": ") + ErrorMessage(error));
+        AddToLog(DAChangeFailureLevel(error.Message()), kSender, QStringLiteral("UpdateData"), processor.GetReferencedDataset() + QStringLiteral(": ") + ErrorMessage(error));
     };
     const struct
     {

@@ -6,6 +6,7 @@
 #include "server/services/uEventsService.h"
 #include "server/services/uResourceService.h"
 #include "server/services/uSettingsService.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/ServiceHarness.h"
 
 #include "dataaccess/TDADataStreamer.h"
@@ -69,6 +70,15 @@ QString Literal(const QVariant &value)
 class DeltaUpdates : public kestrova::test::ServiceHarness
 {
 protected:
+    // Not a password, which is stored as its hash and read by nobody, nor text the contact list
+    // leaves alone, nor the stamp every save sets.
+    static const QStringList &Untouched()
+    {
+        static const QStringList fields = {QStringLiteral("LogonPassword"), QStringLiteral("SecretAnswer"), QStringLiteral("Comments"),
+                                           QStringLiteral("F_ModifiedUserID"), QStringLiteral("ModifiedDateTime")};
+        return fields;
+    }
+
     // Every dataset with a table, reached through its service on an administrator's session,
     // with a row stored for each that has a value in every column the dataset shows.
     QList<TUpdatable> Updatable()
@@ -86,10 +96,6 @@ protected:
                  "JOIN information_schema.key_column_usage k ON k.constraint_name = c.constraint_name AND k.table_schema = c.table_schema "
                  "WHERE c.constraint_type = 'FOREIGN KEY' AND c.table_schema = 'dbo'")))
             references << row.value(0);
-        // Not a password, which is stored as its hash, nor text the contact list leaves alone,
-        // nor the stamp every save sets.
-        const QStringList untouched = {QStringLiteral("LogonPassword"), QStringLiteral("SecretAnswer"), QStringLiteral("Comments"),
-                                       QStringLiteral("F_ModifiedUserID"), QStringLiteral("ModifiedDateTime")};
         const QStringList ownRows = kestrova::test::UserKeyedTables(db);
         QList<TUpdatable> all;
         // The rows stand alone: the rows their foreign keys point at do not matter here.
@@ -110,7 +116,7 @@ protected:
                     columns << f.Name;
                     literals << Literal(u.Stored[i]);
                     if (!f.InPrimaryKey && !references.contains((dataset.TableName + QLatin1Char('.') + f.Name).toLower()) &&
-                        !untouched.contains(f.Name))
+                        !Untouched().contains(f.Name))
                         u.Changeable << i;
                 }
                 inserts += QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);\n")
@@ -165,6 +171,17 @@ protected:
         const TROBinaryMemoryStream request(TDADataStreamer::WriteDeltas({delta}));
         const QList<TDADelta> reply = TDADataStreamer::ReadDeltas(u.Update(&request)->Bytes());
         return reply.value(0).Changes.value(0);
+    }
+
+    // A delete carrying every old value a client reads: the secrets and the stamps it never
+    // sees as stored are left out.
+    static TDADeltaChange Deletion(const TUpdatable &u, const QVariantList &old)
+    {
+        TDADeltaChange change(1, TDAChangeType::ctDelete, int(old.size()));
+        for (int i = 0; i < old.size(); ++i)
+            if (old[i].isValid() && !Untouched().contains(u.Dataset->Fields[i].Name))
+                change.SetOldValue(i, old[i]);
+        return change;
     }
 
     // The n-th value of a changeable field of the dataset.
@@ -242,6 +259,38 @@ TEST_F(DeltaUpdates, TheLaterOfTwoChangesToOneFieldIsRefusedWhileDifferentFields
         EXPECT_NE(merged[n], afterB[n]);
         EXPECT_EQ(Without(merged[n], second), Without(afterB[n], second)) << QJsonDocument(merged[n]).toJson().toStdString();
     }
+}
+
+TEST_F(DeltaUpdates, ADeleteFromAStaleReadIsRefusedAndTheRowKeptWhileAFreshOneDeletes)
+{
+    // Planner A changes a field of each row; planner B, who read the row before, deletes it.
+    const QList<TUpdatable> all = Updatable();
+    for (const TUpdatable &u : all)
+        ASSERT_EQ(Send(u, Setting(u, u.Stored, 0, 1)).Status, TDAChangeStatus::csResolved) << u.Dataset->Name.toStdString();
+    for (int n = 0; n < all.size(); ++n) {
+        const TUpdatable &u = all[n];
+        SCOPED_TRACE(u.Dataset->Name.toStdString());
+        kestrova::test::LogCapture log;
+        const TDADeltaChange stale = Send(u, Deletion(u, u.Stored));
+        // Two planners meeting on a row is the system at work, not a fault: a warning, never severe.
+        for (const QString &line : log.linesWith(QStringLiteral("changed or deleted by another user")))
+            EXPECT_TRUE(line.startsWith(TQorLog::LevelWord(llWarning))) << line.toStdString();
+        if (u.OwnRows) { // his own rows: the last save wins, a delete included
+            EXPECT_EQ(stale.Status, TDAChangeStatus::csResolved) << stale.Message.toStdString();
+            continue;
+        }
+        EXPECT_EQ(stale.Status, TDAChangeStatus::csFailed);
+        EXPECT_TRUE(stale.Message.contains(QStringLiteral("changed or deleted by another user"))) << stale.Message.toStdString();
+        // Read again, the row deletes.
+        QVariantList fresh = u.Stored;
+        const int field = u.Changeable[0];
+        fresh[field] = ValueOf(u.Dataset->Fields[field], 1, u.Salt + u.Dataset->Fields[field].Name);
+        const TDADeltaChange again = Send(u, Deletion(u, fresh));
+        EXPECT_EQ(again.Status, TDAChangeStatus::csResolved) << again.Message.toStdString();
+    }
+    const QList<QJsonObject> after = Rows(all);
+    for (int n = 0; n < all.size(); ++n)
+        EXPECT_TRUE(after[n].isEmpty()) << all[n].Dataset->Name.toStdString() << " " << QJsonDocument(after[n]).toJson().toStdString();
 }
 
 } // namespace
