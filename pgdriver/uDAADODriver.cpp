@@ -378,8 +378,6 @@ void TDAEADOConnection::Open(const QString &userId, const QString &password)
     Result citext(Run(QStringLiteral("SELECT coalesce(to_regtype('citext')::oid, 25)")));
     if (PQntuples(citext.get()) == 1)
         m_textOid = QByteArray(PQgetvalue(citext.get(), 0, 0)).toUInt();
-    if (m_commandTimeout > 0)
-        SetCommandTimeout(m_commandTimeout);
 }
 
 void TDAEADOConnection::Close()
@@ -423,10 +421,7 @@ bool TDAEADOConnection::ResetSession()
         // Temporary tables, prepared statements, settings and advisory locks of the last user go.
         RunSimple(QStringLiteral("DISCARD ALL"));
         m_preparedLeft = false;
-        QString settings = QStringLiteral("SET search_path = dbo, public; SET DateStyle = ISO, MDY");
-        if (m_commandTimeout > 0)
-            settings += QStringLiteral("; SET statement_timeout = %1").arg(qlonglong(m_commandTimeout) * 1000);
-        RunSimple(settings);
+        RunSimple(QStringLiteral("SET search_path = dbo, public; SET DateStyle = ISO, MDY"));
         return PQtransactionStatus(m_conn) == PQTRANS_IDLE;
     } catch (const std::exception &) {
         // A database that did not answer in time will not answer the next connection either.
@@ -470,13 +465,6 @@ void TDAEADOConnection::EndStatement()
 {
     std::lock_guard lock(m_abortMutex);
     m_running = false;
-}
-
-void TDAEADOConnection::SetCommandTimeout(int seconds)
-{
-    m_commandTimeout = seconds;
-    if (m_conn)
-        RunSimple(QStringLiteral("SET statement_timeout = %1").arg(qlonglong(seconds) * 1000));
 }
 
 void TDAEADOConnection::RaiseServerError(PGresult *result, const QString &what)

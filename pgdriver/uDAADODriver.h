@@ -114,8 +114,6 @@ public:
     // Provider information.
     QString GetProviderName() const { return m_providerName; }
     TDAOleDBProviderType GetProviderKind() const { return m_providerKind; }
-    int GetCommandTimeout() const { return m_commandTimeout; }
-    void SetCommandTimeout(int seconds);
     bool GetNativeSchemas() const { return m_nativeSchemas; }
     TDAADOCursorLocation GetCursorLocation() const { return m_cursorLocation; }
     TDAADOCursorType GetCursorType() const { return m_cursorType; }
@@ -163,7 +161,6 @@ private:
     TDAADOCursorType m_cursorType = TDAADOCursorType::ctOpenForwardOnly;
     TDAADOCursorLocation m_cursorLocation = TDAADOCursorLocation::clUseServer;
     TDAADOLockType m_lockType = TDAADOLockType::ltReadOnly;
-    int m_commandTimeout = 0;
 
     // What libpq is given when the connection opens.
     QString m_host;

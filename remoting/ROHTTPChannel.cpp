@@ -1,6 +1,7 @@
 #include "remoting/ROHTTPChannel.h"
 
 #include "remoting/ROErrors.h"
+#include "remoting/ROHTTPReplyParser.h"
 #include "remoting/ROMessage.h"
 
 #include <QEventLoop>
@@ -14,56 +15,13 @@ namespace {
 
 thread_local int t_synchronousCalls = 0;
 
-// What the server may send at most: a whole reply message, compressed or not.
-constexpr qint64 kMaxReplyBytes = qint64(RemotingLimits::kMaxReplySize) + 64 * 1024;
 // A body up to this size leaves in one write with its headers, so one segment carries a small call.
 constexpr qsizetype kOneWriteBody = 64 * 1024;
 // Bytes the socket holds unread; a reply's head must fit, a body streams through.
 constexpr qint64 kReadBuffer = 1024 * 1024;
-// One line of a reply's head, or a chunk's size line.
-constexpr qint64 kMaxLine = 8 * 1024;
-// What a reply's body reserves up front before it has arrived.
-constexpr qsizetype kMaxReserve = 16 * 1024 * 1024;
 
 using Clock = std::chrono::steady_clock;
-
-enum class ReplyStage { StatusLine, Headers, Body, ChunkSize, ChunkData, ChunkEnd, Trailers, UntilClose };
-
-// A decimal or hexadecimal count of at most max; -1 for anything else.
-qint64 ParseCount(QByteArrayView text, int base, qint64 max)
-{
-    if (text.isEmpty())
-        return -1;
-    qint64 value = 0;
-    for (const char c : text) {
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        if (digit < 0)
-            return -1;
-        if (value > (max - digit) / base)
-            return max + 1;
-        value = value * base + digit;
-    }
-    return value;
-}
-
-bool HasToken(QByteArrayView list, QByteArrayView token)
-{
-    for (qsizetype start = 0; start <= list.size();) {
-        qsizetype end = list.indexOf(',', start);
-        if (end < 0)
-            end = list.size();
-        if (list.sliced(start, end - start).trimmed().compare(token, Qt::CaseInsensitive) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
+using Outcome = TROHTTPReplyParser::Outcome;
 
 QString Malformed()
 {
@@ -72,7 +30,7 @@ QString Malformed()
 
 QString TooLarge()
 {
-    return QStringLiteral("The reply is larger than %1 bytes").arg(kMaxReplyBytes);
+    return QStringLiteral("The reply is larger than %1 bytes").arg(TROHTTPReplyParser::kMaxReplyBytes);
 }
 
 } // namespace
@@ -95,26 +53,12 @@ struct TROHTTPChannel::Exchange
     bool Connected = false;
     Clock::time_point LastProgress;
 
-    ReplyStage Stage = ReplyStage::StatusLine;
-    int Status = 0;
-    qint64 Length = -1;
-    bool Chunked = false;
-    bool KeepAlive = true;
-    qint64 Remaining = 0;
-    qint64 HeadBytes = 0;
-    QByteArray Data;
+    TROHTTPReplyParser Reply;
 
     void StartReply()
     {
         ReplyStarted = false;
-        Stage = ReplyStage::StatusLine;
-        Status = 0;
-        Length = -1;
-        Chunked = false;
-        KeepAlive = true;
-        Remaining = 0;
-        HeadBytes = 0;
-        Data.clear();
+        Reply = TROHTTPReplyParser();
     }
 };
 
@@ -258,169 +202,38 @@ void TROHTTPChannel::ReadReply()
         return;
     }
     Exchange &x = *m_exchange;
+    TROHTTPReplyParser &reply = x.Reply;
     if (m_socket->bytesAvailable() > 0) {
         x.ReplyStarted = true;
         x.LastProgress = Clock::now();
     }
-    for (;;) {
-        const qint64 available = m_socket->bytesAvailable();
-        if (x.Stage == ReplyStage::Body || x.Stage == ReplyStage::ChunkData) {
-            if (available <= 0)
-                return;
-            const qint64 n = std::min(available, x.Remaining);
-            const qsizetype at = x.Data.size();
-            x.Data.resize(at + qsizetype(n));
-            m_socket->read(x.Data.data() + at, n);
-            x.Remaining -= n;
-            emit ReceiveProgress(x.Data.size(), x.Stage == ReplyStage::Body ? x.Length : 0);
-            if (x.Remaining > 0)
-                continue;
-            if (x.Stage == ReplyStage::Body) {
-                FinishReply();
-                return;
-            }
-            x.Stage = ReplyStage::ChunkEnd;
-            continue;
+    for (qint64 available = m_socket->bytesAvailable(); available > 0; available = m_socket->bytesAvailable()) {
+        Outcome outcome = Outcome::NeedMore;
+        if (const qint64 wanted = std::min(available, reply.BodyBytesWanted()); wanted > 0) {
+            // The body goes from the socket straight to its place, so a large one is copied once.
+            outcome = reply.BodyFilled(m_socket->read(reply.BodySpace(wanted), wanted));
+            if (outcome == Outcome::NeedMore || outcome == Outcome::Complete)
+                emit ReceiveProgress(reply.BodySize(), reply.ExpectedBodySize());
+        } else {
+            // A line at a time, so that whatever follows the reply stays in the socket.
+            char line[TROHTTPReplyParser::kMaxLine + 2];
+            const qint64 read = m_socket->canReadLine()
+                                    ? m_socket->readLine(line, qint64(sizeof line))
+                                    : m_socket->read(line, std::min<qint64>(available, qint64(sizeof line)));
+            outcome = read > 0 ? reply.Feed(QByteArrayView(line, read)) : Outcome::Malformed;
         }
-        if (x.Stage == ReplyStage::UntilClose) {
-            if (available <= 0)
-                return;
-            if (x.Data.size() + available > kMaxReplyBytes) {
-                Fail(TooLarge());
-                return;
-            }
-            x.Data += m_socket->read(available);
-            emit ReceiveProgress(x.Data.size(), 0);
-            continue;
-        }
-
-        // The status line, the headers, the chunk sizes and trailers: one line at a time.
-        const bool head = x.Stage == ReplyStage::StatusLine || x.Stage == ReplyStage::Headers
-                          || x.Stage == ReplyStage::Trailers;
-        const qint64 budget =
-            std::min<qint64>(kMaxLine, head ? qint64(RemotingLimits::kMaxReplyHeadSize) - x.HeadBytes : kMaxLine);
-        if (!m_socket->canReadLine()) {
-            if (available > budget)
-                Fail(Malformed());
+        switch (outcome) {
+        case Outcome::NeedMore:
+            break;
+        case Outcome::Complete:
+            FinishReply();
             return;
-        }
-        char buffer[kMaxLine + 2];
-        const qint64 read = m_socket->readLine(buffer, std::min<qint64>(budget + 1, qint64(sizeof buffer)));
-        if (read <= 0 || buffer[read - 1] != '\n') {
+        case Outcome::Malformed:
             Fail(Malformed());
             return;
-        }
-        if (head)
-            x.HeadBytes += read;
-        QByteArrayView line(buffer, read - (read > 1 && buffer[read - 2] == '\r' ? 2 : 1));
-        switch (x.Stage) {
-        case ReplyStage::StatusLine: {
-            // "HTTP/1.1 200 OK"
-            if (line.size() < 12 || !line.startsWith("HTTP/1.") || line[8] != ' ') {
-                Fail(Malformed());
-                return;
-            }
-            const qint64 status = ParseCount(line.sliced(9, 3), 10, 999);
-            if (status < 100 || status > 599 || (line.size() > 12 && line[12] != ' ')) {
-                Fail(Malformed());
-                return;
-            }
-            x.Status = int(status);
-            x.KeepAlive = line[7] != '0';
-            x.Length = -1;
-            x.Chunked = false;
-            x.Stage = ReplyStage::Headers;
-            break;
-        }
-        case ReplyStage::Headers: {
-            if (!line.isEmpty()) {
-                const qsizetype colon = line.indexOf(':');
-                if (colon <= 0) {
-                    Fail(Malformed());
-                    return;
-                }
-                const QByteArrayView name = line.first(colon).trimmed();
-                const QByteArrayView value = line.sliced(colon + 1).trimmed();
-                if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
-                    const qint64 length = ParseCount(value, 10, std::numeric_limits<qint64>::max() / 16);
-                    if (length < 0 || (x.Length >= 0 && x.Length != length)) {
-                        Fail(Malformed());
-                        return;
-                    }
-                    x.Length = length;
-                } else if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) {
-                    x.Chunked = HasToken(value, "chunked");
-                } else if (name.compare("Connection", Qt::CaseInsensitive) == 0) {
-                    if (HasToken(value, "close"))
-                        x.KeepAlive = false;
-                    else if (HasToken(value, "keep-alive"))
-                        x.KeepAlive = true;
-                }
-                break;
-            }
-            if (x.Status < 200) {
-                // An interim answer ("100 Continue"): the real one follows.
-                x.Stage = ReplyStage::StatusLine;
-                break;
-            }
-            if (x.Status == 204 || x.Status == 304) {
-                FinishReply();
-                return;
-            }
-            if (x.Chunked) {
-                x.Stage = ReplyStage::ChunkSize;
-            } else if (x.Length >= 0) {
-                if (x.Length > kMaxReplyBytes) {
-                    Fail(TooLarge());
-                    return;
-                }
-                if (x.Length == 0) {
-                    FinishReply();
-                    return;
-                }
-                x.Data.reserve(qsizetype(std::min<qint64>(x.Length, kMaxReserve)));
-                x.Remaining = x.Length;
-                x.Stage = ReplyStage::Body;
-            } else {
-                // Neither length nor chunks: the body ends where the server closes.
-                x.KeepAlive = false;
-                x.Stage = ReplyStage::UntilClose;
-            }
-            break;
-        }
-        case ReplyStage::ChunkSize: {
-            const qsizetype extension = line.indexOf(';');
-            const qint64 size =
-                ParseCount(line.first(extension < 0 ? line.size() : extension).trimmed(), 16, kMaxReplyBytes);
-            if (size < 0) {
-                Fail(Malformed());
-                return;
-            }
-            if (x.Data.size() + size > kMaxReplyBytes) {
-                Fail(TooLarge());
-                return;
-            }
-            x.Remaining = size;
-            x.Stage = size == 0 ? ReplyStage::Trailers : ReplyStage::ChunkData;
-            break;
-        }
-        case ReplyStage::ChunkEnd:
-            if (!line.isEmpty()) {
-                Fail(Malformed());
-                return;
-            }
-            x.Stage = ReplyStage::ChunkSize;
-            break;
-        case ReplyStage::Trailers:
-            if (line.isEmpty()) {
-                FinishReply();
-                return;
-            }
-            break;
-        case ReplyStage::Body:
-        case ReplyStage::ChunkData:
-        case ReplyStage::UntilClose:
-            break;
+        case Outcome::TooLarge:
+            Fail(TooLarge());
+            return;
         }
     }
 }
@@ -428,13 +241,13 @@ void TROHTTPChannel::ReadReply()
 void TROHTTPChannel::FinishReply()
 {
     Exchange &x = *m_exchange;
-    if (!x.KeepAlive || m_socket->bytesAvailable() > 0)
+    if (!x.Reply.KeepAlive() || m_socket->bytesAvailable() > 0)
         DropConnection();
-    if (x.Status != 200) {
-        Fail(QStringLiteral("The server answered HTTP %1").arg(x.Status));
+    if (x.Reply.Status() != 200) {
+        Fail(QStringLiteral("The server answered HTTP %1").arg(x.Reply.Status()));
         return;
     }
-    Complete(std::exchange(x.Data, QByteArray()), QString());
+    Complete(x.Reply.TakeBody(), QString());
 }
 
 void TROHTTPChannel::ConnectionFailed(const QString &error)
@@ -452,7 +265,7 @@ void TROHTTPChannel::ConnectionFailed(const QString &error)
             return;
     }
     Exchange &x = *m_exchange;
-    if (x.Stage == ReplyStage::UntilClose) {
+    if (x.Reply.Closed() == Outcome::Complete) {
         FinishReply();
         return;
     }
