@@ -137,49 +137,49 @@ void TplgSchedule::Activate(QObject *)
     // event is focused here, at the end.
     m_activating = true;
     const auto activated = qScopeGuard([this] { m_activating = false; });
-    try {
-        for (QToolBar *bar : m_bars)
-            bar->hide();
-        Localize();
-        WithHost<ISmartHelp>([](ISmartHelp &help) { help.SetSmartHelpText(RvEvents()->GetHTML(102), 101); });
-        WithHost<IHostApplication>([this](IHostApplication &host) {
-            acHYUseLogon->setChecked(host.GetUseWindowsLogon());
-            acHYUsePreferredServer->setChecked(host.GetAlwaysUsePreferredServer());
-        });
-        TDAEvents &dm = *RvEvents()->DataModule();
-        // A change he kept after a refusal is still pending: the list is read again only
-        // without one, so that the next save sends it.
-        if (!dm.ViewsListPending())
-            dm.tbl_DAEventList1.Close();
-        // The period the planner left the view with comes back with it.
-        const TRvEventsController::TViewsLeft &left = RvEvents()->ViewsLeft;
-        if (left.ScheduleFilterShown) {
-            m_startDate->setDate(left.ScheduleFilterStart);
-            m_endDate->setDate(left.ScheduleFilterEnd);
-            m_filterPanel->show();
-        }
-        // The list is the module's: a date filter another view left on it would hide events
-        // behind a closed filter panel.
-        dm.tbl_DAEventList1.ClearFilter();
-        dm.EventList.Close();
-        dm.MinistryFunctions.Close();
-        ReadTables();
-        RvEvents()->LoadGridLayout(FunctionsGridLayout, m_functions->horizontalHeader());
-        RvEvents()->LoadGridLayout(EventsGridLayout, m_events->horizontalHeader());
-        bool grouped = false;
-        const int groupColumn = RvEvents()->GetUserSetting(EventsGridGroup, QString()).toInt(&grouped);
-        GroupBy(grouped ? groupColumn : -1);
-        const QString focused = RvEvents()->GetUserSetting(FocusedEventSetting, QString());
-        if (!focused.isEmpty())
-            dm.tbl_DAEventList1.Locate(kEventKey, focused);
-        SelectFocusedEvent();
-        if (left.ScheduleFilterShown && left.ScheduleFilterApplied)
-            ApplyFilter();
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("OnActivate"), e);
+    QorGuarded(
+        RvEvents(), QStringLiteral("OnActivate"),
+        [this] {
+            for (QToolBar *bar : m_bars)
+                bar->hide();
+            Localize();
+            WithHost<ISmartHelp>([](ISmartHelp &help) { help.SetSmartHelpText(RvEvents()->GetHTML(102), 101); });
+            WithHost<IHostApplication>([this](IHostApplication &host) {
+                acHYUseLogon->setChecked(host.GetUseWindowsLogon());
+                acHYUsePreferredServer->setChecked(host.GetAlwaysUsePreferredServer());
+            });
+            TDAEvents &dm = *RvEvents()->DataModule();
+            // A change he kept after a refusal is still pending: the list is read again only
+            // without one, so that the next save sends it.
+            if (!dm.ViewsListPending())
+                dm.tbl_DAEventList1.Close();
+            // The period the planner left the view with comes back with it.
+            const TRvEventsController::TViewsLeft &left = RvEvents()->ViewsLeft;
+            if (left.ScheduleFilterShown) {
+                m_startDate->setDate(left.ScheduleFilterStart);
+                m_endDate->setDate(left.ScheduleFilterEnd);
+                m_filterPanel->show();
+            }
+            // The list is the module's: a date filter another view left on it would hide events
+            // behind a closed filter panel.
+            dm.tbl_DAEventList1.ClearFilter();
+            dm.EventList.Close();
+            dm.MinistryFunctions.Close();
+            ReadTables();
+            RvEvents()->LoadGridLayout(FunctionsGridLayout, m_functions->horizontalHeader());
+            RvEvents()->LoadGridLayout(EventsGridLayout, m_events->horizontalHeader());
+            bool grouped = false;
+            const int groupColumn = RvEvents()->GetUserSetting(EventsGridGroup, QString()).toInt(&grouped);
+            GroupBy(grouped ? groupColumn : -1);
+            const QString focused = RvEvents()->GetUserSetting(FocusedEventSetting, QString());
+            if (!focused.isEmpty())
+                dm.tbl_DAEventList1.Locate(kEventKey, focused);
+            SelectFocusedEvent();
+            if (left.ScheduleFilterShown && left.ScheduleFilterApplied)
+                ApplyFilter();
+        },
         // Empty grids would look like a parish without liturgies.
-        ViewRefresh::Failed(*this, Text, e);
-    }
+        [this](const std::exception &e) { ViewRefresh::Failed(*this, Text, e); });
     UpdateActions();
 }
 
@@ -216,7 +216,7 @@ void TplgSchedule::Deactivate(QObject *)
     left.ScheduleFilterApplied = left.ScheduleFilterShown && m_filterApplied;
     left.ScheduleFilterStart = m_startDate->date();
     left.ScheduleFilterEnd = m_endDate->date();
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("OnDeactivate"), [this] {
         TDACDSDataTable &events = Events();
         if (events.GetActive() && !events.Eof())
             RvEvents()->SetUserSetting(FocusedEventSetting, events.AsString(kEventKey));
@@ -225,18 +225,14 @@ void TplgSchedule::Deactivate(QObject *)
         RvEvents()->SaveGridLayout(EventsGridLayout, m_events->horizontalHeader());
         RvEvents()->SetUserSetting(EventsGridGroup, GroupColumn() < 0 ? QString() : QString::number(GroupColumn()));
         RvEvents()->SaveGridLayout(FunctionsGridLayout, m_functions->horizontalHeader());
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("OnDeactivate"), e);
-    }
-    try {
+    });
+    QorGuarded(RvEvents(), QStringLiteral("OnDeactivate"), [this] {
         // An edit still open in a cell is written before the tables close, so it is not lost;
         // a change kept after a refusal is sent again.
         PostPendingFunctionEdit();
         if (ApplyFunctions(false) && Events().HasChanges())
             ApplyEvents();
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("OnDeactivate"), e);
-    }
+    });
     TDAEvents &dm = *RvEvents()->DataModule();
     // Refused again and kept, it stays pending in the module's tables for the next visit.
     if (!dm.ViewsListPending())
@@ -299,23 +295,20 @@ void TplgSchedule::OnEventRowChanged(int row)
         UpdateActions();
         return;
     }
-    try {
+    bool kept = false;
+    QorGuarded(RvEvents(), QStringLiteral("grdViewFocusedRecordChanged"), [this, &kept] {
         // The functions of the event left go to the server first: rows pending for one event
         // would keep the next event's rows from being read. Refused ones are taken back.
         PostPendingFunctionEdit();
         if (!ApplyFunctions(false)) {
             // He kept his refused change: the grid stays on its event until it is saved.
             SelectFocusedEvent();
-            return;
+            kept = true;
         }
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("grdViewFocusedRecordChanged"), e);
-    }
-    try {
-        m_eventsModel->SetCurrentRow(row);
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("grdViewFocusedRecordChanged"), e);
-    }
+    });
+    if (kept)
+        return;
+    QorGuarded(RvEvents(), QStringLiteral("grdViewFocusedRecordChanged"), [this, row] { m_eventsModel->SetCurrentRow(row); });
     UpdateActions();
 }
 
@@ -466,27 +459,27 @@ void TplgSchedule::Refresh()
 {
     TFrozen frozen(this);
     TWaitCursor wait;
-    try {
-        const QString current = CurrentEventID();
-        PostPendingFunctionEdit();
-        if (!ApplyFunctions(true) || (Events().HasChanges() && !ApplyEvents()))
-            return;
-        QCoreApplication::processEvents();
-        TDACDSDataTable &events = Events();
-        ReadTables();
-        if (!LocateEvent(current) && events.GetRecordCount() > 0)
-            events.First();
-        SelectFocusedEvent();
-        ViewRefresh::Succeeded(*this);
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("acHYRefreshExecute"), e);
-        ViewRefresh::Failed(*this, Text, e);
-    }
+    QorGuarded(
+        RvEvents(), QStringLiteral("acHYRefreshExecute"),
+        [this] {
+            const QString current = CurrentEventID();
+            PostPendingFunctionEdit();
+            if (!ApplyFunctions(true) || (Events().HasChanges() && !ApplyEvents()))
+                return;
+            QCoreApplication::processEvents();
+            TDACDSDataTable &events = Events();
+            ReadTables();
+            if (!LocateEvent(current) && events.GetRecordCount() > 0)
+                events.First();
+            SelectFocusedEvent();
+            ViewRefresh::Succeeded(*this);
+        },
+        [this](const std::exception &e) { ViewRefresh::Failed(*this, Text, e); });
 }
 
 void TplgSchedule::DeleteEvents()
 {
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("acHYDeleteExecute"), [this] {
         if (Prompt().Ask(this, QMessageBox::Warning, Text(5413), Text(5412), QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
             != QMessageBox::Yes)
             return;
@@ -511,9 +504,7 @@ void TplgSchedule::DeleteEvents()
         if (events.GetRecordCount() > 0 && events.Eof())
             events.Last();
         SelectFocusedEvent();
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("acHYDeleteExecute"), e);
-    }
+    });
 }
 
 void TplgSchedule::Complete()
@@ -540,7 +531,7 @@ void TplgSchedule::PostMemberChoice(int buttonIndex)
 
 void TplgSchedule::ChooseMember(int buttonIndex)
 {
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("cxEditBthRespPropertiesButtonClick"), [&] {
         TDACDSDataTable &rows = Functions();
         TDACDSDataTable &events = Events();
         if (!rows.GetActive() || rows.Eof() || events.Eof())
@@ -564,9 +555,7 @@ void TplgSchedule::ChooseMember(int buttonIndex)
         SaveEventColor(eventId, functionKey);
         SelectFocusedEvent();
         SelectFocusedFunction();
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("cxEditBthRespPropertiesButtonClick"), e);
-    }
+    });
     UpdateActions();
 }
 
@@ -574,7 +563,7 @@ void TplgSchedule::AddFunction()
 {
     TFrozen frozen(this);
     TWaitCursor wait;
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("acHYAddFunctionExecute"), [&] {
         TDAEvents &dm = *RvEvents()->DataModule();
         const QString eventId = CurrentEventID();
         TDACDSDataTable &liturgies = dm.tbl_DAScheduleLiturgiesFromEvent1;
@@ -594,15 +583,13 @@ void TplgSchedule::AddFunction()
         SaveEventColor(eventId, key);
         SelectFocusedEvent();
         SelectFocusedFunction();
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("acHYAddFunctionExecute"), e);
-    }
+    });
     UpdateActions();
 }
 
 void TplgSchedule::RemoveFunction()
 {
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("acHYRemoveFunctionExecute"), [&] {
         PostPendingFunctionEdit();
         TDACDSDataTable &rows = Functions();
         const QString eventId = CurrentEventID();
@@ -611,15 +598,13 @@ void TplgSchedule::RemoveFunction()
         ApplyFunctions(false);
         SaveEventColor(eventId, QString());
         SelectFocusedEvent();
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("acHYRemoveFunctionExecute"), e);
-    }
+    });
     UpdateActions();
 }
 
 void TplgSchedule::ToggleFilterPanel()
 {
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("acFilterExecute"), [&] {
         const auto emptyAsNull = [](const TTypedDateEdit *edit) { return edit->NullableDate().value_or(QDate()); };
         const TDACDSDataTable &events = Events();
         const int start = events.GetActive() ? events.FieldIndex(kStart) : -1;
@@ -640,15 +625,13 @@ void TplgSchedule::ToggleFilterPanel()
         if (m_filterPanel->isVisible())
             m_endDate->setFocus();
         SelectFocusedEvent();
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("acFilterExecute"), e);
-    }
+    });
     UpdateActions();
 }
 
 void TplgSchedule::ApplyFilter()
 {
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("acHYSetFilterExecute"), [&] {
         // A date still being typed is read first; one that names no day is told and applies
         // nothing.
         if (!m_startDate->Finish() || !m_endDate->Finish())
@@ -666,27 +649,23 @@ void TplgSchedule::ApplyFilter()
             Events().First();
         m_events->scrollToTop();
         SelectFocusedEvent();
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("acHYSetFilterExecute"), e);
-    }
+    });
     UpdateActions();
 }
 
 void TplgSchedule::Schedule()
 {
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("acHYScheduleExecute"), [&] {
         PostPendingFunctionEdit();
         ApplyFunctions(false);
         TfAutoScheduleStart::StartRun(this);
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("acHYScheduleExecute"), e);
-    }
+    });
     m_refreshTimer->start();
 }
 
 void TplgSchedule::RemoveAssignments(bool includeLocked)
 {
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("acRemoveAssigmentsExecute"), [&] {
         const QStringList ids = SelectedEventIDs();
         if (!TScheduleRules::CanUnassign(int(ids.size())))
             return;
@@ -715,9 +694,7 @@ void TplgSchedule::RemoveAssignments(bool includeLocked)
         if (!Events().Eof())
             m_events->selectionModel()->setCurrentIndex(m_eventRows->index(m_eventRows->RowOf(Events().GetRecNo()), ecDate),
                                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("acRemoveAssigmentsExecute"), e);
-    }
+    });
     UpdateActions();
 }
 

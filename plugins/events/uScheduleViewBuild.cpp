@@ -380,7 +380,7 @@ void TplgSchedule::ConnectGrids()
 
 void TplgSchedule::Localize()
 {
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("plgSchedule:LocalizeForm"), [&] {
         const QList<std::pair<QAction *, int>> captions{
             {acHYAdd, 2001}, {acHYEdit, 2002}, {acHYDelete, 2003}, {acHYPreview, 514}, {acHYRefresh, 2005},
             {acHYSchedule, 5201}, {acHYPrint, 511}, {acHYHelp, 2007}, {acHYExit, 507}, {acHYSelectAll, 508},
@@ -416,7 +416,5 @@ void TplgSchedule::Localize()
             m_functionsModel->SetCaption(QStringLiteral("MemberCaption"), Text(3022));
             m_functionsModel->SetCaption(QStringLiteral("FlagMinister"), Text(3025));
         }
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("plgSchedule:LocalizeForm"), e);
-    }
+    });
 }
