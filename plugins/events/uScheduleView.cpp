@@ -17,7 +17,9 @@
 #include "remoting/ROErrors.h"
 #include "ui/PromptService.h"
 #include "ui/ViewRefresh.h"
+#include "ui/uHTMLHelp.h"
 
+#include <QAction>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QMenu>
@@ -32,6 +34,8 @@
 using namespace Quorva;
 
 namespace {
+
+const QString kProductSite = QStringLiteral("https://www.kestrova.org/");
 
 // Painting frozen while it lives.
 class TFrozen
@@ -54,21 +58,131 @@ QString TplgSchedule::Text(int number)
     return controller ? controller->GetText(number) : QString();
 }
 
-void TScheduleGrid::changeEvent(QEvent *event)
+TplgSchedule::TplgSchedule() : THYVisualPlugin(TRvEventsController::SchedulePlugin)
 {
-    QTableView::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
-        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    setObjectName(QStringLiteral("plgScheduler"));
+    SetupUi(this, RvEvents() ? RvEvents()->DataModule() : nullptr);
+    m_refreshTimer = new QTimer(this);
+    ConnectActions();
+    ConnectGrids();
+    Localize();
+    UpdateActions();
 }
 
-bool TScheduleGrid::CommitPendingEdit()
+TplgSchedule::~TplgSchedule() = default;
+
+void TplgSchedule::ConnectActions()
 {
-    QWidget *editor = indexWidget(currentIndex());
-    if (!editor || state() != QAbstractItemView::EditingState)
-        return false;
-    commitData(editor);
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
-    return true;
+    m_refreshTimer->setSingleShot(true);
+    m_refreshTimer->setInterval(1000);
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] {
+        m_refreshTimer->stop();
+        Refresh();
+    });
+
+    connect(acHYAdd, &QAction::triggered, this, [this] { QorGuarded(RvEvents(), QStringLiteral("acHYAddExecute"), [this] { NewEvent(); }); });
+    connect(acHYEdit, &QAction::triggered, this, [this] { QorGuarded(RvEvents(), QStringLiteral("acHYEditExecute"), [this] { EditEvent(); }); });
+    connect(acHYDelete, &QAction::triggered, this, [this] { DeleteEvents(); });
+    connect(acHYRefresh, &QAction::triggered, this, [this] { Refresh(); });
+    connect(acHYComplete, &QAction::triggered, this, [this] { QorGuarded(RvEvents(), QStringLiteral("acHYCompleteExecute"), [this] { Complete(); }); });
+    connect(acHYAddFunction, &QAction::triggered, this, [this] { AddFunction(); });
+    connect(acHYRemoveFunction, &QAction::triggered, this, [this] { RemoveFunction(); });
+    connect(acFindResource, &QAction::triggered, this, [this] { PostMemberChoice(0); });
+    connect(acClearMember, &QAction::triggered, this, [this] { PostMemberChoice(1); });
+    connect(acLockMember, &QAction::triggered, this, [this](bool locked) {
+        QorGuarded(RvEvents(), QStringLiteral("acLockMemberExecute"), [this, locked] {
+            if (!m_functionsModel || !Functions().GetActive() || Functions().Eof())
+                return;
+            m_functions->CommitPendingEdit();
+            m_functionsModel->setData(m_functionsModel->index(Functions().GetRecNo(), fcLock), locked ? Qt::Checked : Qt::Unchecked,
+                                      Qt::CheckStateRole);
+            UpdateActions();
+        });
+    });
+    connect(acFilter, &QAction::triggered, this, [this] { ToggleFilterPanel(); });
+    connect(acHYSetFilter, &QAction::triggered, this, [this] { ApplyFilter(); });
+    connect(acHYSchedule, &QAction::triggered, this, [this] { Schedule(); });
+    connect(acRemoveAssigments, &QAction::triggered, this, [this] { RemoveAssignments(true); });
+    connect(acRemoveNonLocked, &QAction::triggered, this, [this] { RemoveAssignments(false); });
+    connect(acHYPrint, &QAction::triggered, this, [this] { QorGuarded(RvEvents(), QStringLiteral("acHYPrintExecute"), [this] { Print(); }); });
+    connect(acHYPreview, &QAction::triggered, this, [this] { QorGuarded(RvEvents(), QStringLiteral("acHYPreviewExecute"), [this] { Preview(); }); });
+    connect(acHYSelectAll, &QAction::triggered, this, [this] {
+        m_events->selectAll();
+        UpdateActions();
+    });
+    connect(acHYHelp, &QAction::triggered, this, [this] { TconHTMLHelp::ShowTopic(TScheduleRules::HelpTopic(m_filterPanel->isVisible())); });
+    connect(acHYAbout, &QAction::triggered, this, [] { WithHost<IAboutHost>([](IAboutHost &host) { host.ShowAboutDialog(); }); });
+    connect(acHYExit, &QAction::triggered, this, [] { WithHost<IHostApplication>([](IHostApplication &host) { host.CloseMainWindow(); }); });
+    connect(acHYUseLogon, &QAction::triggered, this, [this](bool checked) {
+        WithHost<IHostApplication>([checked](IHostApplication &host) { host.SetUseWindowsLogon(checked); });
+    });
+    connect(acHYUsePreferredServer, &QAction::triggered, this, [this](bool checked) {
+        WithHost<IHostApplication>([checked](IHostApplication &host) { host.SetAlwaysUsePreferredServer(checked); });
+    });
+    connect(acFAQ, &QAction::triggered, this, [] { WithHost<IHostApplication>([](IHostApplication &host) { host.OpenInstallFAQ(); }); });
+    connect(acGettingStarted, &QAction::triggered, this,
+            [] { WithHost<IHostApplication>([](IHostApplication &host) { host.OpenGettingStartedGuide(); }); });
+    connect(acHome, &QAction::triggered, this, [] { OpenURL(kProductSite); });
+    connect(m_events, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (m_eventRows && !m_eventRows->IsGroupRow(index.row()))
+            acHYEdit->trigger();
+    });
+    connect(m_startDate, &QDateEdit::dateChanged, this, [this] { UpdateActions(); });
+    connect(m_endDate, &QDateEdit::dateChanged, this, [this] { UpdateActions(); });
+}
+
+void TplgSchedule::ConnectGrids()
+{
+    connect(m_events->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, [this](const QPoint &at) {
+        std::unique_ptr<QMenu> chooser(ColumnChooser());
+        chooser->exec(m_events->horizontalHeader()->mapToGlobal(at));
+    });
+    connect(m_groupBox, &TGroupBox::groupRequested, this, [this](int column) { GroupBy(column); });
+    connect(m_groupBox, &TGroupBox::ungroupRequested, this, [this] { GroupBy(-1); });
+    if (!m_eventsModel)
+        return;
+    m_functionCells->SetMemberButtons([this](int button) { PostMemberChoice(button); });
+    connect(m_events->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { OnEventRowChanged(m_eventRows->SourceRow(current.row())); });
+    connect(m_events->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
+    connect(m_eventsModel, &TDATableModel::currentRowChanged, this, [this](int row) {
+        const int shown = m_eventRows->RowOf(row);
+        if (shown >= 0 && m_events->currentIndex().row() != shown)
+            m_events->setCurrentIndex(m_eventRows->index(shown, ecDate));
+    });
+    // A group row spans the grid and opens or closes with a click.
+    connect(m_eventRows, &QAbstractItemModel::modelReset, this, [this] {
+        m_events->clearSpans();
+        for (int row = 0; row < m_eventRows->rowCount(); ++row)
+            if (m_eventRows->IsGroupRow(row))
+                m_events->setSpan(row, 0, 1, m_eventRows->columnCount());
+    });
+    connect(m_events, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        if (!m_eventRows->IsGroupRow(index.row()))
+            return;
+        m_eventRows->SetExpanded(index.row(), !m_eventRows->IsExpanded(index.row()));
+        if (Events().GetActive() && !Events().Eof() && m_eventRows->RowOf(Events().GetRecNo()) >= 0)
+            SelectFocusedEvent();
+    });
+    connect(m_eventsModel, &QAbstractItemModel::modelReset, this, [this] { UpdateActions(); });
+    connect(m_functionsModel, &QAbstractItemModel::modelReset, this, [this] { UpdateActions(); });
+    connect(m_functionsModel, &QAbstractItemModel::dataChanged, this, [this] { UpdateActions(); });
+    connect(m_functions->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
+        m_functionsModel->SetCurrentRow(current.row());
+        UpdateActions();
+    });
+    connect(m_functionsModel, &TDATableModel::currentRowChanged, this, [this](int row) {
+        // A click on a row's lock box moves the table there before the view has that row
+        // current: the cursor goes to the clicked cell, so Space works the lock again.
+        const int edited = static_cast<TScheduleFunctionsModel *>(m_functionsModel)->EditedColumn;
+        if (row >= 0 && m_functions->currentIndex().row() != row)
+            m_functions->setCurrentIndex(m_functionsModel->index(row, edited >= 0 ? edited : int(fcFunctionName)));
+    });
+}
+
+void TplgSchedule::Localize()
+{
+    QorGuarded(RvEvents(), QStringLiteral("plgSchedule:LocalizeForm"), [this] { RetranslateUi(Text); });
 }
 
 void TplgSchedule::GroupBy(int column)
