@@ -182,7 +182,7 @@ public:
 
     // One line in the host's log under the module's log text. Called from failure paths: while
     // there is no host log to take it (none set yet, or gone), the line goes to the session log
-    // the host and its modules share, never up as a failure of its own.
+    // the host and its modules share rather than nowhere.
     void WriteLog(quint8 level, const QorLogLocation &location, const QString &message) const
     {
         WriteLogAs(m_logModule, level, location, message);
