@@ -7,7 +7,6 @@
 #include "plugins/contacts/ufFamilyDlg.h"
 #include "plugins/contacts/ufImportWizard.h"
 
-#include "foundation/QuorvaLogFile.h"
 #include "foundation/uCommon.h"
 #include "foundation/uResourceHandler.h"
 #include "ui/uHTMLHelp.h"
@@ -102,7 +101,8 @@ QList<QIcon> ToolbarIcons()
 } // namespace
 
 TRvContactsController::TRvContactsController()
-    : THYModuleController(QStringLiteral("RvContacts.Library"), QStringLiteral("Contacts, families and groups"))
+    : TQorModuleController(QStringLiteral("RvContacts.Library"), QStringLiteral("Contacts, families and groups"),
+                           QStringLiteral("Contacts"))
 {
     for (const QString &name : kViews)
         RegisterPlugin(name, name, [this, name] { return CreateContactsView(*this, name); });
@@ -112,11 +112,6 @@ TRvContactsController::TRvContactsController()
 }
 
 TRvContactsController::~TRvContactsController() = default;
-
-bool TRvContactsController::queryInterface(const QUuid &id, void **object)
-{
-    return QorQueryInterface<IHYModuleController, INavBarPluginCtrl>(this, id, object);
-}
 
 void TRvContactsController::OnCreate()
 {
@@ -138,46 +133,28 @@ void TRvContactsController::OnCreate()
     InitializeController();
 }
 
-void TRvContactsController::OnSetHost(IHYHost *host)
+void TRvContactsController::ConnectData(IROHostConnection &connection)
 {
-    if (!host) {
-        if (m_data)
-            m_data->ClearConnection();
-        return;
-    }
-    if (auto connection = host_cast<IROHostConnection>(host); connection && m_data)
-        m_data->SetConnection(connection->GetChannel(), connection->GetMessage());
+    if (m_data)
+        m_data->SetConnection(connection.GetChannel(), connection.GetMessage());
+}
+
+void TRvContactsController::DisconnectData()
+{
+    if (m_data)
+        m_data->ClearConnection();
+}
+
+void TRvContactsController::AfterSetHost(IHYHost *host)
+{
     if (auto mail = host_cast<IEmailHost>(host))
         m_mailAvailable = mail->IsMailAvailable();
 }
 
 void TRvContactsController::OnDestroy()
 {
-    if (m_data)
-        m_data->ClearConnection();
-    m_texts.reset();
+    DisconnectData();
     m_data.reset();
-    m_initialised = false;
-}
-
-void TRvContactsController::InitializeController()
-{
-    if (m_initialised)
-        return;
-    m_initialised = true;
-    auto texts = std::make_unique<TVOResourceHandler>();
-    try {
-        texts->LoadResourceFile(QorModuleLanguageFile());
-        m_texts = std::move(texts);
-    } catch (const std::exception &e) {
-        // The host is not set yet while the module is being created: the line goes straight
-        // into the session log the host and its modules share.
-        const QString message = QString::fromUtf8(e.what());
-        if (Host())
-            WriteLog(QorLogLevel::Severe, {QStringLiteral("InitializeController")}, message);
-        else
-            AddToLog(llSevere, ModuleText, QStringLiteral("InitializeController"), message);
-    }
 }
 
 void TRvContactsController::GetCaption(const QString &pluginName, QString &caption)
@@ -198,18 +175,12 @@ QPixmap TRvContactsController::GetBitmap(const QString &pluginName)
 
 QString TRvContactsController::GetText(int number) const
 {
-    return m_texts ? m_texts->GetString(number) : QString();
+    return LanguageModule() ? LanguageModule()->GetString(number) : QString();
 }
 
 QString TRvContactsController::GetHTML(int number) const
 {
-    return m_texts ? m_texts->GetHTML(number) : QString();
-}
-
-void TRvContactsController::WriteLog(quint8 level, const QorLogLocation &location, const QString &message) const
-{
-    if (auto log = host_cast<IHostLog>(Host()))
-        log->WriteLog(level, ModuleText, location.Text, message);
+    return LanguageModule() ? LanguageModule()->GetHTML(number) : QString();
 }
 
 TvoUser *TRvContactsController::GetCurrentUser() const

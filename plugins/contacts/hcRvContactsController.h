@@ -20,23 +20,15 @@ class QAbstractItemView;
 class QHeaderView;
 class QWidget;
 class TDAContacts;
-class TVOResourceHandler;
 class TvoUser;
 
-class TRvContactsController : public THYModuleController, public Quorva::INavBarPluginCtrl
+class TRvContactsController : public TQorModuleController<Quorva::INavBarPluginCtrl>
 {
 public:
-    static inline const QString ModuleText = QStringLiteral("Contacts");
-
     TRvContactsController();
     ~TRvContactsController() override;
 
-    bool queryInterface(const QUuid &id, void **object) override;
-    int addRef() override { return THYModuleController::addRef(); }
-    int release() override { return THYModuleController::release(); }
-
     // INavBarPluginCtrl
-    void InitializeController() override;
     int GetRequiredRights() override { return 0; }
     void GetCaption(const QString &pluginName, QString &caption) override;
     int GetGroupIndex(const QString &) override { return 0; }
@@ -47,8 +39,6 @@ public:
     QString GetText(int number) const;
     // An HTML block of the language texts; empty when there is none.
     QString GetHTML(int number) const;
-    // One line in the host's log under the module text "Contacts"; nothing while no host is set.
-    void WriteLog(quint8 level, const QorLogLocation &location, const QString &message) const;
     // The logged-on user (the host's object), null while there is none.
     TvoUser *GetCurrentUser() const;
     // The host's search dialog; false (and no result) on cancel or without a host.
@@ -93,12 +83,12 @@ public:
 
 protected:
     void OnCreate() override;
-    void OnSetHost(Quorva::IHYHost *host) override;
+    void ConnectData(Quorva::IROHostConnection &connection) override;
+    void DisconnectData() override;
+    void AfterSetHost(Quorva::IHYHost *host) override;
     void OnDestroy() override;
 
 private:
     std::unique_ptr<TDAContacts> m_data;
-    std::unique_ptr<TVOResourceHandler> m_texts;
-    bool m_initialised = false;
     bool m_mailAvailable = false;
 };

@@ -1,6 +1,7 @@
 #include "plugins/contacts/uContactsView.h"
 
 #include "plugins/contacts/hcRvContactsController.h"
+#include "plugins/contacts/uBusyCursor.h"
 #include "plugins/contacts/uContactCardDelegate.h"
 #include "plugins/contacts/uContactsViewRules.h"
 #include "plugins/contacts/uDAContacts.h"

@@ -1,6 +1,7 @@
 #include "plugins/contacts/uDAContacts.h"
 
 #include "plugins/contacts/hcRvContactsController.h"
+#include "plugins/contacts/uBusyCursor.h"
 
 #include "Quorva_Data_Service_Intf.h"
 #include "dataaccess/DAException.h"
@@ -617,18 +618,4 @@ void TDAContacts::ApplyGroupChanges()
 void TDAContacts::CancelGroupChanges()
 {
     CancelAll({m_groupsList.get(), m_groupMembers.get()});
-}
-
-// ---- TBusyCursor ----
-
-TBusyCursor::TBusyCursor()
-{
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-TBusyCursor::~TBusyCursor()
-{
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        QApplication::restoreOverrideCursor();
 }

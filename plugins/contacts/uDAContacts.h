@@ -258,13 +258,3 @@ private:
     std::unique_ptr<TDACDSDataTable> m_liturgyTemplates;
     std::unique_ptr<TDACDSDataTable> m_locations;
 };
-
-// The hourglass while a routine works.
-class TBusyCursor
-{
-public:
-    TBusyCursor();
-    ~TBusyCursor();
-    TBusyCursor(const TBusyCursor &) = delete;
-    TBusyCursor &operator=(const TBusyCursor &) = delete;
-};

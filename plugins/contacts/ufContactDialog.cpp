@@ -1,6 +1,7 @@
 #include "plugins/contacts/ufContactDialog.h"
 
 #include "plugins/contacts/hcRvContactsController.h"
+#include "plugins/contacts/uBusyCursor.h"
 #include "plugins/contacts/uDAContacts.h"
 #include "plugins/contacts/uDialogCaptions.h"
 #include "plugins/contacts/uDateField.h"

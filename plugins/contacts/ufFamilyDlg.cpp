@@ -1,6 +1,7 @@
 #include "plugins/contacts/ufFamilyDlg.h"
 
 #include "plugins/contacts/hcRvContactsController.h"
+#include "plugins/contacts/uBusyCursor.h"
 #include "plugins/contacts/uContactsViewRules.h"
 #include "plugins/contacts/uDAContacts.h"
 #include "plugins/contacts/uDialogCaptions.h"

@@ -3,7 +3,6 @@
 #include "plugins/events/uEventViewFactory.h"
 #include "plugins/events/uDAEvents.h"
 
-#include "foundation/QuorvaLogFile.h"
 #include "ui/GridLayout.h"
 
 #include <QHeaderView>
@@ -38,7 +37,8 @@ QPixmap NavBarImage(int index)
 } // namespace
 
 TRvEventsController::TRvEventsController()
-    : THYModuleController(QStringLiteral("RvEvents.Library"), QStringLiteral("Calendar and schedule of the liturgies"))
+    : TQorModuleController(QStringLiteral("RvEvents.Library"), QStringLiteral("Calendar and schedule of the liturgies"),
+                           QStringLiteral("Events"))
 {
     g_controller = this;
     // The views come with the calendar and schedule; until then each shows an empty pane.
@@ -55,28 +55,6 @@ TRvEventsController::~TRvEventsController()
 TRvEventsController *TRvEventsController::Instance()
 {
     return g_controller;
-}
-
-bool TRvEventsController::queryInterface(const QUuid &id, void **object)
-{
-    return QorQueryInterface<IHYModuleController, INavBarPluginCtrl, ISearchHost>(this, id, object);
-}
-
-void TRvEventsController::InitializeController()
-{
-    auto texts = std::make_unique<TVOResourceHandler>();
-    try {
-        texts->LoadResourceFile(QorModuleLanguageFile());
-    } catch (const std::exception &e) {
-        // While the module is being created there is no host yet: the line goes straight into
-        // the session log the host and its modules share.
-        const QString message = QString::fromUtf8(e.what());
-        if (auto log = host_cast<IHostLog>(Host()))
-            log->WriteLog(QorLogLevel::Severe, QorModulePath(), QStringLiteral("InitializeController"), message);
-        else
-            AddToLog(llSevere, QorModulePath(), QStringLiteral("InitializeController"), message);
-    }
-    m_texts = std::move(texts);
 }
 
 void TRvEventsController::GetCaption(const QString &pluginName, QString &caption)
@@ -101,26 +79,16 @@ bool TRvEventsController::PerformSearch(int kinds, const QString &caption, int u
 
 QString TRvEventsController::GetText(int number) const
 {
-    return m_texts ? m_texts->GetString(number, true) : QString();
+    return LanguageModule() ? LanguageModule()->GetString(number, true) : QString();
 }
 
 QString TRvEventsController::GetHTML(int number) const
 {
     try {
-        return m_texts ? m_texts->GetHTML(number) : QString();
+        return LanguageModule() ? LanguageModule()->GetHTML(number) : QString();
     } catch (...) {
         return QStringLiteral("<!-- Unecpected error -->");
     }
-}
-
-void TRvEventsController::WriteLog(quint8 level, const QorLogLocation &location, const QString &message) const
-{
-    // Called from inside slots and failure paths: a line with no host to take it goes to the
-    // session log, never up as an error of its own.
-    if (auto log = host_cast<IHostLog>(Host()))
-        log->WriteLog(level, LogModule, location.Text, message);
-    else
-        AddToLog(LogLevel(level), LogModule, location.Text, message);
 }
 
 QString TRvEventsController::GetUserSetting(const QString &key, const QString &defaultValue)
@@ -157,12 +125,10 @@ void TRvEventsController::ShowProgress(quint8 style)
 
 void TRvEventsController::SetProgress(int position, const QString &text)
 {
-    try {
+    QorGuarded(this, QStringLiteral("UpdateProgressBar"), [&] {
         if (auto application = host_cast<IHostApplication>(Host()))
             application->SetProgress(position, text);
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("UpdateProgressBar"), e);
-    }
+    });
 }
 
 void TRvEventsController::HideProgress()
@@ -185,14 +151,12 @@ void TRvEventsController::ShowReportDlg(const QString &category, const QStringLi
 
 void TRvEventsController::LoadGridLayout(const QString &name, QHeaderView *header)
 {
-    try {
+    QorGuarded(this, QStringLiteral("LoadGridLayout"), [&] {
         auto settings = host_cast<ISettings>(Host());
         if (!settings || !header)
             return;
         RestoreGridLayout(*settings, name, *header);
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("LoadGridLayout"), e);
-    }
+    });
 }
 
 void TRvEventsController::SaveGridLayout(const QString &name, QHeaderView *header)
@@ -222,19 +186,25 @@ void TRvEventsController::OnCreate()
     InitializeController();
 }
 
-void TRvEventsController::OnSetHost(IHYHost *host)
+void TRvEventsController::ConnectData(IROHostConnection &connection)
 {
-    if (!m_data)
-        return;
-    if (auto connection = host_cast<IROHostConnection>(host))
-        m_data->Connect(connection->GetMessage(), connection->GetChannel());
-    else
+    if (m_data)
+        m_data->Connect(connection.GetMessage(), connection.GetChannel());
+}
+
+void TRvEventsController::DisconnectData()
+{
+    if (m_data)
         m_data->Disconnect();
 }
 
 void TRvEventsController::OnDestroy()
 {
-    m_texts.reset();
     m_data.reset();
+}
+
+QString TRvEventsController::LanguageLogSender() const
+{
+    return QorModulePath();
 }
 

@@ -6,8 +6,6 @@
 
 #include "client/api/ModuleKit.h"
 
-#include "foundation/uResourceHandler.h"
-
 #include <QDateTime>
 #include <QPixmap>
 
@@ -16,12 +14,11 @@
 class QHeaderView;
 class TDAEvents;
 
-class TRvEventsController : public THYModuleController, public Quorva::INavBarPluginCtrl, public Quorva::ISearchHost
+class TRvEventsController : public TQorModuleController<Quorva::INavBarPluginCtrl, Quorva::ISearchHost>
 {
 public:
     static inline const QString CalendarPlugin = QStringLiteral("plgCalendar");
     static inline const QString SchedulePlugin = QStringLiteral("plgSchedule");
-    static inline const QString LogModule = QStringLiteral("Events");
 
     TRvEventsController();
     ~TRvEventsController() override;
@@ -29,12 +26,7 @@ public:
     // The one controller of the loaded module (null outside it).
     static TRvEventsController *Instance();
 
-    bool queryInterface(const QUuid &id, void **object) override;
-    int addRef() override { return THYModuleController::addRef(); }
-    int release() override { return THYModuleController::release(); }
-
     // INavBarPluginCtrl
-    void InitializeController() override;
     int GetRequiredRights() override { return 0; }
     void GetCaption(const QString &pluginName, QString &caption) override;
     int GetGroupIndex(const QString &) override { return 1; }
@@ -46,13 +38,10 @@ public:
                        std::unique_ptr<TSearchObjectList> &result) override;
 
     TDAEvents *DataModule() const { return m_data.get(); }
-    const TVOResourceHandler *LanguageModule() const { return m_texts.get(); }
 
     // Empty while no language module is loaded.
     QString GetText(int number) const;
     QString GetHTML(int number) const;
-    // Into the host's log; into the session log while there is no host log.
-    void WriteLog(quint8 level, const QorLogLocation &location, const QString &message) const;
     QString GetUserSetting(const QString &key, const QString &defaultValue);
     void SetUserSetting(const QString &key, const QString &value);
     // The id the data module stamps: the logged-on user's, the none id without one.
@@ -73,9 +62,6 @@ public:
     void LoadGridLayout(const QString &name, QHeaderView *header);
     void SaveGridLayout(const QString &name, QHeaderView *header);
 
-    // For tests that drive the module's units without loading the library: the host as given.
-    void AttachHost(Quorva::IHYHost *host) { SetHost(host); }
-
     // Where the views were left, for their next showing in this session (each showing is a new
     // view); what lasts beyond the session is in the user's settings.
     struct TViewsLeft
@@ -90,11 +76,13 @@ public:
 
 protected:
     void OnCreate() override;
-    void OnSetHost(Quorva::IHYHost *host) override;
+    void ConnectData(Quorva::IROHostConnection &connection) override;
+    void DisconnectData() override;
     void OnDestroy() override;
+    // The module's file names the line that says its texts could not be read.
+    QString LanguageLogSender() const override;
 
 private:
-    std::unique_ptr<TVOResourceHandler> m_texts;
     std::unique_ptr<TDAEvents> m_data;
 };
 

@@ -232,13 +232,8 @@ void TplgCalendar::CreateActions()
     acHYUsePreferredServer->setCheckable(true);
 
     auto handle = [this](QAction *action, const char *location, std::function<void()> body) {
-        QObject::connect(action, &QAction::triggered, this, [location, body = std::move(body)] {
-            try {
-                body();
-            } catch (const std::exception &e) {
-                QorLogFailure(RvEvents(), QString::fromLatin1(location), e);
-            }
-        });
+        QObject::connect(action, &QAction::triggered, this,
+                         [location, body = std::move(body)] { QorGuarded(RvEvents(), QString::fromLatin1(location), body); });
     };
     handle(acHYAdd, "acHYAddExecute", [this] { acHYAddExecute(); });
     handle(acHYEdit, "acHYEditExecute", [this] { acHYEditExecute(); });
@@ -346,7 +341,7 @@ void TplgCalendar::GetStatusText(QString &text)
 
 void TplgCalendar::LocalizeForm()
 {
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("plgCalendar:LocalizeForm"), [this] {
         if (TRvEventsController *controller = RvEvents())
             if (auto help = host_cast<ISmartHelp>(controller->Host()))
                 help->SetSmartHelpText(controller->GetHTML(101), 101);
@@ -365,37 +360,35 @@ void TplgCalendar::LocalizeForm()
         acEmail->setText(QStringLiteral("E-mail"));
         UpdateActions();
         SetToolTips();
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("plgCalendar:LocalizeForm"), e);
-    }
+    });
 }
 
 void TplgCalendar::Activate(QObject *)
 {
-    try {
-        for (QToolBar *bar : m_bars)
-            bar->hide();
-        LocalizeForm();
-        ReadTables();
-        SelectCurrentTime();
-        const int interval = CalendarLogic::TimeIntervalFrom(RvEvents()->GetUserSetting(QStringLiteral("TimeInterval"), QStringLiteral("30")));
-        SetTimeInterval(interval);
-        m_settings = std::make_unique<TvoEventSettings>();
-        CalendarLogic::ReadSettings(*m_settings, [](const QString &key, const QString &value) { return RvEvents()->GetUserSetting(key, value); });
-        m_navigator->SetShowMonthNumber(m_settings->ShowMonthNumber);
-        SetWorkingHours();
-        if (auto application = host_cast<IHostApplication>(RvEvents()->Host())) {
-            acHYUseLogon->setChecked(application->GetUseWindowsLogon());
-            acHYUsePreferredServer->setChecked(application->GetAlwaysUsePreferredServer());
-        }
-        if (const int left = RvEvents()->ViewsLeft.CalendarView; left >= 0)
-            SetViewKind(TCalendarViewKind(left));
-        ShowEvents();
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("OnActivate"), e);
+    QorGuarded(
+        RvEvents(), QStringLiteral("OnActivate"),
+        [this] {
+            for (QToolBar *bar : m_bars)
+                bar->hide();
+            LocalizeForm();
+            ReadTables();
+            SelectCurrentTime();
+            const int interval = CalendarLogic::TimeIntervalFrom(RvEvents()->GetUserSetting(QStringLiteral("TimeInterval"), QStringLiteral("30")));
+            SetTimeInterval(interval);
+            m_settings = std::make_unique<TvoEventSettings>();
+            CalendarLogic::ReadSettings(*m_settings, [](const QString &key, const QString &value) { return RvEvents()->GetUserSetting(key, value); });
+            m_navigator->SetShowMonthNumber(m_settings->ShowMonthNumber);
+            SetWorkingHours();
+            if (auto application = host_cast<IHostApplication>(RvEvents()->Host())) {
+                acHYUseLogon->setChecked(application->GetUseWindowsLogon());
+                acHYUsePreferredServer->setChecked(application->GetAlwaysUsePreferredServer());
+            }
+            if (const int left = RvEvents()->ViewsLeft.CalendarView; left >= 0)
+                SetViewKind(TCalendarViewKind(left));
+            ShowEvents();
+        },
         // A calendar without its rows would look like a parish without liturgies.
-        ViewRefresh::Failed(*this, Text, e);
-    }
+        [this](const std::exception &e) { ViewRefresh::Failed(*this, Text, e); });
 }
 
 void TplgCalendar::ReadTables()
@@ -421,7 +414,7 @@ void TplgCalendar::LoggedOnAgain()
 
 void TplgCalendar::Deactivate(QObject *)
 {
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("OnDeactivate"), [this] {
         // The bars stay hidden: the host shows copies of their actions, and the bars themselves
         // have no window to dock in.
         RvEvents()->ViewsLeft.CalendarView = int(m_control->View());
@@ -434,9 +427,7 @@ void TplgCalendar::Deactivate(QObject *)
         if (m_settings)
             CalendarLogic::WriteSettings(*m_settings, [](const QString &key, const QString &value) { RvEvents()->SetUserSetting(key, value); });
         m_settings.reset();
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("OnDeactivate"), e);
-    }
+    });
 }
 
 void TplgCalendar::ShowDays(const QList<QDate> &days)
@@ -462,15 +453,13 @@ void TplgCalendar::ShowDays(const QList<QDate> &days)
 
 void TplgCalendar::SetWorkingHours()
 {
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("SetWorkingHours"), [this] {
         if (!m_settings)
             return;
         // Midnight stands for "not set".
         m_control->SetWorkingHours(m_settings->WorkdayStart == QTime(0, 0) ? QTime() : m_settings->WorkdayStart,
                                    m_settings->WorkdayEnd == QTime(0, 0) ? QTime() : m_settings->WorkdayEnd);
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("SetWorkingHours"), e);
-    }
+    });
 }
 
 void TplgCalendar::SetTimeInterval(int minutes)
@@ -535,7 +524,7 @@ void TplgCalendar::UpdateCaption()
 
 void TplgCalendar::ShowEvents()
 {
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("ShowEvents"), [this] {
         UpdateCaption();
         TRvEventsController *controller = RvEvents();
         if (!controller || !controller->DataModule())
@@ -549,9 +538,7 @@ void TplgCalendar::ShowEvents()
         }
         m_control->SetEvents(events);
         UpdateActions();
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("ShowEvents"), e);
-    }
+    });
 }
 
 void TplgCalendar::UpdateActions()
@@ -601,26 +588,23 @@ void TplgCalendar::ReadFeasts()
 
 QString TplgCalendar::DayHeader(const QDate &date, int width, const QFontMetrics &metrics, const QString &ownText)
 {
-    try {
+    static const char *names[] = {"TcxSchedulerDayView", "TcxSchedulerWeekView", "TcxSchedulerWeeksView", "TcxSchedulerYearView",
+                                  "TcxSchedulerTimeGridView"};
+    QString text = ownText;
+    QorGuarded(RvEvents(), QStringLiteral("cxSchedCustomDrawDayHeader ") + QString::fromLatin1(names[int(m_control->View())]), [&] {
         // Painting never calls the server (its wait would paint again inside this paint).
-        return CalendarLogic::DayHeaderText(date, m_feasts.value(date), width,
-                                            [&metrics](const QString &text) { return metrics.horizontalAdvance(text); }, ownText);
-    } catch (const std::exception &e) {
-        static const char *names[] = {"TcxSchedulerDayView", "TcxSchedulerWeekView", "TcxSchedulerWeeksView", "TcxSchedulerYearView",
-                                      "TcxSchedulerTimeGridView"};
-        QorLogFailure(RvEvents(), QStringLiteral("cxSchedCustomDrawDayHeader ") + QString::fromLatin1(names[int(m_control->View())]), e);
-        return ownText;
-    }
+        text = CalendarLogic::DayHeaderText(date, m_feasts.value(date), width,
+                                            [&metrics](const QString &shown) { return metrics.horizontalAdvance(shown); }, ownText);
+    });
+    return text;
 }
 
 void TplgCalendar::SelectCurrentTime()
 {
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("SelectCurrentTime"), [this] {
         const auto [from, to] = CalendarLogic::HalfHourOf(QDateTime::currentDateTime());
         m_control->SelectTime(from, to);
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("SelectCurrentTime"), e);
-    }
+    });
 }
 
 void TplgCalendar::acHYAddExecute()
@@ -686,20 +670,20 @@ void TplgCalendar::acHYCompleteExecute()
     list.Edit();
     list.SetValue(QStringLiteral("EventLabelColorID"), CalendarLogic::ToggledComplete(current, computed));
     list.Post();
-    try {
-        list.ApplyUpdates();
-    } catch (const EDAChangedByAnotherUser &refusal) {
-        // Told; his mark stays pending unless he loads the event as stored.
-        QorLogFailure(RvEvents(), QStringLiteral("acHYCompleteExecute"), refusal);
-        TDAEvents::OfferStoredRow(refusal);
-        ShowEvents();
-        return;
-    } catch (const std::exception &e) {
-        // The calendar reads its list again on every refresh, which would drop a mark kept
-        // pending: it is taken back, and the planner learns that it did not land.
-        QorLogFailure(RvEvents(), QStringLiteral("acHYCompleteExecute"), e);
-        list.CancelUpdates();
-        TDAEvents::TellNotSaved(this, TDAEvents::TextNotSentTakenBack, e);
+    const bool applied = QorGuarded(RvEvents(), QStringLiteral("acHYCompleteExecute"), [&list] { list.ApplyUpdates(); },
+                                    [this, &list](const std::exception &e) {
+                                        if (const auto *refusal = dynamic_cast<const EDAChangedByAnotherUser *>(&e)) {
+                                            // Told; his mark stays pending unless he loads the event as stored.
+                                            TDAEvents::OfferStoredRow(*refusal);
+                                            return;
+                                        }
+                                        // The calendar reads its list again on every refresh, which would
+                                        // drop a mark kept pending: it is taken back, and the planner
+                                        // learns that it did not land.
+                                        list.CancelUpdates();
+                                        TDAEvents::TellNotSaved(this, TDAEvents::TextNotSentTakenBack, e);
+                                    });
+    if (!applied) {
         ShowEvents();
         return;
     }
@@ -710,11 +694,7 @@ void TplgCalendar::acHYCompleteExecute()
 
 void TplgCalendar::acHYScheduleExecute()
 {
-    try {
-        TfAutoScheduleStart::StartRun(this);
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("acHYScheduleExecute"), e);
-    }
+    QorGuarded(RvEvents(), QStringLiteral("acHYScheduleExecute"), [this] { TfAutoScheduleStart::StartRun(this); });
     // In every case: wait a second, then refresh once from the timer.
     TCursor cursor;
     Pause(1000);
@@ -778,15 +758,16 @@ void TplgCalendar::acHYPreviewExecute()
 
 void TplgCalendar::acHYRefreshExecute()
 {
-    try {
-        ReadTables();
-        ShowEvents();
-        ViewRefresh::Succeeded(*this);
-    } catch (const std::exception &e) {
-        ViewRefresh::Failed(*this, Text, e);
-        throw;
-    }
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const bool read = QorGuarded(
+        RvEvents(), QStringLiteral("acHYRefreshExecute"),
+        [this] {
+            ReadTables();
+            ShowEvents();
+            ViewRefresh::Succeeded(*this);
+        },
+        [this](const std::exception &e) { ViewRefresh::Failed(*this, Text, e); });
+    if (read)
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TplgCalendar::acTodayExecute()
@@ -823,19 +804,22 @@ void TplgCalendar::acOutlookExecute()
         return;
     TRvEventsController *controller = RvEvents();
     controller->ShowProgress(1);
-    try {
-        controller->SetProgress(10, kSyncText);
-        controller->SetProgress(50, kSyncText);
-        ExportCalendar(path);
-        controller->SetProgress(80, kSyncText);
-    } catch (const std::exception &e) {
+    const bool written = QorGuarded(
+        controller, QStringLiteral("acOutlookExecute"),
+        [&] {
+            controller->SetProgress(10, kSyncText);
+            controller->SetProgress(50, kSyncText);
+            ExportCalendar(path);
+            controller->SetProgress(80, kSyncText);
+        },
+        [&](const std::exception &e) {
+            controller->HideProgress();
+            // The user chose the file and waits for it: a file that was not written is said,
+            // not only logged.
+            ShowMessage(this, QMessageBox::Warning, Text(2583), QString::fromStdString(e.what()));
+        });
+    if (written)
         controller->HideProgress();
-        // The user chose the file and waits for it: a file that was not written is said, not
-        // only logged.
-        ShowMessage(this, QMessageBox::Warning, Text(2583), QString::fromStdString(e.what()));
-        throw;
-    }
-    controller->HideProgress();
 }
 
 void TplgCalendar::ExportCalendar(const QString &path)

@@ -22,11 +22,7 @@ class TProgress
 public:
     ~TProgress()
     {
-        try {
-            Hide();
-        } catch (const std::exception &e) {
-            QorLogFailure(RvEvents(), QStringLiteral("HideProgress"), e);
-        }
+        QorGuarded(RvEvents(), QStringLiteral("HideProgress"), [this] { Hide(); });
     }
     void Show()
     {
@@ -102,12 +98,10 @@ public:
             table->SetWhere(TDAWhere());
             if (!inUse)
                 continue;
-            try {
+            QorGuarded(RvEvents(), QStringLiteral("OneEventScope"), [&] {
                 table->Close();
                 table->Open();
-            } catch (const std::exception &e) {
-                QorLogFailure(RvEvents(), QStringLiteral("OneEventScope"), e);
-            }
+            });
         }
     }
     TOneEventScope(const TOneEventScope &) = delete;
@@ -122,7 +116,7 @@ private:
 void TvoEvent::NewEvent()
 {
     TOneEventScope scope(Data());
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("plgCalendar:NewEvent"), [&] {
         TRecurrence recurrence(RecurrenceEndSetting);
         std::unique_ptr<IEventEditor> editor = m_editorFactory();
         TDAEvents &dm = Data();
@@ -137,9 +131,7 @@ void TvoEvent::NewEvent()
         editor->SetEndDateTime(EndTime);
         editor->SelectTemplate(QString());
         RunUntilSaved(*editor, QStringLiteral("plgCalendar:NewEvent"), [&] { SaveNew(*editor, recurrence); });
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("plgCalendar:NewEvent"), e);
-    }
+    });
 }
 
 bool TvoEvent::RunUntilSaved(IEventEditor &editor, const QString &location, const std::function<void()> &save)
@@ -303,7 +295,7 @@ QString TvoEvent::InsertLiturgy(const QString &eventId, const QString &templateI
 void TvoEvent::EditEvent(const QString &eventId)
 {
     TOneEventScope scope(Data());
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("EditEvent"), [&] {
         TRecurrence recurrence(RecurrenceEndSetting);
         std::unique_ptr<IEventEditor> editor = m_editorFactory();
         TDAEvents &dm = Data();
@@ -328,9 +320,7 @@ void TvoEvent::EditEvent(const QString &eventId)
             TWaitCursor wait;
             UpdateEvent(*editor, recurrence);
         });
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("EditEvent"), e);
-    }
+    });
 }
 
 void TvoEvent::LoadEditor(IEventEditor &editor, const QString &templateId)
@@ -464,7 +454,7 @@ QString TvoEvent::ColorOf(int rows, int assigned)
 QString TvoEvent::EventColor(const QString &eventId, bool scheduleTable)
 {
     QString result = EventColor::NoneAssigned;
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("EventColor"), [&] {
         TDAEvents &dm = Data();
         std::unique_ptr<TDACDSDataTable> own;
         TDACDSDataTable *source = scheduleTable ? &dm.tbl_DAScheduledMinistryFunctions1 : &dm.DAScheduledMinistryFunctions;
@@ -473,7 +463,7 @@ QString TvoEvent::EventColor(const QString &eventId, bool scheduleTable)
             source = own.get();
         }
         if (!source->GetActive())
-            return result;
+            return;
         int rows = 0;
         int assigned = 0;
         for (int i = 0; i < source->GetRecordCount(); ++i) {
@@ -482,9 +472,7 @@ QString TvoEvent::EventColor(const QString &eventId, bool scheduleTable)
                 ++assigned;
         }
         result = ColorOf(rows, assigned);
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("EventColor"), e);
-    }
+    });
     return result;
 }
 
@@ -512,7 +500,7 @@ QDate TvoEvent::FeastDay(const QDateTime &start)
 
 void TvoEvent::CheckFeastName(const QDateTime &start)
 {
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("CheckFeastName"), [&] {
         TDAEvents &dm = Data();
         const QDate day = FeastDay(start);
         if (!day.isValid())
@@ -527,9 +515,7 @@ void TvoEvent::CheckFeastName(const QDateTime &start)
                                                calendar.ValueAt(i, calendar.FieldIndex(QStringLiteral("FullName"))));
                 return;
             }
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("CheckFeastName"), e);
-    }
+    });
 }
 
 QString TvoEvent::GetLocationName(const QString &locationId)

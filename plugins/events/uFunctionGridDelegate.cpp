@@ -212,7 +212,7 @@ bool TMinisterFlagHintTracker::eventFilter(QObject *watched, QEvent *event)
 
 void TMinisterFlagHintTracker::Track(const QPoint &position, const QPoint &globalPosition)
 {
-    try {
+    const bool tracked = QorGuarded(RvEvents(), QStringLiteral("cxGrdViewMouseMove"), [&] {
         const QModelIndex index = m_grid->indexAt(position);
         const bool overSetFlag = index.isValid()
                                  && m_model->FieldName(index.column()).compare(QStringLiteral("FlagMinister"), Qt::CaseInsensitive) == 0
@@ -225,10 +225,9 @@ void TMinisterFlagHintTracker::Track(const QPoint &position, const QPoint &globa
                 comments = rows.ValueAt(index.row(), field).toString();
         }
         m_hint.Move(overSetFlag, comments);
-    } catch (const std::exception &e) {
+    });
+    if (!tracked)
         m_hint.Hide();
-        QorLogFailure(RvEvents(), QStringLiteral("cxGrdViewMouseMove"), e);
-    }
     if (m_hint.Visible())
         QToolTip::showText(globalPosition, m_hint.Text(), m_viewport);
     else

@@ -17,7 +17,9 @@
 #include "remoting/ROErrors.h"
 #include "ui/PromptService.h"
 #include "ui/ViewRefresh.h"
+#include "ui/uHTMLHelp.h"
 
+#include <QAction>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QMenu>
@@ -32,6 +34,8 @@
 using namespace Quorva;
 
 namespace {
+
+const QString kProductSite = QStringLiteral("https://www.kestrova.org/");
 
 // Painting frozen while it lives.
 class TFrozen
@@ -54,21 +58,131 @@ QString TplgSchedule::Text(int number)
     return controller ? controller->GetText(number) : QString();
 }
 
-void TScheduleGrid::changeEvent(QEvent *event)
+TplgSchedule::TplgSchedule() : THYVisualPlugin(TRvEventsController::SchedulePlugin)
 {
-    QTableView::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
-        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    setObjectName(QStringLiteral("plgScheduler"));
+    SetupUi(this, RvEvents() ? RvEvents()->DataModule() : nullptr);
+    m_refreshTimer = new QTimer(this);
+    ConnectActions();
+    ConnectGrids();
+    Localize();
+    UpdateActions();
 }
 
-bool TScheduleGrid::CommitPendingEdit()
+TplgSchedule::~TplgSchedule() = default;
+
+void TplgSchedule::ConnectActions()
 {
-    QWidget *editor = indexWidget(currentIndex());
-    if (!editor || state() != QAbstractItemView::EditingState)
-        return false;
-    commitData(editor);
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
-    return true;
+    m_refreshTimer->setSingleShot(true);
+    m_refreshTimer->setInterval(1000);
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] {
+        m_refreshTimer->stop();
+        Refresh();
+    });
+
+    connect(acHYAdd, &QAction::triggered, this, [this] { QorGuarded(RvEvents(), QStringLiteral("acHYAddExecute"), [this] { NewEvent(); }); });
+    connect(acHYEdit, &QAction::triggered, this, [this] { QorGuarded(RvEvents(), QStringLiteral("acHYEditExecute"), [this] { EditEvent(); }); });
+    connect(acHYDelete, &QAction::triggered, this, [this] { DeleteEvents(); });
+    connect(acHYRefresh, &QAction::triggered, this, [this] { Refresh(); });
+    connect(acHYComplete, &QAction::triggered, this, [this] { QorGuarded(RvEvents(), QStringLiteral("acHYCompleteExecute"), [this] { Complete(); }); });
+    connect(acHYAddFunction, &QAction::triggered, this, [this] { AddFunction(); });
+    connect(acHYRemoveFunction, &QAction::triggered, this, [this] { RemoveFunction(); });
+    connect(acFindResource, &QAction::triggered, this, [this] { PostMemberChoice(0); });
+    connect(acClearMember, &QAction::triggered, this, [this] { PostMemberChoice(1); });
+    connect(acLockMember, &QAction::triggered, this, [this](bool locked) {
+        QorGuarded(RvEvents(), QStringLiteral("acLockMemberExecute"), [this, locked] {
+            if (!m_functionsModel || !Functions().GetActive() || Functions().Eof())
+                return;
+            m_functions->CommitPendingEdit();
+            m_functionsModel->setData(m_functionsModel->index(Functions().GetRecNo(), fcLock), locked ? Qt::Checked : Qt::Unchecked,
+                                      Qt::CheckStateRole);
+            UpdateActions();
+        });
+    });
+    connect(acFilter, &QAction::triggered, this, [this] { ToggleFilterPanel(); });
+    connect(acHYSetFilter, &QAction::triggered, this, [this] { ApplyFilter(); });
+    connect(acHYSchedule, &QAction::triggered, this, [this] { Schedule(); });
+    connect(acRemoveAssigments, &QAction::triggered, this, [this] { RemoveAssignments(true); });
+    connect(acRemoveNonLocked, &QAction::triggered, this, [this] { RemoveAssignments(false); });
+    connect(acHYPrint, &QAction::triggered, this, [this] { QorGuarded(RvEvents(), QStringLiteral("acHYPrintExecute"), [this] { Print(); }); });
+    connect(acHYPreview, &QAction::triggered, this, [this] { QorGuarded(RvEvents(), QStringLiteral("acHYPreviewExecute"), [this] { Preview(); }); });
+    connect(acHYSelectAll, &QAction::triggered, this, [this] {
+        m_events->selectAll();
+        UpdateActions();
+    });
+    connect(acHYHelp, &QAction::triggered, this, [this] { TconHTMLHelp::ShowTopic(TScheduleRules::HelpTopic(m_filterPanel->isVisible())); });
+    connect(acHYAbout, &QAction::triggered, this, [] { WithHost<IAboutHost>([](IAboutHost &host) { host.ShowAboutDialog(); }); });
+    connect(acHYExit, &QAction::triggered, this, [] { WithHost<IHostApplication>([](IHostApplication &host) { host.CloseMainWindow(); }); });
+    connect(acHYUseLogon, &QAction::triggered, this, [this](bool checked) {
+        WithHost<IHostApplication>([checked](IHostApplication &host) { host.SetUseWindowsLogon(checked); });
+    });
+    connect(acHYUsePreferredServer, &QAction::triggered, this, [this](bool checked) {
+        WithHost<IHostApplication>([checked](IHostApplication &host) { host.SetAlwaysUsePreferredServer(checked); });
+    });
+    connect(acFAQ, &QAction::triggered, this, [] { WithHost<IHostApplication>([](IHostApplication &host) { host.OpenInstallFAQ(); }); });
+    connect(acGettingStarted, &QAction::triggered, this,
+            [] { WithHost<IHostApplication>([](IHostApplication &host) { host.OpenGettingStartedGuide(); }); });
+    connect(acHome, &QAction::triggered, this, [] { OpenURL(kProductSite); });
+    connect(m_events, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (m_eventRows && !m_eventRows->IsGroupRow(index.row()))
+            acHYEdit->trigger();
+    });
+    connect(m_startDate, &QDateEdit::dateChanged, this, [this] { UpdateActions(); });
+    connect(m_endDate, &QDateEdit::dateChanged, this, [this] { UpdateActions(); });
+}
+
+void TplgSchedule::ConnectGrids()
+{
+    connect(m_events->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, [this](const QPoint &at) {
+        std::unique_ptr<QMenu> chooser(ColumnChooser());
+        chooser->exec(m_events->horizontalHeader()->mapToGlobal(at));
+    });
+    connect(m_groupBox, &TGroupBox::groupRequested, this, [this](int column) { GroupBy(column); });
+    connect(m_groupBox, &TGroupBox::ungroupRequested, this, [this] { GroupBy(-1); });
+    if (!m_eventsModel)
+        return;
+    m_functionCells->SetMemberButtons([this](int button) { PostMemberChoice(button); });
+    connect(m_events->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { OnEventRowChanged(m_eventRows->SourceRow(current.row())); });
+    connect(m_events->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
+    connect(m_eventsModel, &TDATableModel::currentRowChanged, this, [this](int row) {
+        const int shown = m_eventRows->RowOf(row);
+        if (shown >= 0 && m_events->currentIndex().row() != shown)
+            m_events->setCurrentIndex(m_eventRows->index(shown, ecDate));
+    });
+    // A group row spans the grid and opens or closes with a click.
+    connect(m_eventRows, &QAbstractItemModel::modelReset, this, [this] {
+        m_events->clearSpans();
+        for (int row = 0; row < m_eventRows->rowCount(); ++row)
+            if (m_eventRows->IsGroupRow(row))
+                m_events->setSpan(row, 0, 1, m_eventRows->columnCount());
+    });
+    connect(m_events, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        if (!m_eventRows->IsGroupRow(index.row()))
+            return;
+        m_eventRows->SetExpanded(index.row(), !m_eventRows->IsExpanded(index.row()));
+        if (Events().GetActive() && !Events().Eof() && m_eventRows->RowOf(Events().GetRecNo()) >= 0)
+            SelectFocusedEvent();
+    });
+    connect(m_eventsModel, &QAbstractItemModel::modelReset, this, [this] { UpdateActions(); });
+    connect(m_functionsModel, &QAbstractItemModel::modelReset, this, [this] { UpdateActions(); });
+    connect(m_functionsModel, &QAbstractItemModel::dataChanged, this, [this] { UpdateActions(); });
+    connect(m_functions->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
+        m_functionsModel->SetCurrentRow(current.row());
+        UpdateActions();
+    });
+    connect(m_functionsModel, &TDATableModel::currentRowChanged, this, [this](int row) {
+        // A click on a row's lock box moves the table there before the view has that row
+        // current: the cursor goes to the clicked cell, so Space works the lock again.
+        const int edited = static_cast<TScheduleFunctionsModel *>(m_functionsModel)->EditedColumn;
+        if (row >= 0 && m_functions->currentIndex().row() != row)
+            m_functions->setCurrentIndex(m_functionsModel->index(row, edited >= 0 ? edited : int(fcFunctionName)));
+    });
+}
+
+void TplgSchedule::Localize()
+{
+    QorGuarded(RvEvents(), QStringLiteral("plgSchedule:LocalizeForm"), [this] { RetranslateUi(Text); });
 }
 
 void TplgSchedule::GroupBy(int column)
@@ -137,49 +251,49 @@ void TplgSchedule::Activate(QObject *)
     // event is focused here, at the end.
     m_activating = true;
     const auto activated = qScopeGuard([this] { m_activating = false; });
-    try {
-        for (QToolBar *bar : m_bars)
-            bar->hide();
-        Localize();
-        WithHost<ISmartHelp>([](ISmartHelp &help) { help.SetSmartHelpText(RvEvents()->GetHTML(102), 101); });
-        WithHost<IHostApplication>([this](IHostApplication &host) {
-            acHYUseLogon->setChecked(host.GetUseWindowsLogon());
-            acHYUsePreferredServer->setChecked(host.GetAlwaysUsePreferredServer());
-        });
-        TDAEvents &dm = *RvEvents()->DataModule();
-        // A change he kept after a refusal is still pending: the list is read again only
-        // without one, so that the next save sends it.
-        if (!dm.ViewsListPending())
-            dm.tbl_DAEventList1.Close();
-        // The period the planner left the view with comes back with it.
-        const TRvEventsController::TViewsLeft &left = RvEvents()->ViewsLeft;
-        if (left.ScheduleFilterShown) {
-            m_startDate->setDate(left.ScheduleFilterStart);
-            m_endDate->setDate(left.ScheduleFilterEnd);
-            m_filterPanel->show();
-        }
-        // The list is the module's: a date filter another view left on it would hide events
-        // behind a closed filter panel.
-        dm.tbl_DAEventList1.ClearFilter();
-        dm.EventList.Close();
-        dm.MinistryFunctions.Close();
-        ReadTables();
-        RvEvents()->LoadGridLayout(FunctionsGridLayout, m_functions->horizontalHeader());
-        RvEvents()->LoadGridLayout(EventsGridLayout, m_events->horizontalHeader());
-        bool grouped = false;
-        const int groupColumn = RvEvents()->GetUserSetting(EventsGridGroup, QString()).toInt(&grouped);
-        GroupBy(grouped ? groupColumn : -1);
-        const QString focused = RvEvents()->GetUserSetting(FocusedEventSetting, QString());
-        if (!focused.isEmpty())
-            dm.tbl_DAEventList1.Locate(kEventKey, focused);
-        SelectFocusedEvent();
-        if (left.ScheduleFilterShown && left.ScheduleFilterApplied)
-            ApplyFilter();
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("OnActivate"), e);
+    QorGuarded(
+        RvEvents(), QStringLiteral("OnActivate"),
+        [this] {
+            for (QToolBar *bar : m_bars)
+                bar->hide();
+            Localize();
+            WithHost<ISmartHelp>([](ISmartHelp &help) { help.SetSmartHelpText(RvEvents()->GetHTML(102), 101); });
+            WithHost<IHostApplication>([this](IHostApplication &host) {
+                acHYUseLogon->setChecked(host.GetUseWindowsLogon());
+                acHYUsePreferredServer->setChecked(host.GetAlwaysUsePreferredServer());
+            });
+            TDAEvents &dm = *RvEvents()->DataModule();
+            // A change he kept after a refusal is still pending: the list is read again only
+            // without one, so that the next save sends it.
+            if (!dm.ViewsListPending())
+                dm.tbl_DAEventList1.Close();
+            // The period the planner left the view with comes back with it.
+            const TRvEventsController::TViewsLeft &left = RvEvents()->ViewsLeft;
+            if (left.ScheduleFilterShown) {
+                m_startDate->setDate(left.ScheduleFilterStart);
+                m_endDate->setDate(left.ScheduleFilterEnd);
+                m_filterPanel->show();
+            }
+            // The list is the module's: a date filter another view left on it would hide events
+            // behind a closed filter panel.
+            dm.tbl_DAEventList1.ClearFilter();
+            dm.EventList.Close();
+            dm.MinistryFunctions.Close();
+            ReadTables();
+            RvEvents()->LoadGridLayout(FunctionsGridLayout, m_functions->horizontalHeader());
+            RvEvents()->LoadGridLayout(EventsGridLayout, m_events->horizontalHeader());
+            bool grouped = false;
+            const int groupColumn = RvEvents()->GetUserSetting(EventsGridGroup, QString()).toInt(&grouped);
+            GroupBy(grouped ? groupColumn : -1);
+            const QString focused = RvEvents()->GetUserSetting(FocusedEventSetting, QString());
+            if (!focused.isEmpty())
+                dm.tbl_DAEventList1.Locate(kEventKey, focused);
+            SelectFocusedEvent();
+            if (left.ScheduleFilterShown && left.ScheduleFilterApplied)
+                ApplyFilter();
+        },
         // Empty grids would look like a parish without liturgies.
-        ViewRefresh::Failed(*this, Text, e);
-    }
+        [this](const std::exception &e) { ViewRefresh::Failed(*this, Text, e); });
     UpdateActions();
 }
 
@@ -216,7 +330,7 @@ void TplgSchedule::Deactivate(QObject *)
     left.ScheduleFilterApplied = left.ScheduleFilterShown && m_filterApplied;
     left.ScheduleFilterStart = m_startDate->date();
     left.ScheduleFilterEnd = m_endDate->date();
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("OnDeactivate"), [this] {
         TDACDSDataTable &events = Events();
         if (events.GetActive() && !events.Eof())
             RvEvents()->SetUserSetting(FocusedEventSetting, events.AsString(kEventKey));
@@ -225,18 +339,14 @@ void TplgSchedule::Deactivate(QObject *)
         RvEvents()->SaveGridLayout(EventsGridLayout, m_events->horizontalHeader());
         RvEvents()->SetUserSetting(EventsGridGroup, GroupColumn() < 0 ? QString() : QString::number(GroupColumn()));
         RvEvents()->SaveGridLayout(FunctionsGridLayout, m_functions->horizontalHeader());
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("OnDeactivate"), e);
-    }
-    try {
+    });
+    QorGuarded(RvEvents(), QStringLiteral("OnDeactivate"), [this] {
         // An edit still open in a cell is written before the tables close, so it is not lost;
         // a change kept after a refusal is sent again.
         PostPendingFunctionEdit();
         if (ApplyFunctions(false) && Events().HasChanges())
             ApplyEvents();
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("OnDeactivate"), e);
-    }
+    });
     TDAEvents &dm = *RvEvents()->DataModule();
     // Refused again and kept, it stays pending in the module's tables for the next visit.
     if (!dm.ViewsListPending())
@@ -299,23 +409,20 @@ void TplgSchedule::OnEventRowChanged(int row)
         UpdateActions();
         return;
     }
-    try {
+    bool kept = false;
+    QorGuarded(RvEvents(), QStringLiteral("grdViewFocusedRecordChanged"), [this, &kept] {
         // The functions of the event left go to the server first: rows pending for one event
         // would keep the next event's rows from being read. Refused ones are taken back.
         PostPendingFunctionEdit();
         if (!ApplyFunctions(false)) {
             // He kept his refused change: the grid stays on its event until it is saved.
             SelectFocusedEvent();
-            return;
+            kept = true;
         }
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("grdViewFocusedRecordChanged"), e);
-    }
-    try {
-        m_eventsModel->SetCurrentRow(row);
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("grdViewFocusedRecordChanged"), e);
-    }
+    });
+    if (kept)
+        return;
+    QorGuarded(RvEvents(), QStringLiteral("grdViewFocusedRecordChanged"), [this, row] { m_eventsModel->SetCurrentRow(row); });
     UpdateActions();
 }
 
@@ -466,27 +573,27 @@ void TplgSchedule::Refresh()
 {
     TFrozen frozen(this);
     TWaitCursor wait;
-    try {
-        const QString current = CurrentEventID();
-        PostPendingFunctionEdit();
-        if (!ApplyFunctions(true) || (Events().HasChanges() && !ApplyEvents()))
-            return;
-        QCoreApplication::processEvents();
-        TDACDSDataTable &events = Events();
-        ReadTables();
-        if (!LocateEvent(current) && events.GetRecordCount() > 0)
-            events.First();
-        SelectFocusedEvent();
-        ViewRefresh::Succeeded(*this);
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("acHYRefreshExecute"), e);
-        ViewRefresh::Failed(*this, Text, e);
-    }
+    QorGuarded(
+        RvEvents(), QStringLiteral("acHYRefreshExecute"),
+        [this] {
+            const QString current = CurrentEventID();
+            PostPendingFunctionEdit();
+            if (!ApplyFunctions(true) || (Events().HasChanges() && !ApplyEvents()))
+                return;
+            QCoreApplication::processEvents();
+            TDACDSDataTable &events = Events();
+            ReadTables();
+            if (!LocateEvent(current) && events.GetRecordCount() > 0)
+                events.First();
+            SelectFocusedEvent();
+            ViewRefresh::Succeeded(*this);
+        },
+        [this](const std::exception &e) { ViewRefresh::Failed(*this, Text, e); });
 }
 
 void TplgSchedule::DeleteEvents()
 {
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("acHYDeleteExecute"), [this] {
         if (Prompt().Ask(this, QMessageBox::Warning, Text(5413), Text(5412), QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
             != QMessageBox::Yes)
             return;
@@ -511,9 +618,7 @@ void TplgSchedule::DeleteEvents()
         if (events.GetRecordCount() > 0 && events.Eof())
             events.Last();
         SelectFocusedEvent();
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("acHYDeleteExecute"), e);
-    }
+    });
 }
 
 void TplgSchedule::Complete()
@@ -540,7 +645,7 @@ void TplgSchedule::PostMemberChoice(int buttonIndex)
 
 void TplgSchedule::ChooseMember(int buttonIndex)
 {
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("cxEditBthRespPropertiesButtonClick"), [&] {
         TDACDSDataTable &rows = Functions();
         TDACDSDataTable &events = Events();
         if (!rows.GetActive() || rows.Eof() || events.Eof())
@@ -564,9 +669,7 @@ void TplgSchedule::ChooseMember(int buttonIndex)
         SaveEventColor(eventId, functionKey);
         SelectFocusedEvent();
         SelectFocusedFunction();
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("cxEditBthRespPropertiesButtonClick"), e);
-    }
+    });
     UpdateActions();
 }
 
@@ -574,7 +677,7 @@ void TplgSchedule::AddFunction()
 {
     TFrozen frozen(this);
     TWaitCursor wait;
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("acHYAddFunctionExecute"), [&] {
         TDAEvents &dm = *RvEvents()->DataModule();
         const QString eventId = CurrentEventID();
         TDACDSDataTable &liturgies = dm.tbl_DAScheduleLiturgiesFromEvent1;
@@ -594,15 +697,13 @@ void TplgSchedule::AddFunction()
         SaveEventColor(eventId, key);
         SelectFocusedEvent();
         SelectFocusedFunction();
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("acHYAddFunctionExecute"), e);
-    }
+    });
     UpdateActions();
 }
 
 void TplgSchedule::RemoveFunction()
 {
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("acHYRemoveFunctionExecute"), [&] {
         PostPendingFunctionEdit();
         TDACDSDataTable &rows = Functions();
         const QString eventId = CurrentEventID();
@@ -611,15 +712,13 @@ void TplgSchedule::RemoveFunction()
         ApplyFunctions(false);
         SaveEventColor(eventId, QString());
         SelectFocusedEvent();
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("acHYRemoveFunctionExecute"), e);
-    }
+    });
     UpdateActions();
 }
 
 void TplgSchedule::ToggleFilterPanel()
 {
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("acFilterExecute"), [&] {
         const auto emptyAsNull = [](const TTypedDateEdit *edit) { return edit->NullableDate().value_or(QDate()); };
         const TDACDSDataTable &events = Events();
         const int start = events.GetActive() ? events.FieldIndex(kStart) : -1;
@@ -640,15 +739,13 @@ void TplgSchedule::ToggleFilterPanel()
         if (m_filterPanel->isVisible())
             m_endDate->setFocus();
         SelectFocusedEvent();
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("acFilterExecute"), e);
-    }
+    });
     UpdateActions();
 }
 
 void TplgSchedule::ApplyFilter()
 {
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("acHYSetFilterExecute"), [&] {
         // A date still being typed is read first; one that names no day is told and applies
         // nothing.
         if (!m_startDate->Finish() || !m_endDate->Finish())
@@ -666,27 +763,23 @@ void TplgSchedule::ApplyFilter()
             Events().First();
         m_events->scrollToTop();
         SelectFocusedEvent();
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("acHYSetFilterExecute"), e);
-    }
+    });
     UpdateActions();
 }
 
 void TplgSchedule::Schedule()
 {
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("acHYScheduleExecute"), [&] {
         PostPendingFunctionEdit();
         ApplyFunctions(false);
         TfAutoScheduleStart::StartRun(this);
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("acHYScheduleExecute"), e);
-    }
+    });
     m_refreshTimer->start();
 }
 
 void TplgSchedule::RemoveAssignments(bool includeLocked)
 {
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("acRemoveAssigmentsExecute"), [&] {
         const QStringList ids = SelectedEventIDs();
         if (!TScheduleRules::CanUnassign(int(ids.size())))
             return;
@@ -715,9 +808,7 @@ void TplgSchedule::RemoveAssignments(bool includeLocked)
         if (!Events().Eof())
             m_events->selectionModel()->setCurrentIndex(m_eventRows->index(m_eventRows->RowOf(Events().GetRecNo()), ecDate),
                                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("acRemoveAssigmentsExecute"), e);
-    }
+    });
     UpdateActions();
 }
 

@@ -3,18 +3,19 @@
 // lock members, mark attendance, add and remove functions, filter the events by a period, mark
 // a liturgy complete, start automatic scheduling, remove assignments, print and preview. The
 // grids show the data module's shared tables through the models of uScheduleModels; the rules
-// live in TScheduleRules, the printed report in uSchedulePrint.
+// live in TScheduleRules, the printed report in uSchedulePrint, the widgets and their captions
+// in TScheduleViewUi.
 #pragma once
 
 #include "client/api/ModuleKit.h"
 #include "plugins/events/hcRvEventsController.h"
 #include "plugins/events/uEvent.h"
 #include "plugins/events/uEventEditorRules.h"
+#include "plugins/events/uScheduleGrid.h"
 #include "plugins/events/uSchedulePrint.h"
+#include "plugins/events/uScheduleViewUi.h"
 
 #include "ui/uTypedDateTimeEdit.h"
-
-#include <QTableView>
 
 #include <functional>
 
@@ -26,24 +27,10 @@ class QTimer;
 class QToolBar;
 class TDACDSDataTable;
 class TDATableModel;
-class TGroupBox;
 class TGroupedRowsModel;
-class TMinisterFlagHintTracker;
 
-// A grid whose open cell editor can be written into the model on demand.
-class TScheduleGrid : public QTableView
-{
-public:
-    using QTableView::QTableView;
-    // Writes and closes the cell editor that is open; false when none was.
-    bool CommitPendingEdit();
-
-protected:
-    // The rows are as high as the grid's font needs, whatever font it is given.
-    void changeEvent(QEvent *event) override;
-};
-
-class TplgSchedule : public THYVisualPlugin<Quorva::IHYVisualPlugin, Quorva::INavBarPlugin, Quorva::ILogOnObserver>
+class TplgSchedule : public THYVisualPlugin<Quorva::IHYVisualPlugin, Quorva::INavBarPlugin, Quorva::ILogOnObserver>,
+                     public TScheduleViewUi
 {
 public:
     static inline const QString FocusedEventSetting = QStringLiteral("ScheduleLiturgyID");
@@ -89,11 +76,6 @@ public:
     // The selected events' keys, in grid order.
     QStringList SelectedEventIDs() const;
 
-    QAction *acHYAdd, *acHYEdit, *acHYDelete, *acHYRefresh, *acHYSchedule, *acEmail, *acHYComplete;
-    QAction *acHYAddFunction, *acHYRemoveFunction, *acFindResource, *acClearMember, *acLockMember;
-    QAction *acFilter, *acHYSelectAll, *acHYPreview, *acHYPrint, *acHYAbout, *acHYExit, *acHYSetFilter;
-    QAction *acRemoveAssigments, *acRemoveNonLocked, *acHYUseLogon, *acHYUsePreferredServer, *acFAQ;
-    QAction *acGettingStarted, *acHYHelp, *acHome;
     // Groups the event grid's rows by that column (as a header dropped on the group box does);
     // -1 ends the grouping.
     void GroupBy(int column);
@@ -112,14 +94,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // The steps of the constructor, in this order (uScheduleViewBuild.cpp).
-    void CreateActions();
-    void BuildBars();
-    void BuildFilterPanel();
-    // The two grids on the data module's tables, their models and columns.
-    void BuildGrids();
-    // The group box over the event grid, the splitter between the grids, the filter panel above.
-    void BuildLayout();
+    // What each action and each grid signal runs.
     void ConnectActions();
     void ConnectGrids();
     void Localize();
@@ -176,20 +151,7 @@ private:
     TDACDSDataTable &Events() const;
     TDACDSDataTable &Functions() const;
 
-    QList<QToolBar *> m_bars;
-    // File, Edit, View, Options, Tools and Help, in this order.
-    QList<QAction *> m_menus;
-    TScheduleGrid *m_events;
-    TScheduleGrid *m_functions;
-    TDATableModel *m_eventsModel = nullptr;
-    TDATableModel *m_functionsModel = nullptr;
-    TGroupedRowsModel *m_eventRows = nullptr;
-    TGroupBox *m_groupBox = nullptr;
-    QGroupBox *m_filterPanel;
-    TTypedDateEdit *m_startDate;
-    TTypedDateEdit *m_endDate;
-    QTimer *m_refreshTimer;
-    TMinisterFlagHintTracker *m_flagHint = nullptr;
+    QTimer *m_refreshTimer = nullptr;
     // Whether the filter panel's period filters the list.
     bool m_filterApplied = false;
     // While Activate reads the tables and focuses the event.

@@ -101,22 +101,16 @@ TfAutoScheduleStart::TfAutoScheduleStart(QWidget *parent)
     QDate end;
     QString startText;
     QString endText;
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("FormCreate"), [&] {
         startText = RvEvents()->GetUserSetting(StartSetting, QString());
         endText = RvEvents()->GetUserSetting(EndSetting, QString());
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("FormCreate"), e);
-    }
+    });
     InitialPeriod(startText, endText, QDate::currentDate(), start, end);
     m_start->setDate(start);
     m_end->setDate(end);
     m_loaded = true;
     UpdateLiturgies();
-    try {
-        FillLists();
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("FormCreate"), e);
-    }
+    QorGuarded(RvEvents(), QStringLiteral("FormCreate"), [&] { FillLists(); });
 
     connect(m_start, &QDateEdit::dateChanged, this, [this] { UpdateLiturgies(); });
     connect(m_end, &QDateEdit::dateChanged, this, [this] { UpdateLiturgies(); });
@@ -185,13 +179,12 @@ void TfAutoScheduleStart::UpdateLiturgies()
 {
     if (!m_loaded)
         return;
-    try {
+    const bool counted = QorGuarded(RvEvents(), QStringLiteral("UpdateLiturgies"), [this] {
         LiturgyCount = RvEvents()->DataModule()->LiturgiesInPeriode(QDateTime(m_end->date(), QTime(0, 0)),
                                                                     QDateTime(m_start->date(), QTime(0, 0)));
-    } catch (const std::exception &e) {
+    });
+    if (!counted)
         LiturgyCount = 0;
-        QorLogFailure(RvEvents(), QStringLiteral("UpdateLiturgies"), e);
-    }
     QString status = Text(5500);
     status.replace(QStringLiteral("%d"), QString::number(LiturgyCount));
     m_status->setText(status);
@@ -210,26 +203,20 @@ void TfAutoScheduleStart::UpdateOk()
 
 bool TfAutoScheduleStart::Confirm()
 {
-    try {
+    return QorGuarded(RvEvents(), QStringLiteral("btnOKClick"), [this] {
         btnOK()->setFocus();
         QCoreApplication::processEvents();
         StartDate = m_start->date();
         EndDate = QDateTime(m_end->date(), QTime(0, 0));
         FunctionIDs = CheckedIds(*m_functions);
         TemplateIDs = CheckedIds(*m_templates);
-        try {
+        // Remembering the period is a convenience; the run the user asked for goes on.
+        QorGuarded(RvEvents(), QStringLiteral("btnOKClick"), [this] {
             RvEvents()->SetUserSetting(StartSetting, TRecurrence::DateText(StartDate));
             RvEvents()->SetUserSetting(EndSetting, TRecurrence::DateText(m_end->date()));
-        } catch (const std::exception &e) {
-            // Remembering the period is a convenience; the run the user asked for goes on.
-            QorLogFailure(RvEvents(), QStringLiteral("btnOKClick"), e);
-        }
+        });
         EndDate = EndDate.addDays(1);
-        return true;
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("btnOKClick"), e);
-        return false;
-    }
+    });
 }
 
 bool TfAutoScheduleStart::StartRun(QWidget *parent)

@@ -176,27 +176,23 @@ TfEventDlg::TfEventDlg(QWidget *parent)
     connect(m_acHelp, &QAction::triggered, this, [this] { TconHTMLHelp::ShowTopic(m_rules.HelpTopic()); });
     m_flagHint = new TMinisterFlagHintTracker(m_grid, m_model);
     connect(m_acAdd, &QAction::triggered, this, [this] {
-        try {
+        QorGuarded(RvEvents(), QStringLiteral("acAddExecute"), [&] {
             TDACDSDataTable &functions = Data().MinistryFunctions;
             if (!functions.GetActive())
                 functions.Open();
             m_rules.AddFunction(functions.Eof() ? QString() : functions.AsString(QStringLiteral("PK_MinistryFunctionID")), LiturgyId());
             ShowFunctionCount();
             m_grid->setFocus();
-        } catch (const std::exception &e) {
-            QorLogFailure(RvEvents(), QStringLiteral("acAddExecute"), e);
-        }
+        });
     });
     connect(m_acRemove, &QAction::triggered, this, [this] {
-        try {
+        QorGuarded(RvEvents(), QStringLiteral("acRemoveExecute"), [&] {
             m_rules.RemoveCurrent();
             ShowFunctionCount();
-        } catch (const std::exception &e) {
-            QorLogFailure(RvEvents(), QStringLiteral("acRemoveExecute"), e);
-        }
+        });
     });
     connect(m_acRemoveAll, &QAction::triggered, this, [this] {
-        try {
+        QorGuarded(RvEvents(), QStringLiteral("acRemoveAllExecute"), [&] {
             if (Data().DAScheduledMinistryFunctions.GetState() != TDATableState::dsBrowse)
                 Data().DAScheduledMinistryFunctions.Post();
             if (!m_rules.AskRemoveAll())
@@ -204,9 +200,7 @@ TfEventDlg::TfEventDlg(QWidget *parent)
             m_rules.RemoveAllFunctions();
             m_rules.SetModified();
             ShowFunctionCount();
-        } catch (const std::exception &e) {
-            QorLogFailure(RvEvents(), QStringLiteral("acRemoveAllExecute"), e);
-        }
+        });
     });
     connect(m_acRecurrence, &QAction::triggered, this, [this] { EditRecurrence(); });
     connect(m_acLookup, &QAction::triggered, this, [this] { PostLookup(0); });
@@ -290,14 +284,12 @@ void TfEventDlg::Prepare(bool isNew)
         m_duration->addItem(entry.Text, entry.Minutes);
     if (chosen > 0)
         SetDurationMinutes(chosen);
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("CreateFunctionList"), [&] {
         FillLiturgyTemplates();
         FillMinistryTemplateMenu();
         if (!Data().MinistryFunctions.GetActive())
             Data().MinistryFunctions.Open();
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("CreateFunctionList"), e);
-    }
+    });
     ShowFunctionCount();
 }
 
@@ -437,14 +429,12 @@ void TfEventDlg::FillMinistryTemplateMenu()
         QAction *item = m_templateMenu->addAction(templates.AsString(QStringLiteral("MinistryTemplateName")));
         item->setData(id);
         connect(item, &QAction::triggered, this, [this, id] {
-            try {
+            QorGuarded(RvEvents(), QStringLiteral("popUpItemClick"), [&] {
                 if (!m_rules.AskReplaceByTemplate())
                     return;
                 m_rules.AddFunctionsFromTemplate(id, LiturgyId());
                 ShowFunctionCount();
-            } catch (const std::exception &e) {
-                QorLogFailure(RvEvents(), QStringLiteral("popUpItemClick"), e);
-            }
+            });
         });
     }
 }
@@ -478,7 +468,7 @@ void TfEventDlg::PostLookup(int buttonIndex)
 void TfEventDlg::LookupResponsible(int buttonIndex)
 {
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("cxEditBthRespPropertiesButtonClick"), [&] {
         const int row = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : m_model->CurrentRow();
         if (row >= 0)
             m_model->SetCurrentRow(row);
@@ -491,15 +481,13 @@ void TfEventDlg::LookupResponsible(int buttonIndex)
         } else {
             m_rules.ClearMember();
         }
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("cxEditBthRespPropertiesButtonClick"), e);
-    }
+    });
     QApplication::restoreOverrideCursor();
 }
 
 void TfEventDlg::EditRecurrence()
 {
-    try {
+    QorGuarded(RvEvents(), QStringLiteral("acRecurrenceExecute"), [&] {
         if (!m_recurrence)
             return;
         TfRecurrence dialog(this);
@@ -515,7 +503,5 @@ void TfEventDlg::EditRecurrence()
         m_recurrence->Expand(false);
         m_recurrencePanel->setText(m_rules.RecurrenceText(m_recurrence->StartDate(), m_recurrence->EndDate(),
                                                           int(m_recurrence->Dates().size())));
-    } catch (const std::exception &e) {
-        QorLogFailure(RvEvents(), QStringLiteral("acRecurrenceExecute"), e);
-    }
+    });
 }

@@ -66,12 +66,10 @@ TfOptionsDlg::TfOptionsDlg(QWidget *parent)
     connect(m_end, &QComboBox::currentIndexChanged, this, [this] { UpdateOk(); });
     connect(m_duration, &QComboBox::currentIndexChanged, this, [this] { UpdateOk(); });
     connect(m_ok, &QPushButton::clicked, this, [this] {
-        try {
+        QorGuarded(RvEvents(), QStringLiteral("acOkExecute"), [&] {
             Accept();
             SetModalResult(TModalResult::Ok);
-        } catch (const std::exception &e) {
-            QorLogFailure(RvEvents(), QStringLiteral("acOkExecute"), e);
-        }
+        });
     });
     connect(m_cancel, &QPushButton::clicked, this, [this] { SetModalResult(TModalResult::Cancel); });
     connect(m_help, &QPushButton::clicked, this, [] { TconHTMLHelp::ShowTopic(QString::fromLatin1(HelpTopic)); });

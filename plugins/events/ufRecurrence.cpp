@@ -99,12 +99,10 @@ TfRecurrence::TfRecurrence(QWidget *parent)
             m_end->setFocus();
             return;
         }
-        try {
+        QorGuarded(RvEvents(), QStringLiteral("btnOKClick"), [&] {
             Confirm();
             accept();
-        } catch (const std::exception &e) {
-            QorLogFailure(RvEvents(), QStringLiteral("btnOKClick"), e);
-        }
+        });
     });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_help, &QPushButton::clicked, this, [] { TconHTMLHelp::ShowTopic(QStringLiteral("Cal_add_recurring_liturgy")); });

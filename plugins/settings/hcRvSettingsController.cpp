@@ -3,7 +3,6 @@
 #include "plugins/settings/uDASettings.h"
 #include "plugins/settings/uPlgSystemSettings.h"
 
-#include "foundation/QuorvaLogFile.h"
 #include "foundation/uCommon.h"
 #include "foundation/uResourceHandler.h"
 #include "ui/uHTMLHelp.h"
@@ -52,17 +51,13 @@ QPixmap NavBarImage(int index)
 
 } // namespace
 
-TRvSettingsController::TRvSettingsController() : THYModuleController(QStringLiteral("RvSettings.Library"), QString())
+TRvSettingsController::TRvSettingsController()
+    : TQorModuleController(QStringLiteral("RvSettings.Library"), QString(), QStringLiteral("Settings"))
 {
     RegisterPlugin(SettingsPlugin, QString(), [this] { return CreateSystemSettingsPlugin(*this); });
 }
 
 TRvSettingsController::~TRvSettingsController() = default;
-
-bool TRvSettingsController::queryInterface(const QUuid &id, void **object)
-{
-    return QorQueryInterface<IHYModuleController, INavBarPluginCtrl>(this, id, object);
-}
 
 void TRvSettingsController::OnCreate()
 {
@@ -70,41 +65,21 @@ void TRvSettingsController::OnCreate()
     InitializeController();
 }
 
-void TRvSettingsController::OnSetHost(IHYHost *host)
+void TRvSettingsController::ConnectData(IROHostConnection &connection)
 {
-    if (!m_data)
-        return;
-    auto connection = host ? host_cast<IROHostConnection>(host) : QorPtr<IROHostConnection>();
-    if (connection)
-        m_data->Connect(connection->GetMessage(), connection->GetChannel());
-    else
+    if (m_data)
+        m_data->Connect(connection.GetMessage(), connection.GetChannel());
+}
+
+void TRvSettingsController::DisconnectData()
+{
+    if (m_data)
         m_data->Disconnect();
 }
 
 void TRvSettingsController::OnDestroy()
 {
     m_data.reset();
-    m_texts.reset();
-}
-
-void TRvSettingsController::InitializeController()
-{
-    if (m_initialised)
-        return;
-    m_initialised = true;
-    try {
-        auto texts = std::make_unique<TVOResourceHandler>();
-        texts->LoadResourceFile(QorModuleLanguageFile());
-        m_texts = std::move(texts);
-    } catch (const std::exception &e) {
-        // While the module is being created there is no host yet: the line goes straight into
-        // the session log the host and its modules share.
-        const QString message = QString::fromUtf8(e.what());
-        if (Host())
-            WriteLog(QorLogLevel::Severe, {QStringLiteral("InitializeController")}, message);
-        else
-            AddToLog(llSevere, LogModule, QStringLiteral("InitializeController"), message);
-    }
 }
 
 void TRvSettingsController::GetCaption(const QString &pluginName, QString &caption)
@@ -119,20 +94,12 @@ QPixmap TRvSettingsController::GetBitmap(const QString &pluginName)
 
 QString TRvSettingsController::GetText(int number) const
 {
-    return m_texts ? m_texts->GetString(number) : QString();
+    return LanguageModule() ? LanguageModule()->GetString(number) : QString();
 }
 
 QString TRvSettingsController::GetHTML(int number) const
 {
-    return m_texts ? m_texts->GetHTML(number) : QString();
-}
-
-void TRvSettingsController::WriteLog(quint8 level, const QorLogLocation &location, const QString &message) const
-{
-    if (auto log = host_cast<IHostLog>(Host()))
-        log->WriteLog(level, LogModule, location.Text, message);
-    else
-        AddToLog(LogLevel(level), LogModule, location.Text, message);
+    return LanguageModule() ? LanguageModule()->GetHTML(number) : QString();
 }
 
 TvoUser *TRvSettingsController::GetCurrentUser() const

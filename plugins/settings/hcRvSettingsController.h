@@ -11,38 +11,30 @@
 #include <memory>
 
 class TDASettings;
-class TVOResourceHandler;
 class TvoUser;
 
-class TRvSettingsController : public THYModuleController, public Quorva::INavBarPluginCtrl
+class TRvSettingsController : public TQorModuleController<Quorva::INavBarPluginCtrl>
 {
 public:
     static inline const QString SettingsPlugin = QStringLiteral("plgSystemSettings");
     static inline const QString UserSettingsPlugin = QStringLiteral("plgUserSettings");
-    static inline const QString LogModule = QStringLiteral("Settings");
     static inline const QString WebSite = QStringLiteral("https://www.orbek.com/kestrova/");
 
     TRvSettingsController();
     ~TRvSettingsController() override;
 
-    bool queryInterface(const QUuid &id, void **object) override;
-    int addRef() override { return THYModuleController::addRef(); }
-    int release() override { return THYModuleController::release(); }
-
     // INavBarPluginCtrl
-    void InitializeController() override;
     int GetRequiredRights() override { return 0x7FFFFFFF; }
     void GetCaption(const QString &pluginName, QString &caption) override;
     int GetGroupIndex(const QString &) override { return 2; }
     QPixmap GetBitmap(const QString &pluginName) override;
 
     TDASettings &Data() const { return *m_data; }
-    bool HasTexts() const { return bool(m_texts); }
+    bool HasTexts() const { return LanguageModule() != nullptr; }
 
     // Empty while no language module is loaded.
     QString GetText(int number) const;
     QString GetHTML(int number) const;
-    void WriteLog(quint8 level, const QorLogLocation &location, const QString &message) const;
     // The logged-on user (the host's object), null while there is none.
     TvoUser *GetCurrentUser() const;
     QString GetUserSetting(const QString &key, const QString &defaultValue) const;
@@ -59,16 +51,12 @@ public:
     bool IsMailAvailable() const;
     void ShowHelp(const QString &keyword) const;
 
-    // For tests that drive the module's units without loading the library: the host as given.
-    void AttachHost(Quorva::IHYHost *host) { SetHost(host); }
-
 protected:
     void OnCreate() override;
-    void OnSetHost(Quorva::IHYHost *host) override;
+    void ConnectData(Quorva::IROHostConnection &connection) override;
+    void DisconnectData() override;
     void OnDestroy() override;
 
 private:
     std::unique_ptr<TDASettings> m_data;
-    std::unique_ptr<TVOResourceHandler> m_texts;
-    bool m_initialised = false;
 };

@@ -289,48 +289,48 @@ void TplgSystemSettings::GetStatusText(QString &text)
 
 void TplgSystemSettings::Activate(QObject *)
 {
-    try {
-        m_menuBar->hide();
-        m_toolBar->hide();
-        LoadCaptions();
-        PushSmartHelp(101, 103);
-        m_data.OpenTable(m_data.Users);
-        // The grid lists the accounts by log-on name.
-        m_data.Users.Sort(QStringLiteral("LogonUsername"));
-        m_data.Users.First();
-        m_data.OpenTable(m_data.UserLevels);
-        m_data.OpenTable(m_data.Locations);
-        m_data.LiturgyTemplates.Close();
-        m_data.OpenTable(m_data.LiturgyTemplates);
-        m_data.LiturgyTemplates.Sort(LiturgyIndex);
-        m_data.OpenTable(m_data.DAEventColors);
-        m_data.OpenTable(m_data.MinistryTemplates);
-        m_data.OpenTable(m_data.LnkMinistryTemplateToMinistryFunction);
-        m_data.OpenTable(m_data.MinistryFunctions);
-        // The grids show the lists in their order.
-        m_data.Locations.Sort(SortIndex);
-        m_data.MinistryFunctions.Sort(SortIndex);
-        m_data.Locations.First();
-        m_data.MinistryFunctions.First();
-        m_options->FillDurationList();
-        m_options->ReadEventsSettings();
-        m_options->ReadEventColors();
-        m_options->ReadHistoryDate();
-        m_email->ReadEmailSettings();
-        m_optionsLoaded = true;
-        if (auto application = host_cast<IHostApplication>(m_controller.Host())) {
-            m_acWindowsLogon->setChecked(application->GetUseWindowsLogon());
-            m_acPreferredServer->setChecked(application->GetAlwaysUsePreferredServer());
-        }
-        m_pages->setTabVisible(pgEmail, m_controller.IsMailAvailable());
-        for (TFieldBinder *binder : Binders())
-            binder->Load();
-        UpdateActions();
-    } catch (const std::exception &e) {
-        QorLogFailure(&m_controller, QStringLiteral("OnActivate"), e);
+    QorGuarded(
+        &m_controller, QStringLiteral("OnActivate"),
+        [this] {
+            m_menuBar->hide();
+            m_toolBar->hide();
+            LoadCaptions();
+            PushSmartHelp(101, 103);
+            m_data.OpenTable(m_data.Users);
+            // The grid lists the accounts by log-on name.
+            m_data.Users.Sort(QStringLiteral("LogonUsername"));
+            m_data.Users.First();
+            m_data.OpenTable(m_data.UserLevels);
+            m_data.OpenTable(m_data.Locations);
+            m_data.LiturgyTemplates.Close();
+            m_data.OpenTable(m_data.LiturgyTemplates);
+            m_data.LiturgyTemplates.Sort(LiturgyIndex);
+            m_data.OpenTable(m_data.DAEventColors);
+            m_data.OpenTable(m_data.MinistryTemplates);
+            m_data.OpenTable(m_data.LnkMinistryTemplateToMinistryFunction);
+            m_data.OpenTable(m_data.MinistryFunctions);
+            // The grids show the lists in their order.
+            m_data.Locations.Sort(SortIndex);
+            m_data.MinistryFunctions.Sort(SortIndex);
+            m_data.Locations.First();
+            m_data.MinistryFunctions.First();
+            m_options->FillDurationList();
+            m_options->ReadEventsSettings();
+            m_options->ReadEventColors();
+            m_options->ReadHistoryDate();
+            m_email->ReadEmailSettings();
+            m_optionsLoaded = true;
+            if (auto application = host_cast<IHostApplication>(m_controller.Host())) {
+                m_acWindowsLogon->setChecked(application->GetUseWindowsLogon());
+                m_acPreferredServer->setChecked(application->GetAlwaysUsePreferredServer());
+            }
+            m_pages->setTabVisible(pgEmail, m_controller.IsMailAvailable());
+            for (TFieldBinder *binder : Binders())
+                binder->Load();
+            UpdateActions();
+        },
         // Empty pages would look like a parish without settings.
-        ViewRefresh::Failed(*this, [this](int number) { return Text(number); }, e);
-    }
+        [this](const std::exception &e) { ViewRefresh::Failed(*this, [this](int number) { return Text(number); }, e); });
 }
 
 void TplgSystemSettings::Deactivate(QObject *)

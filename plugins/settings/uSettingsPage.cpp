@@ -19,8 +19,9 @@
 
 namespace {
 
-// The grid follows the table's cursor and moves it; a pending edit is posted first.
-void FollowCursor(QTableView *grid, TDATableModel *model, const std::function<void(const QString &)> &fail)
+// The grid follows the table's cursor and moves it; a pending edit is posted first, and a
+// failure to move it is logged at location.
+void FollowCursor(QTableView *grid, TDATableModel *model, const TRvSettingsController &controller, const QString &location)
 {
     QObject::connect(model, &TDATableModel::currentRowChanged, grid, [grid](int row) {
         if (row >= 0 && grid->currentIndex().row() != row)
@@ -31,15 +32,13 @@ void FollowCursor(QTableView *grid, TDATableModel *model, const std::function<vo
             grid->setCurrentIndex(model->index(model->CurrentRow(), 0));
     });
     QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
-                     [model, fail](const QModelIndex &current) {
-                         try {
+                     [model, &controller, location](const QModelIndex &current) {
+                         QorGuarded(&controller, location, [&] {
                              if (!current.isValid() || current.row() == model->CurrentRow())
                                  return;
                              model->Table()->PostIfEditing();
                              model->SetCurrentRow(current.row());
-                         } catch (const std::exception &e) {
-                             fail(QString::fromUtf8(e.what()));
-                         }
+                         });
                      });
 }
 
@@ -80,16 +79,13 @@ QString TSettingsPage::Text(int number) const
 TFieldBinder *TSettingsPage::BindFields(TDACDSDataTable &table, int nameMessage)
 {
     m_fields = new TFieldBinder(table, this);
-    m_fields->OnFailure = [this](const QString &message) { LogFailure(QStringLiteral("FieldEdit"), message); };
+    m_fields->OnFailure = [this](const QString &message) {
+        Controller().WriteLog(QorLogLevel::Severe, {QStringLiteral("FieldEdit")}, message);
+    };
     m_fields->OnNameMissing = [this, nameMessage](const QString &kept) {
         m_host.Tell(QMessageBox::Warning, 5260, Text(nameMessage).arg(kept));
     };
     return m_fields;
-}
-
-void TSettingsPage::LogFailure(const QString &location, const QString &message) const
-{
-    Controller().WriteLog(QorLogLevel::Severe, {location}, message);
 }
 
 QAction *TSettingsPage::MoveAction(QStyle::StandardPixmap pixmap)
@@ -112,7 +108,7 @@ TDATableModel *TSettingsPage::ShowRows(QTableView *grid, TDACDSDataTable &table,
     model->SetReadOnly(true);
     model->SetColumns({field});
     grid->setModel(model);
-    FollowCursor(grid, model, [this, failureLocation](const QString &m) { LogFailure(failureLocation, m); });
+    FollowCursor(grid, model, Controller(), failureLocation);
     return model;
 }
 

@@ -78,8 +78,6 @@ protected:
     // The binder of the page's editors: failures go to the log, and a name left blank is told
     // with the message numbered nameMessage.
     TFieldBinder *BindFields(TDACDSDataTable &table, int nameMessage);
-    // Writes a failure of a grid's handler to the log at the location.
-    void LogFailure(const QString &location, const QString &message) const;
     // An up, down, add or remove button's action; it has no text.
     QAction *MoveAction(QStyle::StandardPixmap pixmap);
     // The up and down actions of a list: they move its current row by one step.

@@ -9,7 +9,8 @@ namespace {
 TRvSetupController *g_controller = nullptr;
 }
 
-TRvSetupController::TRvSetupController() : THYModuleController(QStringLiteral("RvSetup.Library"), QString())
+TRvSetupController::TRvSetupController()
+    : TQorModuleController(QStringLiteral("RvSetup.Library"), QString(), QStringLiteral("RvSetup"))
 {
     g_controller = this;
     RegisterPlugin(SetupPlugin, QString(), [] { return CreateInitialSetupPlugin(); });
@@ -26,17 +27,10 @@ TRvSetupController *TRvSetupController::Instance()
     return g_controller;
 }
 
-void TRvSetupController::LoadLanguage(const QString &path)
-{
-    auto texts = std::make_unique<TVOResourceHandler>();
-    m_texts = std::move(texts);
-    m_texts->LoadResourceFile(path.isEmpty() ? QorModuleLanguageFile() : path);
-}
-
 void TRvSetupController::GetText(int number, bool emptyIfMissing, QString &text) const
 {
-    if (m_texts)
-        text = m_texts->GetString(number, emptyIfMissing);
+    if (LanguageModule())
+        text = LanguageModule()->GetString(number, emptyIfMissing);
 }
 
 QString TRvSetupController::Text(int number, bool emptyIfMissing) const
@@ -46,31 +40,26 @@ QString TRvSetupController::Text(int number, bool emptyIfMissing) const
     return text;
 }
 
-void TRvSetupController::WriteLog(quint8 level, const QorLogLocation &location, const QString &message) const
-{
-    if (auto log = host_cast<IHostLog>(Host()))
-        log->WriteLog(level, LogModule, location.Text, message);
-}
-
 void TRvSetupController::OnCreate()
 {
     // No language module yet: the wizard's Prepare loads it.
     m_data = std::make_unique<TDASetup>();
 }
 
-void TRvSetupController::OnSetHost(IHYHost *host)
+void TRvSetupController::ConnectData(IROHostConnection &connection)
 {
-    if (!m_data)
-        return;
-    if (auto connection = host_cast<IROHostConnection>(host))
-        m_data->Connect(connection->GetMessage(), connection->GetChannel());
-    else
+    if (m_data)
+        m_data->Connect(connection.GetMessage(), connection.GetChannel());
+}
+
+void TRvSetupController::DisconnectData()
+{
+    if (m_data)
         m_data->Disconnect();
 }
 
 void TRvSetupController::OnDestroy()
 {
-    m_texts.reset();
     m_data.reset();
 }
 
