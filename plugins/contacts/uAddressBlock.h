@@ -4,7 +4,7 @@
 // row they are, reads and writes the row, and places the rows in its form.
 #pragma once
 
-#include "plugins/contacts/uPhoneField.h"
+#include "plugins/contacts/uTypedField.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "plugins/contacts/uPhoneField.h"
+#include "plugins/contacts/uTypedField.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>
