@@ -1,7 +1,9 @@
 #include "client/uDMClient.h"
 
+#include "client/AutoScheduleFollower.h"
 #include "client/THYModuleManager.h"
 #include "client/uReportChooser.h"
+#include "client/uReportPreview.h"
 #include "client/uDAQuorva.h"
 #include "client/uDMData.h"
 #include "client/uPluginManager.h"
@@ -46,6 +48,9 @@ const QString kUseWindowsLogon = QStringLiteral("Use Windows logon");
 const QString kAlwaysPreferred = QStringLiteral("Always use preferred server");
 const QString kPreferredServer = QStringLiteral("Preferred server");
 const QString kSplashPlugin = QStringLiteral("plgSplash");
+const QString kTransportPlugin = QStringLiteral("plgTransport");
+const QString kInstallFAQ = QStringLiteral("help/InstallFAQ.html");
+const QString kGettingStartedGuide = QStringLiteral("docs/Kestrova Getting Started Guide.pdf");
 constexpr int kTextChoiceNotKept = 5023;
 constexpr int kTextCaption = 10;
 constexpr int kTextUpdateForAdministrator = 14;
@@ -123,7 +128,14 @@ TDMClient::TDMClient(const QString &programPath, QObject *parent)
     , m_ROEventReceiver(new TROEventReceiver(this))
     , m_eventSink(std::make_unique<TEventSink>(*this))
     , m_HYROMgr(std::make_unique<THYModuleManager>(static_cast<IHostApplication *>(this)))
-    , m_tmrAutoSchedule(new QTimer(this))
+    , m_autoSchedule(std::make_unique<TAutoScheduleFollower>(
+          AutoScheduleDelayMs,
+          // A channel of its own: the main one may be in a call.
+          [this] {
+              return CoEventsService::Create(std::make_shared<TROMessage>(*m_ROBinMgs), CreateAutoScheduleChannel())
+                  ->IsAutoScheduleRunning();
+          },
+          [this](const QString &operation) { Missing(operation); }))
 {
     // Every grid, list and tree of the host and its plug-ins shows a cut-off text whole as its tip.
     ClippedTextTips::Install();
@@ -171,10 +183,6 @@ TDMClient::TDMClient(const QString &programPath, QObject *parent)
     m_HYROMgr->SetMessage(m_ROBinMgs);
     m_HYROMgr->AddBeforeLoadHandler([this](const QString &fileName) { HYROMgrBeforeLoadModule(fileName); });
     m_HYROMgr->AddErrorHandler([this](const QString &message) { HYROMgrLoadModuleError(message); });
-
-    m_tmrAutoSchedule->setInterval(AutoScheduleDelayMs);
-    m_tmrAutoSchedule->setSingleShot(true);
-    connect(m_tmrAutoSchedule, &QTimer::timeout, this, &TDMClient::tmrAutoScheduleTimer);
 
     m_user = std::make_unique<TvoUser>();
     m_pluginManager = std::make_unique<TQorPluginManager>(*m_HYROMgr);
@@ -290,7 +298,17 @@ void TDMClient::SetMailComposer(std::unique_ptr<IMailComposer> component) { m_ma
 void TDMClient::SetPopupNotifier(std::unique_ptr<IPopupNotifier> component) { m_popupNotifier = std::move(component); }
 void TDMClient::SetServerProgressFactory(std::unique_ptr<IServerProgressFactory> component)
 {
-    m_progressFactory = std::move(component);
+    m_autoSchedule->SetProgressFactory(std::move(component));
+}
+
+QTimer *TDMClient::tmrAutoSchedule() const
+{
+    return m_autoSchedule->OpenTimer();
+}
+
+bool TDMClient::AutoScheduleRunning() const
+{
+    return m_autoSchedule->Running();
 }
 
 // --- start-up ---------------------------------------------------------------------------------
@@ -593,10 +611,10 @@ bool TDMClient::SessionLost(const QString &error)
         }
     }
     // Out of the refused call's handling: the check makes a call of its own.
-    if (m_autoScheduleRunning || m_progressWindow)
+    if (m_autoSchedule->Following())
         QTimer::singleShot(0, this, [self = QPointer<TDMClient>(this), loggedOn] {
             if (self)
-                self->FollowRunAfterSessionLoss(loggedOn);
+                self->m_autoSchedule->AfterSessionLoss(loggedOn);
         });
     AddToLog(loggedOn ? llInformation : llWarning, kDMClient, QStringLiteral("SessionLost"),
              loggedOn ? QStringLiteral("Logged on again as ") + m_user->UserName : QStringLiteral("Not logged on again"));
@@ -722,102 +740,263 @@ void TDMClient::CloseMainWindow()
         Missing(QStringLiteral("CloseMainWindow"));
 }
 
+// --- what the host offers its plug-ins: documents and help, the navigation bar and smart help,
+// the progress window, the log, the user's settings, mail, searches, reports, the scheduling run
+// and the language texts -------------------------------------------------------------------------
+
+void TDMClient::OpenInstallFAQ()
+{
+    OpenLocalDocument(m_config.ProgramFolder() + kInstallFAQ, QStringLiteral("OpenInstallFAQ"));
+}
+
+// A document that no program opens is still there: the user is told where, to open it another way.
+void TDMClient::OpenLocalDocument(const QString &file, const QString &context)
+{
+    if (!OpenFileOrTellPath(nullptr, file, GetText(100), GetText(5021), m_openURL))
+        AddToLog(llWarning, kDMClient, context, QStringLiteral("No program opens %1").arg(file));
+}
+
+void TDMClient::OpenGettingStartedGuide()
+{
+    const QString guide = m_config.ProgramFolder() + kGettingStartedGuide;
+    if (QFileInfo::exists(guide))
+        OpenLocalDocument(guide, QStringLiteral("OpenGettingStartedGuide"));
+    else
+        AddToLog(llWarning, kDMClient, QStringLiteral("OpenGettingStartedGuide"), QStringLiteral("There is no guide at %1").arg(guide));
+}
+
+bool TDMClient::GetNavBarVisible()
+{
+    if (!m_mainWindow) {
+        Missing(QStringLiteral("GetNavBarVisible"));
+        return false;
+    }
+    return m_mainWindow->GetNavBarVisible();
+}
+
+void TDMClient::SetNavBarVisible(bool value)
+{
+    if (m_mainWindow)
+        m_mainWindow->SetNavBarVisible(value);
+    else
+        Missing(QStringLiteral("SetNavBarVisible"));
+}
+
+bool TDMClient::GetSmartHelpVisible()
+{
+    if (!m_mainWindow) {
+        Missing(QStringLiteral("GetSmartHelpVisible"));
+        return false;
+    }
+    return m_mainWindow->GetSmartHelpVisible();
+}
+
+void TDMClient::SetSmartHelpVisible(bool value)
+{
+    if (m_mainWindow)
+        m_mainWindow->SetSmartHelpVisible(value);
+    else
+        Missing(QStringLiteral("SetSmartHelpVisible"));
+}
+
+void TDMClient::ShowProgress(quint8 style)
+{
+    m_progress = std::make_unique<TfProgress>();
+    m_progress->SetProgressLayout(style == 1 ? 1 : 0);
+    m_progress->show();
+}
+
+void TDMClient::SetProgress(int position, const QString &text)
+{
+    if (m_progress)
+        m_progress->Progress(position, text);
+    QCoreApplication::processEvents();
+}
+
+void TDMClient::HideProgress()
+{
+    if (m_progress)
+        m_progress->close();
+    m_progress.reset();
+}
+
+void TDMClient::WriteLog(quint8 level, const QString &sender, const QString &location, const QString &message)
+{
+    AddToLog(level, sender, location, message);
+}
+
+QString TDMClient::GetUserSetting(const QString &key, const QString &defaultValue)
+{
+    return m_data ? m_data->GetUserSetting(key, defaultValue) : defaultValue;
+}
+
+void TDMClient::SetUserSetting(const QString &key, const QString &value)
+{
+    // Copies of the plug-in's texts: a literal of a module lives in the module's own memory, and
+    // the settings go to the server only after the modules are unloaded.
+    const auto owned = [](const QString &text) { return text.isNull() ? QString() : QString(text.constData(), text.size()); };
+    if (m_data)
+        m_data->SetUserSetting(owned(key), owned(value));
+}
+
+bool TDMClient::StoreUserSettings(QString &failure)
+{
+    return !m_data || m_data->SendChanges(&failure);
+}
+
+std::optional<QByteArray> TDMClient::LoadUserBlob(const QString &name)
+{
+    return m_data ? m_data->LoadUserBlob(name) : std::nullopt;
+}
+
+void TDMClient::SaveUserBlob(const QString &name, const QByteArray *stream)
+{
+    if (m_data)
+        m_data->SaveUserBlob(name, stream);
+}
+
+bool TDMClient::ClearUserSetting(const QString &name)
+{
+    return m_data && m_data->ClearUserSetting(name);
+}
+
+void TDMClient::ShowNewMessage()
+{
+    if (m_mailComposer)
+        m_mailComposer->ShowNewMessage();
+    else
+        Missing(QStringLiteral("ShowNewMessage"));
+}
+
+void TDMClient::SendSimpleEmail(const QStringList *recipients)
+{
+    if (!recipients || recipients->isEmpty())
+        return;
+    if (!m_mailComposer) {
+        Missing(QStringLiteral("SendSimpleEmail"));
+        return;
+    }
+    try {
+        m_mailComposer->SendSimpleEmail(*recipients);
+    } catch (const std::exception &e) {
+        AddToLog(llSevere, kDMClient, QStringLiteral("SendSimpleEmail"), ExceptionText(e));
+    }
+}
+
+void TDMClient::ExportSettings()
+{
+    doTransport();
+}
+
+void TDMClient::ImportSettings()
+{
+    doTransport();
+}
+
+void TDMClient::doTransport()
+{
+    try {
+        RunModalPlugin(kTransportPlugin, false);
+    } catch (const std::exception &e) {
+        AddToLog(llSevere, kDMClient, QStringLiteral("doTransport"), ExceptionText(e));
+    }
+}
+
+void TDMClient::RunAutoScheduleWithProgress(const QStringList &templateIds, const QStringList &ministryFunctionIds,
+                                            const QDateTime &fromDate, const QDateTime &toDate)
+{
+    m_autoSchedule->RunWithProgress(templateIds, ministryFunctionIds, fromDate, toDate);
+}
+
+void TDMClient::SetSmartHelpText(const QString &text, int)
+{
+    if (m_mainWindow)
+        m_mainWindow->ShowSmartHelp(text);
+    else
+        Missing(QStringLiteral("SetSmartHelpText"));
+}
+
+bool TDMClient::PerformSearch(int kinds, const QString &caption, int unused, bool multiSelect,
+                              const TSearchObjectList *preselected, const TSearchObjectList *excluded,
+                              std::unique_ptr<TSearchObjectList> &result)
+{
+    result.reset();
+    if (!m_searchDialog) {
+        Missing(QStringLiteral("PerformSearch"));
+        return false;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool found = false;
+    try {
+        found = m_searchDialog->PerformSearch(kinds, caption, unused, multiSelect, preselected, excluded, result);
+    } catch (const std::exception &e) {
+        AddToLog(llSevere, kDMClient, QStringLiteral("PreformSearch?"), ExceptionText(e));
+        result.reset();
+        found = false;
+    }
+    QApplication::restoreOverrideCursor();
+    return found;
+}
+
+void TDMClient::ShowReportDlg(const QString &category, const QStringList *selection, int count,
+                              IReportCriteriaProvider *criteriaProvider, int selectionIndex,
+                              const QString &familiesExclusion, const QString &overrideMarker,
+                              const QString &dataSource, const QString &criteria)
+{
+    if (!m_reportChooser) {
+        Missing(QStringLiteral("ShowReportDlg"));
+        return;
+    }
+    m_reportChooser->ShowReportDlg(category, selection, count, criteriaProvider, selectionIndex, familiesExclusion,
+                                   overrideMarker, dataSource, criteria);
+}
+
+void TDMClient::GetReportDefinitionsText(const QString &category, QString &text)
+{
+    text = CoReportService::Create(m_ROBinMgs, m_ROHTTP)->GetReportDefinitions(category);
+}
+
+bool TDMClient::PreviewReport(const QString &templateName, const QString &dataSource, bool showSetupDialog,
+                              const QString &targetPdf, bool print, const QString &orderBy, const QString &criteria)
+{
+    const std::unique_ptr<IReportService> service = CoReportService::Create(m_ROBinMgs, m_ROHTTP);
+    return TReportPreview(*service, PreviewHostOf(*this))
+        .PreviewReport(TReportRequest{templateName, dataSource, showSetupDialog, targetPdf, print, orderBy, criteria});
+}
+
+void TDMClient::ShowAboutDialog()
+{
+    try {
+        if (m_mainWindow)
+            m_mainWindow->ShowAboutDialog();
+        else
+            Missing(QStringLiteral("ShowAboutDialog"));
+    } catch (const std::exception &e) {
+        AddToLog(llSevere, kDMClient, QStringLiteral("ShowAboutDialog"), ExceptionText(e));
+    }
+}
+
+void TDMClient::GetResourceText(int number, bool emptyIfMissing, QString &text)
+{
+    if (m_language)
+        text = m_language->GetString(number, emptyIfMissing);
+}
+
 // --- server events ----------------------------------------------------------------------------
 
 void TDMClient::OnAutoScheduleBegin()
 {
-    try {
-        m_autoScheduleRunning = true;
-        if (!m_progressWindow)
-            m_tmrAutoSchedule->start();
-    } catch (const std::exception &e) {
-        AddToLog(llSevere, kDMClient, QStringLiteral("OnAutoScheduleBegin"), ExceptionText(e));
-    }
+    m_autoSchedule->Begin();
 }
 
 void TDMClient::OnAutoScheduleProgress(qint32 APosition, qint32 AMax)
 {
-    try {
-        if (m_progressWindow && m_progressWindow->IsVisible())
-            m_progressWindow->UpdateProgress(APosition, AMax);
-        else
-            OnAutoScheduleBegin();
-    } catch (const std::exception &e) {
-        AddToLog(llSevere, kDMClient, QStringLiteral("OnAutoScheduleProgress"), ExceptionText(e));
-    }
+    m_autoSchedule->Progress(APosition, AMax);
 }
 
 void TDMClient::OnAutoScheduleEnd()
 {
-    m_autoScheduleRunning = false;
-    m_progressMissingLogged = false;
-    m_tmrAutoSchedule->stop();
-    if (m_progressWindow && m_progressWindow->IsVisible())
-        m_progressWindow->AllowCloseAndClose();
-    m_progressWindow = nullptr;
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
-    processMessages();
-}
-
-void TDMClient::FollowRunAfterSessionLoss(bool loggedOn)
-{
-    if (!m_autoScheduleRunning && !m_progressWindow)
-        return;
-    bool going = false;
-    if (loggedOn) {
-        try {
-            // A channel of its own: the main one may be in a call.
-            going = CoEventsService::Create(std::make_shared<TROMessage>(*m_ROBinMgs), CreateAutoScheduleChannel())
-                        ->IsAutoScheduleRunning();
-        } catch (const std::exception &e) {
-            AddToLog(llSevere, kDMClient, QStringLiteral("FollowRunAfterSessionLoss"), ExceptionText(e));
-        }
-    }
-    // Still going: from now on its events reach the new session.
-    if (going)
-        return;
-    AddToLog(llWarning, kDMClient, QStringLiteral("FollowRunAfterSessionLoss"),
-             loggedOn ? QStringLiteral("The scheduling run followed here no longer goes on the server")
-                      : QStringLiteral("The scheduling run followed here can no longer be asked about: not logged on again"));
-    IServerProgressWindow *window = m_progressWindow;
-    m_autoScheduleRunning = false;
-    m_progressMissingLogged = false;
-    m_tmrAutoSchedule->stop();
-    if (window && window->IsVisible())
-        window->RunLost();
-}
-
-void TDMClient::tmrAutoScheduleTimer()
-{
-    try {
-        m_tmrAutoSchedule->stop();
-        // A run that ended before the timer fired (begin and end in one poll) opens nothing:
-        // no end event would come to close the window.
-        if (!m_autoScheduleRunning || m_progressWindow)
-            return;
-        // Inside a synchronous call's wait the window's own loop would keep that call from
-        // returning, and the receiver holds every event back until it returns: the end event
-        // could never close the window. Open it once the call is back.
-        if (TROHTTPChannel::SynchronousCallsInProgress() > 0) {
-            m_tmrAutoSchedule->start();
-            return;
-        }
-        if (!m_progressFactory) {
-            // Once per run: every progress event of a run would ask again.
-            if (!m_progressMissingLogged)
-                Missing(QStringLiteral("tmrAutoScheduleTimer"));
-            m_progressMissingLogged = true;
-            return;
-        }
-        std::unique_ptr<IServerProgressWindow> window = m_progressFactory->CreateWatching();
-        m_progressWindow = window.get();
-        window->ShowModal();
-        m_progressWindow = nullptr;
-    } catch (const std::exception &e) {
-        m_progressWindow = nullptr;
-        AddToLog(llSevere, kDMClient, QStringLiteral("tmrAutoScheduleTimer"), ExceptionText(e));
-    }
+    m_autoSchedule->End();
 }
 
 void TDMClient::OnNewPopup(const QString &, const QString &Title, const QString &Text, qint32 EventType)

@@ -22,6 +22,7 @@
 #include <memory>
 
 class QTimer;
+class TAutoScheduleFollower;
 class TBasePlugin;
 class TDAQuorva;
 class TDMData;
@@ -96,7 +97,7 @@ public:
     TDMData *DMData() const { return m_data.get(); }
     TDAQuorva *DAQuorva() const { return m_daQuorva.get(); }
     TVOResourceHandler *LanguageHandler() const { return m_language.get(); }
-    QTimer *tmrAutoSchedule() const { return m_tmrAutoSchedule; }
+    QTimer *tmrAutoSchedule() const;
     TxBaseForm *SplashForm() const { return m_splashForm.get(); }
     // The progress window a plug-in asked for; null while none is shown.
     TfProgress *ProgressWindow() const { return m_progress.get(); }
@@ -123,7 +124,7 @@ public:
     void SetCurrentServerURL(const QString &url) { m_currentServerURL = url; }
     QList<TDiscoveredServer> &DiscoveredServers() { return m_discoveredServers; }
     TvoUser *User() const { return m_user.get(); }
-    bool AutoScheduleRunning() const { return m_autoScheduleRunning; }
+    bool AutoScheduleRunning() const;
     // The language text of that number: every caption and message of the host comes from here.
     QString GetText(int number, bool emptyIfMissing = false) const;
     // The status bar's texts: text 300 and the version (with " SP " and the service pack when
@@ -286,11 +287,6 @@ private:
 
     // Logs that the operation has no component in this build.
     void Missing(const QString &operation) const;
-    void tmrAutoScheduleTimer();
-    // After the server lost this session: a run the client follows may have ended unseen (the
-    // server was restarted). The server is asked; a run that no longer goes, or one the client
-    // can no longer ask about, closes the progress window with a message.
-    void FollowRunAfterSessionLoss(bool loggedOn);
     void doTransport();
     void HYROMgrBeforeLoadModule(const QString &fileName);
     void HYROMgrLoadModuleError(const QString &message);
@@ -307,7 +303,6 @@ private:
     void OpenLocalDocument(const QString &file, const QString &context);
     URLOpener m_openURL = OpenURL;
     std::unique_ptr<TQorPluginManager> m_pluginManager;
-    QTimer *m_tmrAutoSchedule;
 
     std::unique_ptr<TvoUser> m_user;
     std::unique_ptr<TDMData> m_data;
@@ -348,9 +343,5 @@ private:
     std::unique_ptr<IReportChooser> m_reportChooser;
     std::unique_ptr<IMailComposer> m_mailComposer;
     std::unique_ptr<IPopupNotifier> m_popupNotifier;
-    std::unique_ptr<IServerProgressFactory> m_progressFactory;
-
-    bool m_autoScheduleRunning = false;
-    IServerProgressWindow *m_progressWindow = nullptr;
-    bool m_progressMissingLogged = false;
+    std::unique_ptr<TAutoScheduleFollower> m_autoSchedule;
 };

@@ -670,143 +670,263 @@ QStringList ExposedFiles(const QString &folder, const QList<QByteArray> &secrets
     return exposed;
 }
 
+// The client as the docs install it on a computer without a server, once for the program:
+// scripts/install-client, run as root, from a stage as a server's checkout leaves it (its
+// settings file the server's, owner-only, with the database's password in the data source) into
+// a folder of root's, beside the machine's registry store a server started here once left
+// behind, without the mark. Installing needs root.
+struct ClientInstallation
+{
+    QTemporaryDir work;
+    QString stage;
+    QString target;
+    QString machineStore;
+    QString guide;
+    QByteArray password;
+    // Why it is not installed; empty when it is.
+    QString failure;
+};
+
+QString Install(ClientInstallation &installed)
+{
+    if (!installed.work.isValid() || !QFile::setPermissions(installed.work.path(), kSharedFolder))
+        return QStringLiteral("no folder to install into");
+    const QDir root(installed.work.path());
+    installed.stage = root.filePath(QStringLiteral("stage"));
+    installed.target = root.filePath(QStringLiteral("opt/kestrova-client"));
+    installed.guide = installed.target + QStringLiteral("/docs/Kestrova Getting Started Guide.pdf");
+    const QString registry = root.filePath(QStringLiteral("registry"));
+    installed.machineStore = registry + QStringLiteral("/machine.ini");
+    for (const QString &folder : {root.filePath(QStringLiteral("opt")), registry})
+        if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, kSharedFolder))
+            return QStringLiteral("cannot make ") + folder;
+
+    if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-al"), QStringLiteral(KESTROVA_STAGE_DIR), installed.stage}) != 0)
+        return QStringLiteral("cannot copy the stage");
+    installed.password = "Pa55;" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    QFile::remove(installed.stage + QStringLiteral("/Settings.ini"));
+    if (!IniFile::writeStrings(
+            installed.stage + QStringLiteral("/Settings.ini"),
+            {{QStringLiteral("Data Access"), QStringLiteral("Datatype"), QStringLiteral("MSSQL")},
+             {QStringLiteral("Data Access"), QStringLiteral("DataSource"),
+              QStringLiteral("ADO?AuxDriver=SQLOLEDB.1;Data Source=db.parish.local;Initial Catalog=kestrova;User ID=kestrova;Password=")
+                  + QString::fromUtf8(installed.password) + QLatin1Char(';')},
+             {QStringLiteral("Server"), QStringLiteral("Port"), QStringLiteral("8099")},
+             {QStringLiteral("System settings"), QStringLiteral("Animate splash"), QStringLiteral("False")}},
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return QStringLiteral("cannot write the stage's settings file");
+    if (!IniFile::writeStrings(installed.machineStore, {{ProductKey, QStringLiteral("Server run-mode"), QStringLiteral("Service")},
+                                                        {ProductKey, QStringLiteral("Server path"), installed.stage}}))
+        return QStringLiteral("cannot write the machine's registry store");
+
+    QProcess install;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KESTROVA_REGISTRY_DIR"), registry);
+    install.setProcessEnvironment(environment);
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(KESTROVA_SOURCE_DIR "/scripts/install-client"), {installed.stage, installed.target});
+    if (!install.waitForFinished(120000))
+        return QStringLiteral("scripts/install-client did not finish");
+    if (install.exitCode() != 0)
+        return QStringLiteral("scripts/install-client failed: ") + QString::fromUtf8(install.readAll());
+    return {};
+}
+
+const ClientInstallation &InstalledClient()
+{
+    static ClientInstallation installed;
+    static const bool done = [] {
+        installed.failure = Install(installed);
+        return true;
+    }();
+    Q_UNUSED(done);
+    return installed;
+}
+
+// One ordinary user of the installed client, in folders of its own: the home, with the user's
+// registry store beside a copy of the machine's, where the client keeps the user's session
+// files, and a desktop opener that notes what it is handed.
+struct ClientUser
+{
+    QTemporaryDir work;
+    QString home;
+    QString registry;
+    QString bin;
+    QString state;
+    QString opened;
+};
+
+QString PrepareUser(ClientUser &user, const ClientInstallation &installed)
+{
+    if (!user.work.isValid() || !QFile::setPermissions(user.work.path(), kSharedFolder))
+        return QStringLiteral("no folder for the user");
+    const QDir root(user.work.path());
+    user.home = root.filePath(QStringLiteral("home"));
+    user.registry = user.home + QStringLiteral("/registry");
+    user.bin = root.filePath(QStringLiteral("bin"));
+    user.state = user.home + QStringLiteral("/.local/state/Orbek/Kestrova");
+    user.opened = user.home + QStringLiteral("/opened.txt");
+    for (const QString &folder : {user.registry, user.bin})
+        if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, kSharedFolder))
+            return QStringLiteral("cannot make ") + folder;
+    if (!AsOrdinaryUser::GiveToUser(user.home) || !AsOrdinaryUser::GiveToUser(user.registry))
+        return QStringLiteral("cannot give the home to the user");
+    if (!QFile::copy(installed.machineStore, user.registry + QStringLiteral("/machine.ini")))
+        return QStringLiteral("cannot copy the machine's registry store");
+    QFile opener(user.bin + QStringLiteral("/xdg-open"));
+    if (!opener.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot write the desktop's opener");
+    opener.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(user.opened).toUtf8());
+    opener.close();
+    if (!QFile::setPermissions(opener.fileName(), kSharedFolder))
+        return QStringLiteral("cannot let the user run the desktop's opener");
+    return {};
+}
+
+// What the user's environment points the client to: the home, the registry stores, the opener.
+ScopedEnvironment UsersEnvironment(const ClientUser &user)
+{
+    return ScopedEnvironment{{"HOME", Encoded(user.home)},
+                             {"XDG_STATE_HOME", QByteArray()},
+                             {"XDG_CONFIG_HOME", QByteArray()},
+                             {"KESTROVA_REGISTRY_DIR", Encoded(user.registry)},
+                             {"PATH", Encoded(user.bin) + ':' + qgetenv("PATH")}};
+}
+
+// The version of the client update the server holds at a user's first start.
+const QString kWaitingUpdate = QStringLiteral("1.0.0.3");
+
+// A start of the installed client in this process, as main() runs it.
+void StartInstalled(const ClientInstallation &installed, EndToEndFactory &factory)
+{
+    const QString quorva = installed.target + QStringLiteral("/Quorva");
+    TQuorvaSteps steps(quorva, factory);
+    TQuorvaStartup(steps, quorva, QStringLiteral(KESTROVA_VERSION)).Run();
+}
+
+// The what's-new page of a start of the main window, answered with its box ticked or not; shown
+// counts it.
+void AnswerWhatsNew(DialogScript &script, TfMain &window, bool tick, int &shown)
+{
+    script.Then<TfWhatsNew>([&shown, tick](TfWhatsNew &page) {
+        ++shown;
+        page.chkDontShow()->setChecked(tick);
+        PressLater(page.btnClose());
+    });
+    EXPECT_TRUE(WaitFor([&] { return !window.tmrWhatsNew()->isActive(); }, 10s));
+    WaitFor([&] { return shown > 0 && !QApplication::activeModalWidget(); }, 500ms);
+}
+
+// A user's first start of the installed client: the server holds a client update; the user logs
+// on with the password, asking for the automatic log-on from then on, ticks the box of the
+// what's-new page and opens Help's "Getting started". shown counts the what's-new page.
+void FirstStart(const ClientInstallation &installed, RealBrennic &server, DialogScript &script, EndToEndFactory &factory, int &shown)
+{
+    const QString updates = server.Folder() + QStringLiteral("/Updates");
+    ASSERT_TRUE(QDir().mkpath(updates + QLatin1Char('/') + kWaitingUpdate + QStringLiteral("/help")));
+    const auto unstage = qScopeGuard([&] { QDir(updates).removeRecursively(); });
+    const AsOrdinaryUser user;
+    ASSERT_TRUE(user.Ordinary());
+    SetRegistry(HKEY_CURRENT_USER, QStringLiteral("Preferred server"), server.URL());
+    SetRegistry(HKEY_CURRENT_USER, QStringLiteral("Always use preferred server"), QStringLiteral("TRUE"));
+    script.Then<TfDlgLogin>(LogOnAs(QStringLiteral("anna"), kAnnaPassword, true));
+    factory.inLoop = [&](TfMain &window, TDMClient &host) {
+        AnswerWhatsNew(script, window, true, shown);
+        auto application = host_cast<IHostApplication>(&host.HYROMgr());
+        ASSERT_TRUE(application);
+        application->OpenGettingStartedGuide();
+    };
+    StartInstalled(installed, factory);
+}
+
+const char *const kNeedsRoot = "installing into a folder of root's and starting the client as another user needs root";
+
 } // namespace
 
-TEST_F(EndToEnd, AClientInstalledAsTheDocsSayStartsForAnOrdinaryUserWithItsFilesInTheUsersFolderAndNoPasswordInstalled)
+TEST_F(EndToEnd, TheDocsInstallAComputerWithTheClientOnlyByTheInstallScript)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "installing into a folder of root's and starting the client as another user needs root";
-
     // The docs' client-only steps are the script's, so that the two cannot part.
     const QString docs = QString::fromUtf8(FileBytes(QStringLiteral(KESTROVA_SOURCE_DIR "/docs/installing.md")));
     const qsizetype section = docs.indexOf(QStringLiteral("## A computer with the client only"));
     ASSERT_NE(section, -1);
     EXPECT_TRUE(docs.mid(section).contains(QStringLiteral("```sh\nscripts/install-client ")));
+}
 
-    QTemporaryDir work;
-    ASSERT_TRUE(work.isValid());
-    ASSERT_TRUE(QFile::setPermissions(work.path(), kSharedFolder));
-    const QDir root(work.path());
-    const QString stage = root.filePath(QStringLiteral("stage"));
-    const QString target = root.filePath(QStringLiteral("opt/kestrova-client"));
-    const QString home = root.filePath(QStringLiteral("home"));
-    const QString registry = home + QStringLiteral("/registry");
-    const QString bin = root.filePath(QStringLiteral("bin"));
-    const QString state = home + QStringLiteral("/.local/state/Orbek/Kestrova");
-    for (const QString &folder : {root.filePath(QStringLiteral("opt")), registry, bin})
-        ASSERT_TRUE(QDir().mkpath(folder) && QFile::setPermissions(folder, kSharedFolder)) << folder.toStdString();
-    ASSERT_TRUE(AsOrdinaryUser::GiveToUser(home) && AsOrdinaryUser::GiveToUser(registry));
-
-    // The stage as a server's checkout leaves it: its settings file is the server's, owner-only,
-    // with the database's password in the data source.
-    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-al"), QStringLiteral(KESTROVA_STAGE_DIR), stage}), 0);
-    const QByteArray password = "Pa55;" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
-    QFile::remove(stage + QStringLiteral("/Settings.ini"));
-    ASSERT_TRUE(IniFile::writeStrings(
-        stage + QStringLiteral("/Settings.ini"),
-        {{QStringLiteral("Data Access"), QStringLiteral("Datatype"), QStringLiteral("MSSQL")},
-         {QStringLiteral("Data Access"), QStringLiteral("DataSource"),
-          QStringLiteral("ADO?AuxDriver=SQLOLEDB.1;Data Source=db.parish.local;Initial Catalog=kestrova;User ID=kestrova;Password=")
-              + QString::fromUtf8(password) + QLatin1Char(';')},
-         {QStringLiteral("Server"), QStringLiteral("Port"), QStringLiteral("8099")},
-         {QStringLiteral("System settings"), QStringLiteral("Animate splash"), QStringLiteral("False")}},
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-
-    // The machine's store a server started here once left behind, without the mark.
-    ASSERT_TRUE(IniFile::writeStrings(registry + QStringLiteral("/machine.ini"),
-                                      {{ProductKey, QStringLiteral("Server run-mode"), QStringLiteral("Service")},
-                                       {ProductKey, QStringLiteral("Server path"), stage}}));
-    QProcess install;
-    QProcessEnvironment installEnvironment = QProcessEnvironment::systemEnvironment();
-    installEnvironment.insert(QStringLiteral("KESTROVA_REGISTRY_DIR"), registry);
-    install.setProcessEnvironment(installEnvironment);
-    install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(QStringLiteral(KESTROVA_SOURCE_DIR "/scripts/install-client"), {stage, target});
-    ASSERT_TRUE(install.waitForFinished(120000));
-    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
-
-    EXPECT_EQ(ExposedFiles(target, {password, QByteArrayLiteral("[Data Access]")}), QStringList());
-    const QString guide = target + QStringLiteral("/docs/Kestrova Getting Started Guide.pdf");
-    EXPECT_TRUE(FileBytes(guide).startsWith("%PDF-"));
+TEST_F(EndToEnd, AClientInstalledAsTheDocsSayHoldsNoSecretAndWhatItsUsersRun)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << kNeedsRoot;
+    const ClientInstallation &installed = InstalledClient();
+    ASSERT_EQ(installed.failure, QString());
+    EXPECT_EQ(ExposedFiles(installed.target, {installed.password, QByteArrayLiteral("[Data Access]")}), QStringList());
+    EXPECT_TRUE(FileBytes(installed.guide).startsWith("%PDF-"));
     for (const char *tool : {"Update", "Diagnose", "Quorva"})
-        EXPECT_TRUE(QFile::permissions(target + QLatin1Char('/') + QLatin1String(tool)) & QFileDevice::ExeOther) << tool;
-    EXPECT_EQ(IniFile::readString(registry + QStringLiteral("/machine.ini"), ProductKey, QStringLiteral("Installation Type"), QString()),
-              QStringLiteral("Client"));
-    EXPECT_EQ(IniFile::readString(registry + QStringLiteral("/machine.ini"), ProductKey, QStringLiteral("Server path"), QString()), stage);
-    EXPECT_EQ(IniFile::readString(target + QStringLiteral("/Settings.ini"), TClientConfiguration::Section,
+        EXPECT_TRUE(QFile::permissions(installed.target + QLatin1Char('/') + QLatin1String(tool)) & QFileDevice::ExeOther) << tool;
+    EXPECT_EQ(IniFile::readString(installed.machineStore, ProductKey, QStringLiteral("Installation Type"), QString()), QStringLiteral("Client"));
+    EXPECT_EQ(IniFile::readString(installed.machineStore, ProductKey, QStringLiteral("Server path"), QString()), installed.stage);
+    EXPECT_EQ(IniFile::readString(installed.target + QStringLiteral("/Settings.ini"), TClientConfiguration::Section,
                                   QStringLiteral("Animate splash"), QString()),
               QStringLiteral("False"));
+}
 
-    // Help's "Getting started" hands the guide to the desktop's opener, which here notes it.
-    const QString openedFile = home + QStringLiteral("/opened.txt");
-    {
-        QFile opener(bin + QStringLiteral("/xdg-open"));
-        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-        opener.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(openedFile).toUtf8());
-    }
-    ASSERT_TRUE(QFile::setPermissions(bin + QStringLiteral("/xdg-open"), kSharedFolder));
-
-    const ScopedEnvironment environment{{"HOME", Encoded(home)},
-                                        {"XDG_STATE_HOME", QByteArray()},
-                                        {"XDG_CONFIG_HOME", QByteArray()},
-                                        {"KESTROVA_REGISTRY_DIR", Encoded(registry)},
-                                        {"PATH", Encoded(bin) + ':' + qgetenv("PATH")}};
-    const QString quorvaPath = target + QStringLiteral("/Quorva");
-    const auto start = [&] {
-        TQuorvaSteps steps(quorvaPath, factory);
-        TQuorvaStartup(steps, quorvaPath, QStringLiteral(KESTROVA_VERSION)).Run();
-    };
+TEST_F(EndToEnd, AnUpdateWaitingOnTheServerIsLeftToAnAdministratorWhenAnOrdinaryUserStartsTheInstalledClient)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << kNeedsRoot;
+    const ClientInstallation &installed = InstalledClient();
+    ASSERT_EQ(installed.failure, QString());
+    ClientUser folders;
+    ASSERT_EQ(PrepareUser(folders, installed), QString());
+    const ScopedEnvironment environment = UsersEnvironment(folders);
     int whatsNewShown = 0;
-    const auto whatsNew = [&](TfMain &window, bool tick) {
-        script.Then<TfWhatsNew>([&whatsNewShown, tick](TfWhatsNew &shown) {
-            ++whatsNewShown;
-            shown.chkDontShow()->setChecked(tick);
-            PressLater(shown.btnClose());
-        });
-        EXPECT_TRUE(WaitFor([&] { return !window.tmrWhatsNew()->isActive(); }, 10s));
-        WaitFor([&] { return whatsNewShown > 0 && !QApplication::activeModalWidget(); }, 500ms);
-    };
-
-    // The first start of a user: the update the server holds waits for an administrator; the
-    // log-on, the what's-new page with its box ticked, Getting started.
-    const QString updates = Server().Folder() + QStringLiteral("/Updates");
-    ASSERT_TRUE(QDir().mkpath(updates + QStringLiteral("/1.0.0.3/help")));
-    auto unstage = qScopeGuard([&] { QDir(updates).removeRecursively(); });
-    {
-        const AsOrdinaryUser user;
-        ASSERT_TRUE(user.Ordinary());
-        SetRegistry(HKEY_CURRENT_USER, QStringLiteral("Preferred server"), Server().URL());
-        SetRegistry(HKEY_CURRENT_USER, QStringLiteral("Always use preferred server"), QStringLiteral("TRUE"));
-        script.Then<TfDlgLogin>(LogOnAs(QStringLiteral("anna"), kAnnaPassword, true));
-        factory.inLoop = [&](TfMain &window, TDMClient &host) {
-            whatsNew(window, true);
-            auto application = host_cast<IHostApplication>(&host.HYROMgr());
-            ASSERT_TRUE(application);
-            application->OpenGettingStartedGuide();
-        };
-        start();
-    }
-    unstage.dismiss();
-    QDir(updates).removeRecursively();
+    ASSERT_NO_FATAL_FAILURE(FirstStart(installed, Server(), script, factory, whatsNewShown));
     ASSERT_TRUE(factory.loopRan);
-    EXPECT_EQ(whatsNewShown, 1);
     ASSERT_EQ(prompt.Prompts().size(), 1);
     TVOResourceHandler texts;
-    texts.LoadResourceFile(target + QStringLiteral("/Quorva.lng"));
-    EXPECT_EQ(prompt.Prompts()[0].Text, texts.GetString(14).arg(QStringLiteral("1.0.0.3")));
-    QStringList lines = FileLines(state + QStringLiteral("/session.txt"));
+    texts.LoadResourceFile(installed.target + QStringLiteral("/Quorva.lng"));
+    EXPECT_EQ(prompt.Prompts()[0].Text, texts.GetString(14).arg(kWaitingUpdate));
+    const QStringList lines = FileLines(folders.state + QStringLiteral("/session.txt"));
     EXPECT_NE(IndexOf(lines, QStringLiteral("Warning    \tDMClient\tCheckForUpdate The client update 1.0.0.3 waits")), -1)
         << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(IndexOf(lines, QStringLiteral("Updating client")), -1);
+}
+
+TEST_F(EndToEnd, TheInstalledClientKeepsAnOrdinaryUsersSessionFilesInTheUsersFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << kNeedsRoot;
+    const ClientInstallation &installed = InstalledClient();
+    ASSERT_EQ(installed.failure, QString());
+    ClientUser folders;
+    ASSERT_EQ(PrepareUser(folders, installed), QString());
+    const ScopedEnvironment environment = UsersEnvironment(folders);
+    int whatsNewShown = 0;
+    ASSERT_NO_FATAL_FAILURE(FirstStart(installed, Server(), script, factory, whatsNewShown));
+    ASSERT_TRUE(factory.loopRan);
+    const QStringList lines = FileLines(folders.state + QStringLiteral("/session.txt"));
     EXPECT_EQ(IndexOf(lines, QStringLiteral("Missing report folder")), -1) << "the report layouts are installed";
-    EXPECT_NE(IndexOf(lines, QStringLiteral("Quorva\tSession files: ") + target), -1) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_NE(IndexOf(lines, QStringLiteral("Quorva\tSession files: ") + installed.target), -1) << lines.join(QLatin1Char('\n')).toStdString();
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines[lines.size() - 2].contains(QStringLiteral("System Shutdown")));
-    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/session.txt")));
-    EXPECT_EQ(IniFile::readString(state + QStringLiteral("/Settings.ini"), TClientConfiguration::Section, QStringLiteral("ShowWhatsNew"), QString()),
+    EXPECT_FALSE(QFileInfo::exists(installed.target + QStringLiteral("/session.txt")));
+}
+
+TEST_F(EndToEnd, TheWhatsNewPageAnOrdinaryUserAskedNotToSeeAgainStaysAwayAtTheNextStart)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << kNeedsRoot;
+    const ClientInstallation &installed = InstalledClient();
+    ASSERT_EQ(installed.failure, QString());
+    ClientUser folders;
+    ASSERT_EQ(PrepareUser(folders, installed), QString());
+    const ScopedEnvironment environment = UsersEnvironment(folders);
+    int whatsNewShown = 0;
+    ASSERT_NO_FATAL_FAILURE(FirstStart(installed, Server(), script, factory, whatsNewShown));
+    ASSERT_TRUE(factory.loopRan);
+    EXPECT_EQ(whatsNewShown, 1);
+    EXPECT_EQ(IniFile::readString(folders.state + QStringLiteral("/Settings.ini"), TClientConfiguration::Section,
+                                  QStringLiteral("ShowWhatsNew"), QString()),
               QStringLiteral("False"));
-    EXPECT_TRUE(WaitFor([&] { return FileBytes(openedFile).contains(QUrl::fromLocalFile(guide).toString().toUtf8()); }, 10s))
-        << FileBytes(openedFile).toStdString();
 
     // The next start: "Don't show this again" held.
     whatsNewShown = 0;
@@ -816,30 +936,62 @@ TEST_F(EndToEnd, AClientInstalledAsTheDocsSayStartsForAnOrdinaryUserWithItsFiles
         // The log-on dialog again, so that the script's steps come in a known order.
         SetRegistry(HKEY_CURRENT_USER, QStringLiteral("Use Windows logon"), QStringLiteral("No"));
         script.Then<TfDlgLogin>(LogOnAs(QStringLiteral("anna"), kAnnaPassword, true));
-        factory.inLoop = [&](TfMain &window, TDMClient &) { whatsNew(window, false); };
-        start();
+        factory.inLoop = [&](TfMain &window, TDMClient &) { AnswerWhatsNew(script, window, false, whatsNewShown); };
+        StartInstalled(installed, factory);
     }
     EXPECT_TRUE(factory.loopRan);
     EXPECT_EQ(whatsNewShown, 0);
+}
+
+TEST_F(EndToEnd, GettingStartedHandsTheInstalledGuideToTheDesktopsOpener)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << kNeedsRoot;
+    const ClientInstallation &installed = InstalledClient();
+    ASSERT_EQ(installed.failure, QString());
+    ClientUser folders;
+    ASSERT_EQ(PrepareUser(folders, installed), QString());
+    const ScopedEnvironment environment = UsersEnvironment(folders);
+    int whatsNewShown = 0;
+    ASSERT_NO_FATAL_FAILURE(FirstStart(installed, Server(), script, factory, whatsNewShown));
+    ASSERT_TRUE(factory.loopRan);
+    EXPECT_TRUE(WaitFor([&] { return FileBytes(folders.opened).contains(QUrl::fromLocalFile(installed.guide).toString().toUtf8()); }, 10s))
+        << FileBytes(folders.opened).toStdString();
+}
+
+TEST_F(EndToEnd, TheInstalledProgramStartedByAnOrdinaryUserLogsOnWithTheAccountAndReportsItsCrashInTheUsersFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << kNeedsRoot;
+    const ClientInstallation &installed = InstalledClient();
+    ASSERT_EQ(installed.failure, QString());
+    ClientUser folders;
+    ASSERT_EQ(PrepareUser(folders, installed), QString());
+    const ScopedEnvironment environment = UsersEnvironment(folders);
+    int whatsNewShown = 0;
+    ASSERT_NO_FATAL_FAILURE(FirstStart(installed, Server(), script, factory, whatsNewShown));
+    ASSERT_TRUE(factory.loopRan);
 
     // The installed program itself, started by that user: it logs on with the account, as the
     // last start asked, and runs with its log in the user's folder.
-    QFile::remove(state + QStringLiteral("/session.txt"));
+    QFile::remove(folders.state + QStringLiteral("/session.txt"));
     QProcessEnvironment userEnvironment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
         userEnvironment.remove(QLatin1String(name));
     userEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     userEnvironment.insert(QStringLiteral("USER"), QStringLiteral("nobody"));
     userEnvironment.insert(QStringLiteral("LOGNAME"), QStringLiteral("nobody"));
+    const QDir root(folders.work.path());
     QProcess quorva;
     quorva.setProcessEnvironment(userEnvironment);
-    quorva.setWorkingDirectory(home);
+    quorva.setWorkingDirectory(folders.home);
     quorva.setStandardOutputFile(QProcess::nullDevice());
     quorva.setStandardErrorFile(root.filePath(QStringLiteral("console.txt")));
     quorva.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                                             QStringLiteral("--clear-groups"), QStringLiteral("--"), quorvaPath});
+                                             QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                                             installed.target + QStringLiteral("/Quorva")});
     ASSERT_TRUE(quorva.waitForStarted());
-    const auto log = [&] { return FileLines(state + QStringLiteral("/session.txt")); };
+    const auto log = [&] { return FileLines(folders.state + QStringLiteral("/session.txt")); };
     const bool connected = WaitFor(
         [&] { return IndexOf(log(), QStringLiteral("Main\tServer: ") + Server().URL()) != -1 || quorva.state() == QProcess::NotRunning; },
         90s);
@@ -850,12 +1002,13 @@ TEST_F(EndToEnd, AClientInstalledAsTheDocsSayStartsForAnOrdinaryUserWithItsFiles
     if (running)
         ::kill(pid_t(quorva.processId()), SIGABRT);
     quorva.waitForFinished(30000);
-    lines = log();
+    const QStringList lines = log();
     ASSERT_TRUE(connected && running) << lines.join(QLatin1Char('\n')).toStdString()
                                       << FileBytes(root.filePath(QStringLiteral("console.txt"))).toStdString();
     EXPECT_EQ(Matching(lines, QStringLiteral(" : Severe ")), QStringList());
-    EXPECT_NE(IndexOf(lines, QStringLiteral("Quorva\tSession files: ") + target), -1);
-    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/session.txt")));
-    EXPECT_TRUE(FileBytes(state + QStringLiteral("/crashreport.txt")).contains("Signal: SIGABRT"));
-    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/crashreport.txt")));
+    EXPECT_NE(IndexOf(lines, QStringLiteral("Quorva\tSession files: ") + installed.target), -1);
+    EXPECT_FALSE(QFileInfo::exists(installed.target + QStringLiteral("/session.txt")));
+    EXPECT_TRUE(FileBytes(folders.state + QStringLiteral("/crashreport.txt")).contains("Signal: SIGABRT"));
+    EXPECT_FALSE(QFileInfo::exists(installed.target + QStringLiteral("/crashreport.txt")));
 }
+

@@ -5,6 +5,7 @@
 
 #include "Quorva_Data_Service_Intf.h"
 #include "dataaccess/DAException.h"
+#include "dataaccess/DARowStamp.h"
 #include "foundation/uCommon.h"
 #include "ui/PromptService.h"
 #include "ui/RowConflict.h"
@@ -158,35 +159,18 @@ QString TDAContacts::UserName() const
 
 // ---- keys and stamps ----
 
-void TDAContacts::Stamp(TDACDSDataTable &table, bool inserted, const QString &keyField, bool created)
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    if (inserted) {
-        if (!keyField.isEmpty())
-            table.SetValue(keyField, NewKey());
-        if (created) {
-            table.SetValue(QStringLiteral("F_CreatedUserID"), UserID());
-            table.SetValue(QStringLiteral("CreatedDateTime"), now);
-        }
-        return;
-    }
-    table.SetValue(QStringLiteral("F_ModifiedUserID"), UserID());
-    table.SetValue(QStringLiteral("ModifiedDateTime"), now);
-}
-
 void TDAContacts::BindStamps()
 {
     const QString contactKey = QStringLiteral("PK_ContactID");
-    auto modified = [this](TDACDSDataTable &t) { Stamp(t, false, {}, false); };
+    auto modified = [this](TDACDSDataTable &t) { DAStampChangedRow(t, UserID()); };
     auto detailsInsert = [this, contactKey](TDACDSDataTable &t) {
-        Stamp(t, true, contactKey, true);
+        DAStampNewRow(t, contactKey, TDANewRowStamp::CreatedAndModified, UserID());
         t.SetValue(QStringLiteral("FlagContact"), false);
-        Stamp(t, false, {}, false);
     };
 
     m_contactDetails->OnAfterInsert = detailsInsert;
     m_contactDetails->OnAfterEdit = modified;
-    m_contactList->OnAfterInsert = [this, contactKey](TDACDSDataTable &t) { Stamp(t, true, contactKey, false); };
+    m_contactList->OnAfterInsert = [contactKey](TDACDSDataTable &t) { DAStampNewRow(t, contactKey, TDANewRowStamp::Key); };
     m_contactList->OnAfterEdit = modified;
     m_importContacts->OnAfterInsert = detailsInsert;
     m_importContacts->OnBeforePost = [](TDACDSDataTable &t) {
@@ -198,25 +182,30 @@ void TDAContacts::BindStamps()
             t.SetValue(field, QVariant());
     };
     m_familyDetails->OnAfterInsert = [this](TDACDSDataTable &t) {
-        Stamp(t, true, QStringLiteral("PK_FamilyID"), true);
-        Stamp(t, false, {}, false);
+        DAStampNewRow(t, QStringLiteral("PK_FamilyID"), TDANewRowStamp::CreatedAndModified, UserID());
         t.SetValue(QStringLiteral("Modifiedby"), UserName());
     };
     m_familyDetails->OnAfterEdit = modified;
-    m_unavailability->OnAfterInsert = [this](TDACDSDataTable &t) { Stamp(t, true, QStringLiteral("PK_UnavailiableID"), true); };
+    m_unavailability->OnAfterInsert = [this](TDACDSDataTable &t) {
+        DAStampNewRow(t, QStringLiteral("PK_UnavailiableID"), TDANewRowStamp::Created, UserID());
+    };
     m_unavailability->OnAfterEdit = modified;
     m_groupsList->OnAfterInsert = [this](TDACDSDataTable &t) {
         m_controller.WriteLog(QorLogLevel::Debug, {QStringLiteral("F1")}, QStringLiteral("INSERT"));
-        Stamp(t, true, QStringLiteral("PK_GroupID"), true);
+        DAStampNewRow(t, QStringLiteral("PK_GroupID"), TDANewRowStamp::Created, UserID());
     };
     m_groupsList->OnAfterEdit = [this](TDACDSDataTable &t) {
         m_controller.WriteLog(QorLogLevel::Debug, {QStringLiteral("F1")}, QStringLiteral("EDIT"));
-        Stamp(t, false, {}, false);
+        DAStampChangedRow(t, UserID());
     };
-    m_allRules->OnAfterInsert = [this](TDACDSDataTable &t) { Stamp(t, true, QStringLiteral("PK_RuleLnkID"), true); };
-    m_servingPreference->OnAfterInsert = [this](TDACDSDataTable &t) { Stamp(t, true, QStringLiteral("PK_ServingPrefrenceID"), false); };
+    m_allRules->OnAfterInsert = [this](TDACDSDataTable &t) {
+        DAStampNewRow(t, QStringLiteral("PK_RuleLnkID"), TDANewRowStamp::Created, UserID());
+    };
+    m_servingPreference->OnAfterInsert = [](TDACDSDataTable &t) {
+        DAStampNewRow(t, QStringLiteral("PK_ServingPrefrenceID"), TDANewRowStamp::Key);
+    };
     for (TDACDSDataTable *links : {m_preferenceLiturgy.get(), m_preferenceFrequency.get(), m_groupMembers.get(), m_memberOfGroups.get()})
-        links->OnAfterInsert = [this](TDACDSDataTable &t) { Stamp(t, true, QStringLiteral("PK_LinkID"), false); };
+        links->OnAfterInsert = [](TDACDSDataTable &t) { DAStampNewRow(t, QStringLiteral("PK_LinkID"), TDANewRowStamp::Key); };
 }
 
 // ---- helpers ----
@@ -436,7 +425,7 @@ void TDAContacts::SaveContact(bool isNew)
     TBusyCursor busy;
     if (!isNew) {
         EditIfBrowsing(*m_contactDetails);
-        Stamp(*m_contactDetails, false, {}, false);
+        DAStampChangedRow(*m_contactDetails, UserID());
     }
     // The refetch after the save reads the contact itself, not the empty set a new one came from.
     m_contactDetails->ParamByName(QStringLiteral("ContactID")).Value = CurrentContactID;

@@ -204,7 +204,6 @@ private:
     // again, the user told.
     void RevertTables(const QString &location, const QString &reason, const QList<TDACDSDataTable *> &tables);
     void BindStamps();
-    void Stamp(TDACDSDataTable &table, bool inserted, const QString &keyField, bool created);
     // Tables the contact dialog changes, in the order they reach the server.
     QList<TDACDSDataTable *> ContactDialogTables();
     void CancelContactDialogTables();

@@ -96,6 +96,14 @@ QString WeekdayLetter(const QLocale &locale, int day)
     return QLocale::c().dayName(day, QLocale::ShortFormat).left(1);
 }
 
+std::array<QString, 7> WeekdayLetters(const QLocale &locale)
+{
+    std::array<QString, 7> letters;
+    for (int day = 1; day <= 7; ++day)
+        letters[day - 1] = WeekdayLetter(locale, day);
+    return letters;
+}
+
 QDate StepPeriod(TCalendarViewKind view, const QDate &date, int steps)
 {
     switch (view) {

@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QString>
 
+#include <array>
 #include <functional>
 
 class TDACDSDataTable;
@@ -62,6 +63,8 @@ QList<QDate> StepDays(const QList<QDate> &days, int steps);
 // The weekday's letter for narrow headers (1 Monday ... 7 Sunday): the locale's narrow name, or
 // the first letter of its short name where the locale's narrow names are numbers.
 QString WeekdayLetter(const QLocale &locale, int day);
+// The seven letters, Monday first: asked of the locale once per paint, not per month.
+std::array<QString, 7> WeekdayLetters(const QLocale &locale);
 // The date one period on (steps > 0) or back.
 QDate StepPeriod(TCalendarViewKind view, const QDate &date, int steps);
 

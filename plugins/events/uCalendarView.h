@@ -6,7 +6,8 @@
 #pragma once
 
 #include "client/api/ModuleKit.h"
-#include "plugins/events/uCalendarWidgets.h"
+#include "plugins/events/uCalendarControl.h"
+#include "plugins/events/uDateNavigator.h"
 #include "plugins/events/uEvent.h"
 #include "plugins/events/uEventSettings.h"
 

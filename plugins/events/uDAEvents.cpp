@@ -5,6 +5,7 @@
 
 #include "Quorva_Data_Service_Intf.h"
 #include "dataaccess/DAException.h"
+#include "dataaccess/DARowStamp.h"
 #include "foundation/uCommon.h"
 #include "remoting/ROErrors.h"
 #include "remoting/ROHTTPChannel.h"
@@ -31,32 +32,25 @@ QString Text(int number)
 
 void StampEvent(TDACDSDataTable &t)
 {
-    t.SetValue(QStringLiteral("PK_EventID"), NewKey());
-    t.SetValue(QStringLiteral("CreatedDateTime"), QDateTime::currentDateTime());
-    t.SetValue(QStringLiteral("F_CreatedUserID"), CurrentUser());
+    DAStampNewRow(t, QStringLiteral("PK_EventID"), TDANewRowStamp::Created, CurrentUser());
 }
 
 void StampLiturgy(TDACDSDataTable &t)
 {
-    t.SetValue(QStringLiteral("PK_ScheduledLiturgyID"), NewKey());
-    t.SetValue(QStringLiteral("F_CreatedUserID"), CurrentUser());
-    t.SetValue(QStringLiteral("CreatedDateTime"), QDateTime::currentDateTime());
+    DAStampNewRow(t, QStringLiteral("PK_ScheduledLiturgyID"), TDANewRowStamp::Created, CurrentUser());
 }
 
 void StampFunction(TDACDSDataTable &t)
 {
-    t.SetValue(QStringLiteral("PK_ScheduledMemberID"), NewKey());
-    t.SetValue(QStringLiteral("F_CreatedUserID"), CurrentUser());
+    DAStampNewRow(t, QStringLiteral("PK_ScheduledMemberID"), TDANewRowStamp::Created, CurrentUser());
     t.SetValue(QStringLiteral("MemberLocked"), false);
     t.SetValue(QStringLiteral("FlagMinister"), false);
     t.SetValue(QStringLiteral("MemberNotAttended"), false);
-    t.SetValue(QStringLiteral("CreatedDateTime"), QDateTime::currentDateTime());
 }
 
 void StampModified(TDACDSDataTable &t)
 {
-    t.SetValue(QStringLiteral("F_ModifiedUserID"), CurrentUser());
-    t.SetValue(QStringLiteral("ModifiedDateTime"), QDateTime::currentDateTime());
+    DAStampChangedRow(t, CurrentUser());
 }
 
 void PositionAsNull(TDACDSDataTable &t)

@@ -5,18 +5,12 @@
 
 #include "Quorva_Data_Service_Intf.h"
 #include "dataaccess/DAException.h"
+#include "dataaccess/DARowStamp.h"
 #include "foundation/uCommon.h"
-
-#include <QDateTime>
 
 namespace {
 
 const QString kNotConnected = QStringLiteral("The settings module is not connected to a server");
-
-const QString kCreatedUser = QStringLiteral("F_CreatedUserID");
-const QString kCreatedTime = QStringLiteral("CreatedDateTime");
-const QString kModifiedUser = QStringLiteral("F_ModifiedUserID");
-const QString kModifiedTime = QStringLiteral("ModifiedDateTime");
 
 // The list text the server's deletions take: each id followed by a line break.
 QString IdList(const QStringList &ids)
@@ -107,46 +101,30 @@ QString TDASettings::UserID() const
 
 void TDASettings::BindStamps()
 {
-    auto created = [this](TDACDSDataTable &t) {
-        t.SetValue(kCreatedUser, UserID());
-        t.SetValue(kCreatedTime, QDateTime::currentDateTime());
+    Locations.OnAfterInsert = [this](TDACDSDataTable &t) {
+        DAStampNewRow(t, QStringLiteral("PK_LocationID"), TDANewRowStamp::CreatedAndModified, UserID());
     };
-    auto modified = [this](TDACDSDataTable &t) {
-        t.SetValue(kModifiedUser, UserID());
-        t.SetValue(kModifiedTime, QDateTime::currentDateTime());
-    };
-    Locations.OnAfterInsert = [=](TDACDSDataTable &t) {
-        t.SetValue(QStringLiteral("PK_LocationID"), NewKey());
-        created(t);
-        modified(t);
-    };
-    MinistryFunctions.OnAfterInsert = [=](TDACDSDataTable &t) {
-        t.SetValue(QStringLiteral("PK_MinistryFunctionID"), NewKey());
-        created(t);
-        modified(t);
+    MinistryFunctions.OnAfterInsert = [this](TDACDSDataTable &t) {
+        DAStampNewRow(t, QStringLiteral("PK_MinistryFunctionID"), TDANewRowStamp::CreatedAndModified, UserID());
         t.SetValue(QStringLiteral("AllowDuplicate"), false);
     };
-    MinistryTemplates.OnAfterInsert = [=](TDACDSDataTable &t) {
-        t.SetValue(QStringLiteral("PK_MinistryTemplateID"), NewKey());
-        created(t);
+    MinistryTemplates.OnAfterInsert = [this](TDACDSDataTable &t) {
+        DAStampNewRow(t, QStringLiteral("PK_MinistryTemplateID"), TDANewRowStamp::Created, UserID());
     };
-    LiturgyTemplates.OnAfterInsert = [=](TDACDSDataTable &t) {
-        t.SetValue(QStringLiteral("PK_LiturgyTemplateID"), NewKey());
-        created(t);
+    LiturgyTemplates.OnAfterInsert = [this](TDACDSDataTable &t) {
+        DAStampNewRow(t, QStringLiteral("PK_LiturgyTemplateID"), TDANewRowStamp::Created, UserID());
     };
     LnkMinistryTemplateToMinistryFunction.OnAfterInsert = [](TDACDSDataTable &t) {
-        t.SetValue(QStringLiteral("PK_LinkID"), NewKey());
+        DAStampNewRow(t, QStringLiteral("PK_LinkID"), TDANewRowStamp::Key);
     };
-    Users.OnAfterInsert = [=](TDACDSDataTable &t) {
-        t.SetValue(QStringLiteral("PK_UserID"), NewKey());
-        created(t);
+    Users.OnAfterInsert = [this](TDACDSDataTable &t) {
+        DAStampNewRow(t, QStringLiteral("PK_UserID"), TDANewRowStamp::CreatedAndModified, UserID());
         t.SetValue(QStringLiteral("F_Userlevel"), UserLevelID);
         // No password until one is set: an empty text would be stored as the hash of an empty
         // password, and NULL is what the server keeps as "none given".
         t.SetValue(QStringLiteral("LogonPassword"), QVariant());
         t.SetValue(QStringLiteral("UseInteractiveLogon"), false);
-        modified(t);
     };
     for (TDACDSDataTable *table : {&Locations, &MinistryFunctions, &MinistryTemplates, &LiturgyTemplates, &Users})
-        table->OnAfterEdit = modified;
+        table->OnAfterEdit = [this](TDACDSDataTable &t) { DAStampChangedRow(t, UserID()); };
 }

@@ -2,25 +2,22 @@
 
 #include "Quorva_Data_Service_Intf.h"
 #include "dataaccess/DAException.h"
+#include "dataaccess/DARowStamp.h"
 #include "foundation/uCommon.h"
-
-#include <QDateTime>
 
 namespace {
 
 const QString kNotConnected = QStringLiteral("The set-up module is not connected to a server");
 
+// Nobody is logged on during the set-up: its rows are stamped with the none id.
 void Created(TDACDSDataTable &t, const QString &keyField)
 {
-    t.SetValue(keyField, NewKey());
-    t.SetValue(QStringLiteral("F_CreatedUserID"), EmptyGUID);
-    t.SetValue(QStringLiteral("CreatedDateTime"), QDateTime::currentDateTime());
+    DAStampNewRow(t, keyField, TDANewRowStamp::Created, EmptyGUID);
 }
 
 void Modified(TDACDSDataTable &t)
 {
-    t.SetValue(QStringLiteral("F_ModifiedUserID"), EmptyGUID);
-    t.SetValue(QStringLiteral("ModifiedDateTime"), QDateTime::currentDateTime());
+    DAStampChangedRow(t, EmptyGUID);
 }
 
 } // namespace
@@ -42,12 +39,11 @@ TDASetup::TDASetup()
     Locations.OnAfterEdit = Modified;
     LiturgyTemplates.OnAfterEdit = Modified;
     LnkMinistryTemplateToMinistryFunction.OnAfterInsert = [](TDACDSDataTable &t) {
-        t.SetValue(QStringLiteral("PK_LinkID"), NewKey());
+        DAStampNewRow(t, QStringLiteral("PK_LinkID"), TDANewRowStamp::Key);
     };
     // The first account carries its creation like every later one, so the users page shows it.
     DAUsers.OnAfterInsert = [](TDACDSDataTable &t) {
-        Created(t, QStringLiteral("PK_UserID"));
-        Modified(t);
+        DAStampNewRow(t, QStringLiteral("PK_UserID"), TDANewRowStamp::CreatedAndModified, EmptyGUID);
     };
 }
 

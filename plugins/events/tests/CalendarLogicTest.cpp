@@ -3,7 +3,8 @@
 // periods of the views, the settings as stored, the complete mark and side-by-side events, the
 // days chosen in the navigator, the weekday letters, the toolbar pictures and tooltips.
 #include "plugins/events/uCalendarRules.h"
-#include "plugins/events/uCalendarWidgets.h"
+#include "plugins/events/uCalendarControl.h"
+#include "plugins/events/uDateNavigator.h"
 #include "plugins/events/uEventImages.h"
 #include "plugins/events/uEventsCommon.h"
 
@@ -403,6 +404,9 @@ TEST(CalendarLogic, WeekdayLettersAreTheLocalesLettersNeverNumbers)
         for (int day = 1; day <= 7; ++day)
             letters += WeekdayLetter(c.locale, day);
         EXPECT_EQ(letters, c.letters) << c.locale.name().toStdString();
+        // The headers take all seven at once, Monday first.
+        const std::array<QString, 7> week = WeekdayLetters(c.locale);
+        EXPECT_EQ(QStringList(week.begin(), week.end()).join(QString()), c.letters) << c.locale.name().toStdString();
     }
 }
 

@@ -1,7 +1,7 @@
 // The schedule view's commands against a real data server holding a generated parish: a
 // scheduling run fills the view, the filter panel and the date filter, complete, add and remove
-// function and print, the minister's flag, refused changes and two planners, the calendar seeing
-// what the schedule view changed, and the preview of both grids.
+// function, print and preview, the minister's flag, refused changes and two planners, the
+// calendar seeing what the schedule view changed, and the preview of both grids.
 #include "plugins/events/tests/ScheduleViewFixture.h"
 #include "plugins/events/uScheduleModels.h"
 
@@ -103,15 +103,31 @@ TEST_F(ScheduleView, TheDateFilterStaysOnAcrossTheSchedulingDialogCancelledOrRun
     EXPECT_EQ(Failures(), QStringList());
 }
 
-TEST_F(ScheduleView, CompleteAddAndRemoveFunctionAndPrintWorkOnTheFocusedOrSelectedEvents)
+namespace {
+
+// The event of the open period the commands below work on.
+const int kCommandsEvent = 10;
+
+// The preview into a PDF file at that path instead of its window. Every preview is on letter
+// paper with half-inch margins.
+void PreviewInto(TplgSchedule &view, const QString &path)
 {
-    const QString eventId = EventInPeriod(10);
+    view.RunPreview = [path](QPrinter &printer, const std::function<void(QPrinter *)> &paint) {
+        EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::Letter);
+        EXPECT_EQ(printer.pageLayout().margins(QPageLayout::Inch), QMarginsF(0.5, 0.5, 0.5, 0.5));
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        paint(&printer);
+    };
+}
+
+} // namespace
+
+TEST_F(ScheduleView, CompleteMarksTheFocusedEventCompleteAndTakesTheMarkAwayAgain)
+{
+    const QString eventId = EventInPeriod(kCommandsEvent);
     SelectEvent(eventId);
     const auto color = [&] { return Scalar(QStringLiteral("SELECT EventLabelColorID FROM tblEvents WHERE PK_EventID = '%1'").arg(eventId)); };
-    const auto rows = [&] {
-        return Scalar(QStringLiteral("SELECT count(*) FROM tblScheduledMinistryFunctions f JOIN tblScheduledLiturgies l ON "
-                                     "l.PK_ScheduledLiturgyID = f.F_ScheduledLiturgyID WHERE l.F_EventID = '%1'").arg(eventId)).toInt();
-    };
     view->acHYComplete->trigger();
     EXPECT_EQ(color(), EventColor::Complete);
     EXPECT_EQ(view->acHYComplete->text(), RvEvents()->GetText(5408));
@@ -119,7 +135,17 @@ TEST_F(ScheduleView, CompleteAddAndRemoveFunctionAndPrintWorkOnTheFocusedOrSelec
     EXPECT_EQ(view->acHYComplete->toolTip(), view->acHYComplete->text());
     view->acHYComplete->trigger();
     EXPECT_NE(color(), EventColor::Complete);
+    EXPECT_EQ(Failures(), QStringList());
+}
 
+TEST_F(ScheduleView, AddAndRemoveFunctionChangeTheFocusedEventsFunctionsAndStayOnIt)
+{
+    const QString eventId = EventInPeriod(kCommandsEvent);
+    SelectEvent(eventId);
+    const auto rows = [&] {
+        return Scalar(QStringLiteral("SELECT count(*) FROM tblScheduledMinistryFunctions f JOIN tblScheduledLiturgies l ON "
+                                     "l.PK_ScheduledLiturgyID = f.F_ScheduledLiturgyID WHERE l.F_EventID = '%1'").arg(eventId)).toInt();
+    };
     const int before = rows();
     view->acHYAddFunction->trigger();
     EXPECT_EQ(rows(), before + 1);
@@ -128,7 +154,13 @@ TEST_F(ScheduleView, CompleteAddAndRemoveFunctionAndPrintWorkOnTheFocusedOrSelec
     view->acHYRemoveFunction->trigger();
     EXPECT_EQ(rows(), before);
     EXPECT_EQ(Events().AsString(QStringLiteral("PK_EventID")), eventId);
+    EXPECT_EQ(Failures(), QStringList());
+}
 
+TEST_F(ScheduleView, PrintReportsTheSelectedEventsOrWithNoneSelectedTheWholeList)
+{
+    const QString eventId = EventInPeriod(kCommandsEvent);
+    SelectEvent(eventId);
     host->Reports.clear();
     view->acHYPrint->trigger();
     view->grdView()->clearSelection();
@@ -139,16 +171,16 @@ TEST_F(ScheduleView, CompleteAddAndRemoveFunctionAndPrintWorkOnTheFocusedOrSelec
     EXPECT_EQ(host->Reports[0].Count, 1);
     EXPECT_FALSE(host->Reports[1].HadSelection);
     EXPECT_EQ(host->Reports[1].Count, Events().GetRecordCount());
+    EXPECT_EQ(Failures(), QStringList());
+}
 
+TEST_F(ScheduleView, ThePreviewWithNothingSelectedIsOfEveryEventAndTheFocusedEventsFunctionsOnLetterPaper)
+{
+    SelectEvent(EventInPeriod(kCommandsEvent));
+    view->grdView()->clearSelection();
     // The preview is on letter paper with half-inch margins and draws its pages.
     QTemporaryDir folder;
-    view->RunPreview = [&](QPrinter &printer, const std::function<void(QPrinter *)> &paint) {
-        EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::Letter);
-        EXPECT_EQ(printer.pageLayout().margins(QPageLayout::Inch), QMarginsF(0.5, 0.5, 0.5, 0.5));
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(folder.filePath(QStringLiteral("preview.pdf")));
-        paint(&printer);
-    };
+    PreviewInto(*view, folder.filePath(QStringLiteral("preview.pdf")));
     view->acHYPreview->trigger();
     EXPECT_GT(QFileInfo(folder.filePath(QStringLiteral("preview.pdf"))).size(), 1000);
     // Nothing selected: the whole view, every event of the list (far more than the screen
@@ -162,7 +194,12 @@ TEST_F(ScheduleView, CompleteAddAndRemoveFunctionAndPrintWorkOnTheFocusedOrSelec
     view->acHYPreview->trigger();
     EXPECT_EQ(view->LastPrintedReport().EventRows, Events().GetRecordCount());
     view->GroupBy(-1);
-    // A member cell on paper shows the member without the grid's buttons, on the screen with them.
+    EXPECT_EQ(Failures(), QStringList());
+}
+
+TEST_F(ScheduleView, AMemberCellShowsTheGridsButtonsOnTheScreenButNotOnPaper)
+{
+    SelectEvent(EventInPeriod(kCommandsEvent));
     TDATableModel *functions = view->FunctionsModel();
     const QModelIndex member = functions->index(0, functions->ColumnOf(QStringLiteral("MemberCaption")));
     ASSERT_TRUE(member.isValid());
@@ -199,6 +236,13 @@ TEST_F(ScheduleView, CompleteAddAndRemoveFunctionAndPrintWorkOnTheFocusedOrSelec
     }
     EXPECT_TRUE(buttonsShow(screen));
     EXPECT_FALSE(buttonsShow(played));
+    EXPECT_EQ(Failures(), QStringList());
+}
+
+TEST_F(ScheduleView, ThePreviewOfEventsSelectedUnderAFilterIsOfTheEventGridAloneWithTheRowsTheFilterPasses)
+{
+    QTemporaryDir folder;
+    PreviewInto(*view, folder.filePath(QStringLiteral("preview.pdf")));
     // Two selected under a filter: the event grid alone, with the rows the filter passes.
     const QDate start = GeneratedParishStart();
     view->acFilter->trigger();

@@ -1,6 +1,6 @@
-// The calendar's own widgets: the scheduler control that paints the day and week time grids,
-// the month and year views and the time line, and the date navigator with its months. They
-// show what the calendar view hands them and report what the user picks; they read no data.
+// The calendar's scheduler control: it paints the day and week time grids, the month and year
+// views and the time line. It shows what the calendar view hands it and reports what the user
+// picks; it reads no data.
 #pragma once
 
 #include "plugins/events/uCalendarRules.h"
@@ -108,50 +108,4 @@ private:
     QDateTime m_anchor;
     QStringList m_selected;
     QList<QPair<QRect, QString>> m_hits;
-};
-
-class TDateNavigator : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit TDateNavigator(QWidget *parent = nullptr);
-
-    void SetRows(int rows) { m_rows = rows; updateGeometry(); update(); }
-    void SetShowMonthNumber(bool show) { m_showMonthNumber = show; update(); }
-    bool ShowMonthNumber() const { return m_showMonthNumber; }
-    // The first month shown and the days marked as selected.
-    void SetFirstMonth(const QDate &month);
-    QDate FirstMonth() const { return m_first; }
-    void SetSelectedPeriod(const TCalendarPeriod &period) { m_period = period; m_days.clear(); update(); }
-    // Marks these days instead (the days a user chose).
-    void SetSelectedDays(const QList<QDate> &days);
-    bool IsMarked(const QDate &date) const;
-    // The day under a point, invalid elsewhere.
-    QDate DateAt(const QPoint &point) const;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-signals:
-    // The days chosen with a click, a drag over days or control-clicks, in order; the first of
-    // them where only one.
-    void DaysSelected(const QList<QDate> &days);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    QSize MonthSize() const;
-    QRect MonthRect(int index) const;
-    QRect ArrowRect(bool next) const;
-
-    int m_rows = 3;
-    bool m_showMonthNumber = true;
-    QDate m_first = QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1);
-    TCalendarPeriod m_period;
-    QList<QDate> m_days;    // marked instead of the period when not empty
-    QDate m_anchor;         // where a drag started
-    QList<QDate> m_choice;  // what the press and drag so far choose
 };
