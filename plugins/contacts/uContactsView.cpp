@@ -1,7 +1,7 @@
 #include "plugins/contacts/uContactsView.h"
 
 #include "plugins/contacts/hcRvContactsController.h"
-#include "plugins/contacts/uBusyCursor.h"
+#include "ui/uWaitCursor.h"
 #include "plugins/contacts/uContactCardDelegate.h"
 #include "plugins/contacts/uContactsViewRules.h"
 #include "plugins/contacts/uDAContacts.h"
@@ -574,7 +574,7 @@ void TplgContacts::EditContact()
 {
     if (!m_model)
         return;
-    TBusyCursor busy;
+    TWaitCursor busy;
     QorGuarded(&Controller(), QStringLiteral("acHYEditExecute"), [&] {
         const int row = m_model->CurrentRow();
         if (Data().EditContact())
@@ -587,7 +587,7 @@ void TplgContacts::DeleteContacts()
 {
     if (!m_model)
         return;
-    TBusyCursor busy;
+    TWaitCursor busy;
     // Whatever failed, the user is told and the list shows what the server holds.
     Data().RevertOnFailure(QStringLiteral("acHYDeleteExecute"), {&Data().DAContactList()}, [&] {
         QList<int> rows = SelectedRows();
@@ -620,7 +620,7 @@ void TplgContacts::DeleteContacts()
 
 void TplgContacts::Refresh()
 {
-    TBusyCursor busy;
+    TWaitCursor busy;
     RunRefresh(QStringLiteral("acHYRefreshExecute"), [&] {
         TDACDSDataTable &list = Data().DAContactList();
         if (!list.GetActive())
@@ -686,7 +686,7 @@ void TplgContacts::AddToNewFamily()
 {
     if (!m_model)
         return;
-    TBusyCursor busy;
+    TWaitCursor busy;
     const int focused = m_model->CurrentRow();
     TDACDSDataTable &list = Data().DAContactList();
     TDACDSDataTable &family = Data().DAFamilyDetails();
@@ -760,7 +760,7 @@ QStringList TplgContacts::RunPicker(bool functions)
 
 void TplgContacts::AddToGroup()
 {
-    TBusyCursor busy;
+    TWaitCursor busy;
     Data().RevertOnFailure(QStringLiteral("acHYAddGroupExecute"), {&Data().DAGroupsList(), &Data().DALnkGroupMembers()}, [&] {
         TDACDSDataTable &groups = Data().DAGroupsList();
         TDACDSDataTable &links = Data().DALnkGroupMembers();
@@ -792,7 +792,7 @@ void TplgContacts::AddToGroup()
 
 void TplgContacts::AddToMinistry()
 {
-    TBusyCursor busy;
+    TWaitCursor busy;
     TDACDSDataTable &functions = Data().MinistryFunctions();
     QorGuarded(&Controller(), QStringLiteral("acHYAddGroupExecute"), [&] {
         if (!functions.GetActive())
@@ -873,7 +873,7 @@ void TplgContacts::Preview()
 
 void TplgContacts::SendMail()
 {
-    TBusyCursor busy;
+    TWaitCursor busy;
     QorGuarded(&Controller(), QStringLiteral("acEmailExecute"), [&] {
         QList<QPair<QString, QString>> selected;
         const QList<int> rows = SelectedRows();

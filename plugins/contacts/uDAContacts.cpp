@@ -1,7 +1,7 @@
 #include "plugins/contacts/uDAContacts.h"
 
 #include "plugins/contacts/hcRvContactsController.h"
-#include "plugins/contacts/uBusyCursor.h"
+#include "ui/uWaitCursor.h"
 
 #include "Quorva_Data_Service_Intf.h"
 #include "dataaccess/DAException.h"
@@ -422,7 +422,7 @@ void TDAContacts::PrepareDialogTables(const QString &key)
 
 void TDAContacts::SaveContact(bool isNew)
 {
-    TBusyCursor busy;
+    TWaitCursor busy;
     if (!isNew) {
         EditIfBrowsing(*m_contactDetails);
         DAStampChangedRow(*m_contactDetails, UserID());
@@ -523,7 +523,7 @@ TModalResult TDAContacts::RunFamily(int mode)
 
 void TDAContacts::NewFamily()
 {
-    TBusyCursor busy;
+    TWaitCursor busy;
     QorGuarded(&m_controller, QStringLiteral("NewFamily"), [&] {
         m_familyDetails->Close();
         m_familyDetails->ParamByName(QStringLiteral("PK_FamilyID")).Value = EmptyGUID;
@@ -541,7 +541,7 @@ void TDAContacts::NewFamily()
 
 bool TDAContacts::EditFamily(const QString &key)
 {
-    TBusyCursor busy;
+    TWaitCursor busy;
     return QorGuarded(&m_controller, QStringLiteral("EditFamily"), [&] {
         m_familyDetails->Close();
         m_familyDetails->ParamByName(QStringLiteral("PK_FamilyID")).Value = key;

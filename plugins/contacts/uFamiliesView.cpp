@@ -1,7 +1,7 @@
 #include "plugins/contacts/uFamiliesView.h"
 
 #include "plugins/contacts/hcRvContactsController.h"
-#include "plugins/contacts/uBusyCursor.h"
+#include "ui/uWaitCursor.h"
 #include "plugins/contacts/uContactsViewRules.h"
 #include "plugins/contacts/uDAContacts.h"
 
@@ -285,7 +285,7 @@ void TplgFamilies::FocusFamily(int row)
 
 void TplgFamilies::FamiliesChosen()
 {
-    TBusyCursor busy;
+    TWaitCursor busy;
     QorGuarded(&Controller(), QStringLiteral("grdFamilyViewSelectionChanged"), [&] {
         TDAContacts::FilterByFamily(Data().DAContactList(), MemberFamily(SelectedFamilies()));
     });
@@ -374,7 +374,7 @@ void TplgFamilies::EditFamily()
 
 void TplgFamilies::DeleteFamilies()
 {
-    TBusyCursor busy;
+    TWaitCursor busy;
     // The member list is shown again once something was deleted or failed, not after a No.
     bool asked = false;
     const bool ran = Data().RevertOnFailure(QStringLiteral("acHYDeleteExecute"), {&Data().DAFamilyList()}, [&] {
@@ -412,7 +412,7 @@ void TplgFamilies::DeleteFamilies()
 
 void TplgFamilies::Refresh()
 {
-    TBusyCursor busy;
+    TWaitCursor busy;
     RunRefresh(QStringLiteral("acHyRefreshExecute"), [&] {
         const int focused = m_families->currentIndex().isValid() ? m_families->currentIndex().row() : 0;
         TDACDSDataTable &contacts = Data().DAContactList();
@@ -471,7 +471,7 @@ void TplgFamilies::SetMembers()
 
 void TplgFamilies::RemoveMembers()
 {
-    TBusyCursor busy;
+    TWaitCursor busy;
     QorGuarded(&Controller(), QStringLiteral("acHYRemoveContactExecute"), [&] {
         const QStringList keys = SelectedMembers();
         if (keys.isEmpty())
@@ -490,7 +490,7 @@ void TplgFamilies::RemoveMembers()
 
 void TplgFamilies::EditMember()
 {
-    TBusyCursor busy;
+    TWaitCursor busy;
     QorGuarded(&Controller(), QStringLiteral("acHYEditContactExecute"), [&] {
         const QStringList family = SelectedFamilies();
         if (Data().EditContact()) {
@@ -529,7 +529,7 @@ void TplgFamilies::Print()
 
 void TplgFamilies::SendMail()
 {
-    TBusyCursor busy;
+    TWaitCursor busy;
     QorGuarded(
         &Controller(), QStringLiteral("acEmailExecute"), [&] { Controller().SendSimpleEmail(MailAddresses()); },
         [this](const std::exception &) { Action(QStringLiteral("acEmail"))->setEnabled(false); });

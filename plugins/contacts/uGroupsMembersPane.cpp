@@ -1,7 +1,7 @@
 #include "plugins/contacts/uGroupsMembersPane.h"
 
 #include "plugins/contacts/hcRvContactsController.h"
-#include "plugins/contacts/uBusyCursor.h"
+#include "ui/uWaitCursor.h"
 #include "plugins/contacts/uContactsViewRules.h"
 #include "plugins/contacts/uDAContacts.h"
 #include "plugins/contacts/uGroupsTreePane.h"
@@ -140,7 +140,7 @@ void TGroupsMembersPane::LoadCaptions()
 
 void TGroupsMembersPane::ListMembers()
 {
-    TBusyCursor busy;
+    TWaitCursor busy;
     TDAContacts &store = m_controller.Data();
     int step = 0;
     const TMemberListLog log{m_controller, m_request, step, store.DAContactByGroup()};
@@ -272,7 +272,7 @@ void TGroupsMembersPane::RemoveGroupMembers(bool includeSubGroups)
     QTreeWidgetItem *item = m_tree.currentItem();
     if (!item || TGroupsTreePane::KindOf(item) != TGroupsNodeKind::Group)
         return;
-    TBusyCursor busy;
+    TWaitCursor busy;
     const QStringList subGroups = includeSubGroups ? TGroupsTreePane::DescendantIDs(item) : QStringList();
     TDAContacts &store = m_controller.Data();
     store.CallOrRevert(QStringLiteral("RemoveGroupMembers"), {}, [&] {
@@ -292,7 +292,7 @@ void TGroupsMembersPane::EditContact()
     const QStringList selected = SelectedContacts();
     if (selected.isEmpty())
         return;
-    TBusyCursor busy;
+    TWaitCursor busy;
     const int focused = m_grid->currentIndex().row();
     if (m_controller.Data().EditContact(selected.first())) {
         ListMembers();

@@ -1,7 +1,7 @@
 #include "plugins/contacts/uGroupsView.h"
 
 #include "plugins/contacts/hcRvContactsController.h"
-#include "plugins/contacts/uBusyCursor.h"
+#include "ui/uWaitCursor.h"
 #include "plugins/contacts/uContactsViewRules.h"
 #include "plugins/contacts/uDAContacts.h"
 #include "plugins/contacts/uGroupsMembersPane.h"
@@ -460,7 +460,7 @@ void TplgGroups::FillGroupListView()
 
 void TplgGroups::Refresh()
 {
-    TBusyCursor busy;
+    TWaitCursor busy;
     const int selected = m_tree->CurrentIndex();
     TDAContacts &store = m_controller.Data();
     TDACDSDataTable &groups = store.DAGroupsList();

@@ -1,7 +1,7 @@
 #include "plugins/contacts/ufContactDialog.h"
 
 #include "plugins/contacts/hcRvContactsController.h"
-#include "plugins/contacts/uBusyCursor.h"
+#include "ui/uWaitCursor.h"
 #include "plugins/contacts/uDAContacts.h"
 #include "plugins/contacts/uDialogCaptions.h"
 #include "plugins/contacts/uDateField.h"
@@ -524,7 +524,7 @@ void TfContactDlg::RefreshRules()
 void TfContactDlg::PickRule(int type)
 {
     QorGuarded(&m_controller, QStringLiteral("EditRule"), [&] {
-        TBusyCursor busy;
+        TWaitCursor busy;
         const TSearchObjectList members = m_editor.RuleMembers(type);
         const TSearchObjectList self{TDAContacts::ContactSearchItem(m_editor.Key(), QString(), QString(), QString())};
         std::unique_ptr<TSearchObjectList> picked;

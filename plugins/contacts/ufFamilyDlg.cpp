@@ -1,7 +1,7 @@
 #include "plugins/contacts/ufFamilyDlg.h"
 
 #include "plugins/contacts/hcRvContactsController.h"
-#include "plugins/contacts/uBusyCursor.h"
+#include "ui/uWaitCursor.h"
 #include "plugins/contacts/uContactsViewRules.h"
 #include "plugins/contacts/uDAContacts.h"
 #include "plugins/contacts/uDialogCaptions.h"
@@ -215,7 +215,7 @@ void TfFamilyDlg::EditMember()
         if (!current.isValid())
             return;
         m_data.DAContactList().SetRecNo(current.row());
-        TBusyCursor busy;
+        TWaitCursor busy;
         m_data.EditContact();
     });
 }

@@ -3,7 +3,7 @@
 #include "plugins/events/hcRvEventsController.h"
 #include "plugins/events/uDAEvents.h"
 #include "plugins/events/uRecurrence.h"
-#include "plugins/events/uWaitCursor.h"
+#include "ui/uWaitCursor.h"
 #include "plugins/events/ufEventDlg.h"
 
 #include "dataaccess/DAException.h"

@@ -8,7 +8,7 @@
 #include "plugins/events/uScheduleModels.h"
 #include "plugins/events/uSchedulePrint.h"
 #include "plugins/events/uScheduleRules.h"
-#include "plugins/events/uWaitCursor.h"
+#include "ui/uWaitCursor.h"
 #include "plugins/events/ufAutoScheduleStart.h"
 
 #include "Quorva_Data_Service_Intf.h"
