@@ -16,14 +16,14 @@
 #include "pgdriver/uDAADODriver.h"
 #include "remoting/RemotingLimits.h"
 
+#include "PlainPostgres.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
-
-#include <libpq-fe.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,49 +58,6 @@ QString keyOf(int i)
 {
     return QStringLiteral("{%1-0000-0000-0000-000000000000}").arg(i, 8, 10, QLatin1Char('0'));
 }
-
-// The libpq connection of the same database, as the driver opens it.
-struct PlainConnection
-{
-    explicit PlainConnection(const QString &host, const QString &port, const QString &user, const QString &db)
-    {
-        const char *keys[] = {"host", "port", "user", "dbname", nullptr};
-        const QByteArray h = host.toUtf8(), p = port.toUtf8(), u = user.toUtf8(), d = db.toUtf8();
-        const char *values[] = {h.constData(), p.constData(), u.constData(), d.constData(), nullptr};
-        Conn = PQconnectdbParams(keys, values, 0);
-        if (PQstatus(Conn) != CONNECTION_OK)
-            throw EDAException(QStringLiteral("libpq: %1").arg(QString::fromUtf8(PQerrorMessage(Conn))));
-    }
-    ~PlainConnection() { PQfinish(Conn); }
-    void Exec(const char *sql) const
-    {
-        PGresult *r = PQexec(Conn, sql);
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-        PQclear(r);
-        if (!ok)
-            throw EDAException(QStringLiteral("libpq: %1").arg(QString::fromUtf8(PQerrorMessage(Conn))));
-    }
-    void Prepare(const char *name, const char *sql, int params) const
-    {
-        PGresult *r = PQprepare(Conn, name, sql, params, nullptr);
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        PQclear(r);
-        if (!ok)
-            throw EDAException(QStringLiteral("libpq: %1").arg(QString::fromUtf8(PQerrorMessage(Conn))));
-    }
-    void Run(const char *name, const std::vector<QByteArray> &values) const
-    {
-        std::vector<const char *> pointers;
-        for (const QByteArray &v : values)
-            pointers.push_back(v.isNull() ? nullptr : v.constData());
-        PGresult *r = PQexecPrepared(Conn, name, int(pointers.size()), pointers.data(), nullptr, nullptr, 0);
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK && QByteArray(PQcmdTuples(r)) == "1";
-        PQclear(r);
-        if (!ok)
-            throw EDAException(QStringLiteral("libpq: %1").arg(QString::fromUtf8(PQerrorMessage(Conn))));
-    }
-    PGconn *Conn = nullptr;
-};
 
 // Each field of a row turned into its value, as any client of libpq would.
 void ConvertRow(const PGresult *r, int i, double &sum, qsizetype &chars)
@@ -152,23 +109,21 @@ double PlainReadRows(const PlainConnection &pg)
     return seconds;
 }
 
-// The same 10,000 changes through prepared statements in one transaction.
-double PlainApply(const PlainConnection &pg, int round)
+// The same 10,000 changes as the libpq reference makes them, one prepared statement a row.
+std::vector<PlainChange> PlainChanges(int round)
 {
-    QElapsedTimer t;
-    t.start();
-    pg.Exec("BEGIN");
+    std::vector<PlainChange> changes;
+    changes.reserve(kInserts + kUpdates + kDeletes);
     const int base = 900000 + round * kInserts;
     for (int i = 0; i < kInserts; ++i)
-        pg.Run("ins", {keyOf(base + i).toUtf8(), QStringLiteral("New item %1").arg(i).toUtf8(), QByteArray::number(i),
-                       QByteArray::number(i * 0.5), WallClock(QDate(2025, 1, 1)).addSecs(i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8(),
-                       QByteArray("1")});
+        changes.push_back({"ins", {keyOf(base + i).toUtf8(), QStringLiteral("New item %1").arg(i).toUtf8(), QByteArray::number(i),
+                                   QByteArray::number(i * 0.5), WallClock(QDate(2025, 1, 1)).addSecs(i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8(),
+                                   QByteArray("1")}});
     for (int i = 0; i < kUpdates; ++i)
-        pg.Run("upd", {keyOf(60000 + round * 10000 + i * 2).toUtf8(), QStringLiteral("Plain %1/%2").arg(round).arg(i).toUtf8(), QByteArray::number(-i)});
+        changes.push_back({"upd", {keyOf(60000 + round * 10000 + i * 2).toUtf8(), QStringLiteral("Plain %1/%2").arg(round).arg(i).toUtf8(), QByteArray::number(-i)}});
     for (int i = 0; i < kDeletes; ++i)
-        pg.Run("del", {keyOf(60000 + round * 10000 + i * 2 + 1).toUtf8()});
-    pg.Exec("COMMIT");
-    return t.nsecsElapsed() / 1e9;
+        changes.push_back({"del", {keyOf(60000 + round * 10000 + i * 2 + 1).toUtf8()}});
+    return changes;
 }
 
 // What the HTTP server sets around each request: its reply budget, the statement time limit,
@@ -332,7 +287,7 @@ int main(int argc, char **argv)
                 if (c.Status != TDAChangeStatus::csResolved)
                     throw EDAException(QStringLiteral("change %1 failed: %2").arg(c.RecID).arg(c.Message));
             bestApply = qMin(bestApply, seconds);
-            plainApply = qMin(plainApply, PlainApply(pg, round));
+            plainApply = qMin(plainApply, PlainApply(pg, PlainChanges(round)));
         }
         constexpr int kChanges = kInserts + kUpdates + kDeletes;
         if (measureUpdate) {

@@ -4,13 +4,19 @@
 // make 200 calls, ProbeServer and SettingsService.GetData (20 locations) by turns, through the
 // generated proxies and the binary message. Every answer is checked; a call that fails or
 // answers wrongly counts as lost. Two rounds: the first meets empty connection pools.
+// With --delta it measures instead one client's delta of many locations applied over HTTP
+// (the client's own channel, SettingsService.UpdateData, one transaction), beside libpq
+// applying the same changes row by row through prepared statements in one transaction.
 //   server_load_bench [libpq URL] [clients] [calls per client]
+//   server_load_bench --delta [libpq URL] [changes ...]      (default 1000 and 100000)
 //   (default URL: $KESTROVA_TEST_PG, as scripts/pg url prints it)
 #include "Quorva_Data_Service_Intf.h"
 #include "dataaccess/IDAConnection.h"
 #include "dataaccess/TDAConnectionManager.h"
+#include "contract/TDAProxyDataAdapter.h"
 #include "dataaccess/TDADataStreamer.h"
 #include "foundation/IniFile.h"
+#include "foundation/QorDateTime.h"
 #include "foundation/SqlScript.h"
 #include "pgdriver/uDAADODriver.h"
 #include "remoting/ROErrors.h"
@@ -18,9 +24,12 @@
 #include "remoting/ROMessage.h"
 #include "testsupport/FreePorts.h"
 
+#include "PlainPostgres.h"
+
 #include <httplib.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -42,6 +51,7 @@ namespace {
 
 constexpr int kLocations = 20;
 const QString kAdministratorLevel = QStringLiteral("{86A13150-8F61-47CC-9503-A5BFAE09F465}");
+const QString kBenchUser = QStringLiteral("{B0000000-0000-0000-0000-000000000001}");
 
 // A plain HTTP client under the generated proxies: what a client written from
 // docs/wire-format.md does, without the desktop client's Qt Network channel.
@@ -155,9 +165,276 @@ Round Load(int port, int clients, int calls)
     return round;
 }
 
+// The delta apply. Of each delta's changes two fifths are inserts, two fifths updates of a
+// name and a sort index, one fifth deletes, as a planner's import or clean-up would send them.
+// The rows updated and deleted are stored ones, a block of their own for each round of each
+// way, so that both ways do the same work on rows of the same kind.
+constexpr int kDeltaRounds = 3;
+constexpr int kWays = 2; // over HTTP, plain libpq
+
+struct DeltaShape
+{
+    int Changes = 0;
+    int Inserts = 0;
+    int Updates = 0;
+    int Deletes = 0;
+    int FirstStored = 0; // the number of this size's first stored row
+    int Stored() const { return kDeltaRounds * kWays * (Updates + Deletes); }
+    // The first stored row of a round's block for one way.
+    int Block(int round, int way) const { return FirstStored + (round * kWays + way) * (Updates + Deletes); }
+};
+
+QString LocationKey(int prefix, int number)
+{
+    return QStringLiteral("{%1-0000-0000-0000-%2}").arg(prefix, 8, 10, QLatin1Char('0')).arg(number, 12, 10, QLatin1Char('0'));
+}
+
+QDateTime StoredCreated(int number)
+{
+    return WallClock(QDate(2024, 1, 1)).addSecs(qint64(number) * 60);
+}
+
+// The stored rows of every size, as the SQL below writes them (the client's old values are these).
+struct StoredLocation
+{
+    QString Key, Name, Address, Phone, EMail;
+    int SortIndex;
+    QDateTime Created;
+};
+
+StoredLocation Stored(int number)
+{
+    return {LocationKey(0, number), QStringLiteral("Location %1").arg(number), QStringLiteral("Street %1").arg(number),
+            QStringLiteral("044 %1").arg(number), QStringLiteral("office%1@parish.example").arg(number), number, StoredCreated(number)};
+}
+
+QString StoredRowsSql(int first, int last)
+{
+    return QStringLiteral(
+               "INSERT INTO dbo.tblLocations (PK_LocationID, LocationName, LocationAddress, LocationPhone1, LocationEMail, SortIndex, "
+               "F_CreatedUserID, CreatedDateTime) "
+               "SELECT '{00000000-0000-0000-0000-' || lpad(i::text, 12, '0') || '}', 'Location ' || i, 'Street ' || i, '044 ' || i, "
+               "'office' || i || '@parish.example', i, '%1', timestamp '2024-01-01' + i * interval '1 minute' "
+               "FROM generate_series(%2, %3) i")
+        .arg(kBenchUser)
+        .arg(first)
+        .arg(last);
+}
+
+// The dataset's fields as a client knows them from the service's schema.
+TDAFieldList LocationFields()
+{
+    const struct
+    {
+        const char *name;
+        TDADataType type;
+    } fields[] = {{"PK_LocationID", TDADataType::datGuid},       {"F_CreatedUserID", TDADataType::datGuid},
+                  {"CreatedDateTime", TDADataType::datDateTime}, {"F_ModifiedUserID", TDADataType::datGuid},
+                  {"ModifiedDateTime", TDADataType::datDateTime}, {"LocationName", TDADataType::datWideString},
+                  {"LocationAddress", TDADataType::datMemo},     {"LocationPhone1", TDADataType::datWideString},
+                  {"LocationPhone2", TDADataType::datWideString}, {"LocationFax", TDADataType::datWideString},
+                  {"LocationEMail", TDADataType::datWideString}, {"LocationWeb", TDADataType::datWideString},
+                  {"LocationComments", TDADataType::datMemo},    {"SortIndex", TDADataType::datInteger}};
+    TDAFieldList list;
+    for (const auto &f : fields) {
+        TDAField field;
+        field.Name = QString::fromLatin1(f.name);
+        field.DataType = f.type;
+        field.InPrimaryKey = list.isEmpty();
+        field.Required = list.isEmpty();
+        list << field;
+    }
+    return list;
+}
+
+enum LocationField { fKey, fCreatedBy, fCreated, fModifiedBy, fModified, fName, fAddress, fPhone1, fPhone2, fFax, fEMail, fWeb, fComments, fSortIndex };
+
+const QDateTime kModified = WallClock(QDate(2026, 12, 1)).addSecs(9 * 3600);
+
+QString Inserted(int way, const DeltaShape &shape, int round, int i)
+{
+    return LocationKey(way + 1, shape.FirstStored + round * shape.Inserts + i);
+}
+
+// The delta a client sends: new rows whole, and the old values it read of every row it changes.
+TDADelta LocationDelta(const DeltaShape &shape, int round)
+{
+    TDADelta delta;
+    delta.LogicalName = QStringLiteral("DALocations");
+    delta.Fields = LocationFields();
+    const int n = int(delta.Fields.size());
+    delta.Changes.reserve(shape.Changes);
+    int rec = 0;
+    for (int i = 0; i < shape.Inserts; ++i) {
+        TDADeltaChange c(++rec, TDAChangeType::ctInsert, n);
+        c.SetNewValue(fKey, Inserted(0, shape, round, i));
+        c.SetNewValue(fCreatedBy, kBenchUser);
+        c.SetNewValue(fCreated, kModified.addSecs(i));
+        c.SetNewValue(fName, QStringLiteral("New location %1").arg(i));
+        c.SetNewValue(fAddress, QStringLiteral("New street %1").arg(i));
+        c.SetNewValue(fPhone1, QStringLiteral("043 %1").arg(i));
+        c.SetNewValue(fEMail, QStringLiteral("new%1@parish.example").arg(i));
+        c.SetNewValue(fSortIndex, i);
+        delta.Changes << c;
+    }
+    const auto setOld = [](TDADeltaChange &c, const StoredLocation &row) {
+        for (int f = 0; f <= fSortIndex; ++f)
+            c.SetOldValue(f, QVariant());
+        c.SetOldValue(fKey, row.Key);
+        c.SetOldValue(fCreatedBy, kBenchUser);
+        c.SetOldValue(fCreated, row.Created);
+        c.SetOldValue(fName, row.Name);
+        c.SetOldValue(fAddress, row.Address);
+        c.SetOldValue(fPhone1, row.Phone);
+        c.SetOldValue(fEMail, row.EMail);
+        c.SetOldValue(fSortIndex, row.SortIndex);
+    };
+    const int block = shape.Block(round, 0);
+    for (int i = 0; i < shape.Updates; ++i) {
+        TDADeltaChange c(++rec, TDAChangeType::ctUpdate, n);
+        setOld(c, Stored(block + i));
+        c.SetNewValue(fName, QStringLiteral("Renamed %1/%2").arg(round).arg(i));
+        c.SetNewValue(fSortIndex, -i);
+        c.SetNewValue(fModifiedBy, kBenchUser);
+        c.SetNewValue(fModified, kModified);
+        delta.Changes << c;
+    }
+    for (int i = 0; i < shape.Deletes; ++i) {
+        TDADeltaChange c(++rec, TDAChangeType::ctDelete, n);
+        setOld(c, Stored(block + shape.Updates + i));
+        delta.Changes << c;
+    }
+    return delta;
+}
+
+// The same changes, on the other way's rows, as the libpq reference makes them.
+std::vector<PlainChange> PlainLocationChanges(const DeltaShape &shape, int round)
+{
+    const auto text = [](const QString &s) { return s.toUtf8(); };
+    const auto time = [](const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8(); };
+    std::vector<PlainChange> changes;
+    changes.reserve(std::size_t(shape.Changes));
+    for (int i = 0; i < shape.Inserts; ++i)
+        changes.push_back({"ins",
+                           {text(Inserted(1, shape, round, i)), text(kBenchUser), time(kModified.addSecs(i)), QByteArray(), QByteArray(),
+                            text(QStringLiteral("New location %1").arg(i)), text(QStringLiteral("New street %1").arg(i)),
+                            text(QStringLiteral("043 %1").arg(i)), QByteArray(), QByteArray(),
+                            text(QStringLiteral("new%1@parish.example").arg(i)), QByteArray(), QByteArray(), QByteArray::number(i)}});
+    const int block = shape.Block(round, 1);
+    for (int i = 0; i < shape.Updates; ++i)
+        changes.push_back({"upd",
+                           {text(Stored(block + i).Key), text(QStringLiteral("Renamed %1/%2").arg(round).arg(i)), QByteArray::number(-i),
+                            text(kBenchUser), time(kModified)}});
+    for (int i = 0; i < shape.Deletes; ++i)
+        changes.push_back({"del", {text(Stored(block + shape.Updates + i).Key)}});
+    return changes;
+}
+
+void PrepareLocationStatements(const PlainConnection &pg)
+{
+    pg.Exec("SET search_path = dbo, public");
+    pg.Prepare("ins",
+               "INSERT INTO tblLocations (PK_LocationID, F_CreatedUserID, CreatedDateTime, F_ModifiedUserID, ModifiedDateTime, "
+               "LocationName, LocationAddress, LocationPhone1, LocationPhone2, LocationFax, LocationEMail, LocationWeb, "
+               "LocationComments, SortIndex) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14)",
+               14);
+    pg.Prepare("upd",
+               "UPDATE tblLocations SET LocationName = $2, SortIndex = $3, F_ModifiedUserID = $4, ModifiedDateTime = $5 "
+               "WHERE PK_LocationID = $1",
+               5);
+    pg.Prepare("del", "DELETE FROM tblLocations WHERE PK_LocationID = $1", 1);
+}
+
+std::vector<DeltaShape> DeltaShapes(const std::vector<int> &sizes)
+{
+    std::vector<DeltaShape> shapes;
+    int next = 1;
+    for (int changes : sizes) {
+        DeltaShape s;
+        s.Changes = changes;
+        s.Inserts = changes * 2 / 5;
+        s.Updates = changes * 2 / 5;
+        s.Deletes = changes - s.Inserts - s.Updates;
+        s.FirstStored = next;
+        next += s.Stored();
+        shapes.push_back(s);
+    }
+    return shapes;
+}
+
+// Both ways by turns, so that both meet the same load of the shared machine; the best of the rounds.
+int MeasureDeltas(int httpPort, const PlainConnection &pg, const std::vector<DeltaShape> &shapes)
+{
+    auto channel = std::make_shared<TROHTTPChannel>();
+    channel->SetTargetURL(QStringLiteral("http://127.0.0.1:%1/Bin").arg(httpPort));
+    channel->SetSessionID(QUuid::createUuid());
+    auto message = std::make_shared<TROMessage>();
+    std::unique_ptr<ROUser> user;
+    if (CoLogOnService::Create(message, channel)->VerifyUser(QStringLiteral("Quorva"), QStringLiteral("bench"), QString(), false, QString(), false,
+                                                            user) != 0)
+        throw std::runtime_error("the administrator's log-on was refused");
+    TDAProxyDataAdapter settings(CoSettingsService::Create(message, channel));
+    PrepareLocationStatements(pg);
+
+    std::printf("delta apply: locations through SettingsService.UpdateData over HTTP (TROHTTPChannel, logged on as an administrator), "
+                "beside libpq applying the same changes row by row (prepared statements, one transaction); best of %d\n",
+                kDeltaRounds);
+    std::printf("%9s %8s %8s %8s %11s %10s %10s %12s %8s\n", "changes", "inserts", "updates", "deletes", "MB sent", "HTTP s", "libpq s",
+                "HTTP ch/s", "ratio");
+    int status = 0;
+    for (const DeltaShape &shape : shapes) {
+        double http = 1e9, plain = 1e9;
+        qsizetype sent = 0;
+        for (int round = 0; round < kDeltaRounds; ++round) {
+            const QByteArray request = TDADataStreamer::WriteDeltas({LocationDelta(shape, round)});
+            sent = request.size();
+            QElapsedTimer t;
+            t.start();
+            const QList<TDADelta> reply = TDADataStreamer::ReadDeltas(settings.UpdateData(request));
+            const double seconds = double(t.nsecsElapsed()) / 1e9;
+            int resolved = 0;
+            for (const TDADeltaChange &c : reply.value(0).Changes)
+                if (c.Status == TDAChangeStatus::csResolved)
+                    ++resolved;
+                else if (status == 0) {
+                    std::fprintf(stderr, "change %d failed: %s\n", c.RecID, qPrintable(c.Message));
+                    status = 1;
+                }
+            if (resolved != shape.Changes)
+                status = 1;
+            http = std::min(http, seconds);
+            plain = std::min(plain, PlainApply(pg, PlainLocationChanges(shape, round)));
+        }
+        std::printf("%9d %8d %8d %8d %11.1f %10.3f %10.3f %12.0f %7.2fx\n", shape.Changes, shape.Inserts, shape.Updates, shape.Deletes,
+                    double(sent) / 1e6, http, plain, shape.Changes / http, http / plain);
+        std::fflush(stdout);
+    }
+    return status;
+}
+
 double Percentile(const std::vector<double> &sorted, double p)
 {
     return sorted.empty() ? 0.0 : sorted[std::min(sorted.size() - 1, std::size_t(p * double(sorted.size())))];
+}
+
+// The load of many clients, twice: the first round meets the empty pool.
+int MeasureLoad(int httpPort, int clients, int calls)
+{
+    std::printf("server load benchmark: Brennic on port %d, %d clients x %d calls (ProbeServer and "
+                "SettingsService.GetData of %d locations by turns), %d cores\n",
+                httpPort, clients, calls, kLocations, std::max(1, int(std::thread::hardware_concurrency())));
+    std::printf("%-18s %8s %8s %10s %10s %9s %9s %9s\n", "round", "calls", "lost", "seconds", "calls/s", "p50 ms", "p95 ms", "max ms");
+    int status = 0;
+    for (const char *name : {"first (cold pool)", "second"}) {
+        const Round r = Load(httpPort, clients, calls);
+        std::printf("%-18s %8lld %8lld %10.2f %10.0f %9.1f %9.1f %9.1f\n", name, r.Answered + r.Lost, r.Lost, r.Seconds,
+                    double(r.Answered) / r.Seconds, Percentile(r.Latencies, 0.5), Percentile(r.Latencies, 0.95),
+                    r.Latencies.empty() ? 0.0 : r.Latencies.back());
+        std::fflush(stdout);
+        if (r.Lost != 0)
+            status = 1;
+    }
+    return status;
 }
 
 } // namespace
@@ -165,13 +442,24 @@ double Percentile(const std::vector<double> &sorted, double p)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QString urlText = argc > 1 ? QString::fromLocal8Bit(argv[1]) : qEnvironmentVariable("KESTROVA_TEST_PG");
-    const int clients = argc > 2 ? std::max(1, atoi(argv[2])) : 50;
-    const int calls = argc > 3 ? std::max(1, atoi(argv[3])) : 200;
+    QStringList args = app.arguments().mid(1);
+    const bool deltas = !args.isEmpty() && args.first() == QLatin1String("--delta");
+    if (deltas)
+        args.removeFirst();
+    const QString urlText = !args.isEmpty() && !args.first().isEmpty() ? args.first() : qEnvironmentVariable("KESTROVA_TEST_PG");
+    const int clients = !deltas && args.size() > 1 ? std::max(1, args[1].toInt()) : 50;
+    const int calls = !deltas && args.size() > 2 ? std::max(1, args[2].toInt()) : 200;
+    std::vector<int> sizes;
+    for (qsizetype i = 1; deltas && i < args.size(); ++i)
+        sizes.push_back(std::max(5, args[i].toInt()));
+    if (deltas && sizes.empty())
+        sizes = {1000, 100000};
     if (urlText.isEmpty()) {
-        std::fprintf(stderr, "usage: server_load_bench postgresql:///postgres?host=DIR&port=N&user=postgres [clients] [calls]\n");
+        std::fprintf(stderr, "usage: server_load_bench postgresql:///postgres?host=DIR&port=N&user=postgres [clients] [calls]\n"
+                             "       server_load_bench --delta [postgresql:///...] [changes ...]\n");
         return 2;
     }
+    const std::vector<DeltaShape> shapes = DeltaShapes(sizes);
     const QUrlQuery query{QUrl(urlText)};
     const QString host = query.queryItemValue(QStringLiteral("host"));
     const QString pgPort = query.queryItemValue(QStringLiteral("port"));
@@ -199,12 +487,16 @@ int main(int argc, char **argv)
                 RunScript(*setup, stage + QLatin1String(script));
             RunScript(*setup, QStringLiteral(KESTROVA_SOURCE_DIR "/server/database/NewDatabase.sql"));
             setup->NewCommand(QStringLiteral("INSERT INTO dbo.tblUsers (PK_UserID, LogonUsername, LogonPassword, F_Userlevel) "
-                                             "VALUES ('{B0000000-0000-0000-0000-000000000001}', 'bench', NULL, '%1')")
-                                  .arg(kAdministratorLevel))->Execute();
+                                             "VALUES ('%1', 'bench', NULL, '%2')")
+                                  .arg(kBenchUser, kAdministratorLevel))->Execute();
             setup->NewCommand(QStringLiteral("INSERT INTO dbo.tblLocations (PK_LocationID, LocationName, LocationAddress, CreatedDateTime, SortIndex) "
                                              "SELECT '{L' || i || '}', 'Church ' || i, 'Street ' || i, timestamp '2024-03-31 02:30' + i * interval '1 day', i "
                                              "FROM generate_series(1, %1) i")
                                   .arg(kLocations))->Execute();
+            if (!shapes.empty()) {
+                setup->NewCommand(StoredRowsSql(shapes.front().FirstStored, shapes.back().FirstStored + shapes.back().Stored() - 1))->Execute();
+                setup->NewCommand(QStringLiteral("ANALYZE dbo.tblLocations"))->Execute();
+            }
         }
 
         // A copy of the staging folder (hard links) with settings of its own.
@@ -246,19 +538,11 @@ int main(int argc, char **argv)
             } catch (const std::exception &) {
             }
         }
-        std::printf("server load benchmark: Brennic on port %d, %d clients x %d calls (ProbeServer and "
-                    "SettingsService.GetData of %d locations by turns), %d cores\n",
-                    httpPort, clients, calls, kLocations, std::max(1, int(std::thread::hardware_concurrency())));
-        std::printf("%-18s %8s %8s %10s %10s %9s %9s %9s\n", "round", "calls", "lost", "seconds", "calls/s", "p50 ms", "p95 ms",
-                    "max ms");
-        for (const char *name : {"first (cold pool)", "second"}) {
-            const Round r = Load(httpPort, clients, calls);
-            std::printf("%-18s %8lld %8lld %10.2f %10.0f %9.1f %9.1f %9.1f\n", name, r.Answered + r.Lost, r.Lost, r.Seconds,
-                        double(r.Answered) / r.Seconds, Percentile(r.Latencies, 0.5), Percentile(r.Latencies, 0.95),
-                        r.Latencies.empty() ? 0.0 : r.Latencies.back());
-            std::fflush(stdout);
-            if (r.Lost != 0)
-                status = 1;
+        if (deltas) {
+            const PlainConnection pg(host, pgPort, dbUser, dbName);
+            status = MeasureDeltas(httpPort, pg, shapes);
+        } else {
+            status = MeasureLoad(httpPort, clients, calls);
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <map>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -61,6 +63,14 @@ struct TDABusinessProcessor::TDeltaRun
         QVariantList Key;
     };
     QList<TWritten> ByCommand; // rows named commands wrote, answered once the delta is through
+    // Named commands, each read from the schema once for the delta: parsing a statement cost
+    // more than sending it. Each use starts from the parameters as first read.
+    struct TCommand
+    {
+        std::unique_ptr<TDAEDataset> Statement;
+        TDAParamCollection Fresh;
+    };
+    std::map<QString, TCommand> Commands;
 };
 
 TDABusinessProcessor::TDABusinessProcessor(const QString &referencedDataset)
@@ -252,6 +262,10 @@ std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStore
     }
     TStoredRows rows;
     auto take = [&](const TDAEDataset &read) {
+        QList<int> readColumns;
+        readColumns.reserve(dataset.Fields.size());
+        for (const TDAField &f : dataset.Fields)
+            readColumns << read.FieldIndex(f.Name);
         for (const QVariantList &values : read.Rows()) {
             TStoredRow stored;
             stored.Found = true;
@@ -259,7 +273,7 @@ std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStore
             stored.Known = QList<bool>(dataset.Fields.size(), false);
             QVariantList key;
             for (int i = 0; i < dataset.Fields.size(); ++i) {
-                const int column = read.FieldIndex(dataset.Fields[i].Name);
+                const int column = readColumns[i];
                 if (column < 0)
                     continue;
                 const QVariant &value = values.at(column);
@@ -342,7 +356,7 @@ TDABusinessProcessor::TStoredRow TDABusinessProcessor::CheckStoredRow(IDAConnect
         if (!read)
             throw EDAException(QStringLiteral("Dataset \"%1\" cannot be changed").arg(dataset.Name));
         if (!read->isEmpty())
-            stored = read->begin().value();
+            stored = read->values().constFirst();
     }
     const EDAException conflict(DAChangedByAnotherUserMessage(dataset.Name));
     if (!stored.Found)
@@ -357,12 +371,20 @@ TDABusinessProcessor::TStoredRow TDABusinessProcessor::CheckStoredRow(IDAConnect
 }
 
 void TDABusinessProcessor::RunNamedCommand(IDAConnection &connection, const TDASchema &schema, const TDASchemaDataset &dataset,
-                                           const QString &commandName, const TDADeltaChange &change, const TStoredRow *stored) const
+                                           const QString &commandName, const TDADeltaChange &change, const TStoredRow *stored,
+                                           TDeltaRun &run) const
 {
     const TDAFieldList &fields = *m_fields;
+    TDeltaRun::TCommand &command = run.Commands[commandName];
+    if (!command.Statement) {
+        command.Statement = schema.NewCommand(connection, commandName);
+        command.Fresh = command.Statement->GetParams();
+    } else {
+        command.Statement->GetParams() = command.Fresh;
+    }
+    TDAEDataset *const statement = command.Statement.get();
     // A named command takes each field's value under the field's name and the old value under
     // "OLD_" + name; a field an update does not set keeps its stored value.
-    const std::unique_ptr<TDAEDataset> statement = schema.NewCommand(connection, commandName);
     for (TDAParam &p : statement->GetParams()) {
         const bool old = p.Name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive);
         const QString fieldName = old ? p.Name.mid(4) : p.Name;
@@ -424,7 +446,7 @@ void TDABusinessProcessor::ProcessChange(IDAConnection &connection, const TDASch
 
     if (!commandName.isEmpty()) {
         RunNamedCommand(connection, schema, dataset, commandName, change,
-                        change.ChangeType == TDAChangeType::ctUpdate && stored.Found ? &stored : nullptr);
+                        change.ChangeType == TDAChangeType::ctUpdate && stored.Found ? &stored : nullptr, run);
         if (change.ChangeType != TDAChangeType::ctDelete) {
             if (newKey)
                 run.ByCommand << TDeltaRun::TWritten{index, sent, change, *newKey};
@@ -469,8 +491,9 @@ void TDABusinessProcessor::AnswerWrittenRows(IDAConnection &connection, const TD
     const std::optional<TStoredRows> rows = keys.isEmpty() ? std::optional<TStoredRows>(TStoredRows()) : ReadStoredRows(connection, dataset, keys, false);
     for (const TDeltaRun::TWritten &w : run.ByCommand) {
         const std::optional<QString> text = keyText(dataset, w.Key);
-        const TStoredRow *row = rows && text && rows->contains(*text) ? &*rows->find(*text) : nullptr;
-        answerServerValues(*m_fields, schemaIndex, w.Sent, w.Change, row ? &row->Values : nullptr, row ? &row->Known : nullptr,
+        // By value: the optimiser cannot see that a found iterator of a hash is never null.
+        const TStoredRow row = rows && text ? rows->value(*text) : TStoredRow();
+        answerServerValues(*m_fields, schemaIndex, w.Sent, w.Change, row.Found ? &row.Values : nullptr, row.Found ? &row.Known : nullptr,
                            reply.Changes[w.Index]);
     }
 }

@@ -103,7 +103,7 @@ private:
     TStoredRow CheckStoredRow(IDAConnection &connection, const TDASchemaDataset &dataset, const QList<int> &schemaIndex,
                               const TDADeltaChange &sent, TDeltaRun &run) const;
     void RunNamedCommand(IDAConnection &connection, const TDASchema &schema, const TDASchemaDataset &dataset,
-                         const QString &commandName, const TDADeltaChange &change, const TStoredRow *stored) const;
+                         const QString &commandName, const TDADeltaChange &change, const TStoredRow *stored, TDeltaRun &run) const;
     void ProcessChange(IDAConnection &connection, const TDASchema &schema, const TDASchemaDataset &dataset,
                        const QList<int> &schemaIndex, TDADeltaChange &change, TDADeltaChange &answer, int index, TDeltaRun &run);
     // Reads the rows named commands wrote, once for the delta, and answers what the database set.
