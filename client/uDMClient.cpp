@@ -613,8 +613,10 @@ bool TDMClient::SessionLost(const QString &error)
     // Out of the refused call's handling: the check makes a call of its own.
     if (m_autoSchedule->Following())
         QTimer::singleShot(0, this, [self = QPointer<TDMClient>(this), loggedOn] {
-            if (self)
-                self->m_autoSchedule->AfterSessionLoss(loggedOn);
+            // Read once and checked, so that the optimised build sees no null follower used.
+            TDMClient *const client = self.data();
+            if (TAutoScheduleFollower *const follower = client ? client->m_autoSchedule.get() : nullptr)
+                follower->AfterSessionLoss(loggedOn);
         });
     AddToLog(loggedOn ? llInformation : llWarning, kDMClient, QStringLiteral("SessionLost"),
              loggedOn ? QStringLiteral("Logged on again as ") + m_user->UserName : QStringLiteral("Not logged on again"));

@@ -328,9 +328,11 @@ public:
     // The focus has just come to now.
     void Arrived(QWidget *now)
     {
-        if (m_widget && m_widget != now && m_widget->isVisible()) {
-            Settle(m_widget);
-            const qint64 differing = XServer::DifferingPixels(m_focused, XServer::OnScreen(m_widget, kMarkMargin));
+        // Read once and checked, so that the optimised build sees no null widget used.
+        QWidget *const before = m_widget.data();
+        if (before && before != now && before->isVisible()) {
+            Settle(before);
+            const qint64 differing = XServer::DifferingPixels(m_focused, XServer::OnScreen(before, kMarkMargin));
             if (differing < kMarkPixels)
                 unmarked << m_name;
             ++looked;

@@ -366,7 +366,7 @@ TEST_F(ContactsData, StoredValuesOfTheMaskedFieldsAreShownAndSavedUnchanged)
                                                                {QStringLiteral("edState"), {QStringLiteral("state"), QStringLiteral("FamilyState")}},
                                                                {QStringLiteral("edZip"), {QStringLiteral("zip"), QStringLiteral("FamilyZip")}}};
     const auto literal = [](const QString &value) { return QLatin1Char('\'') + value + QLatin1Char('\''); };
-    for (int i = 0; i < stored.first().size(); ++i) {
+    for (int i = 0; i < stored.value(0).size(); ++i) {
         const QString key = QStringLiteral("{B0000000-0000-0000-0000-0000000000%1}").arg(i, 2, 10, QLatin1Char('0'));
         const QString family = QStringLiteral("{B1000000-0000-0000-0000-0000000000%1}").arg(i, 2, 10, QLatin1Char('0'));
         server->Sql(QStringLiteral("INSERT INTO tblContacts (PK_ContactID, FirstName, LastName, phone1, state, zip) VALUES ('%1', 'Pat', 'Shape%2', %3, %4, %5);"

@@ -234,7 +234,7 @@ TEST_F(ContactsX, WhatIsTypedIntoAMaskedFieldIsStoredAsTypedInBothDialogs)
     controller.Data().DAContactList().Open();
     controller.Data().DAFamilyList().Open();
     ASSERT_FALSE(rows.isEmpty());
-    for (int row = 0; row < rows.first().size(); ++row)
+    for (int row = 0; row < rows.value(0).size(); ++row)
         for (const Dialog &d : dialogs) {
             SCOPED_TRACE(std::string(d.Name) + " row " + std::to_string(row));
             const QString person = QStringLiteral("Typed%1%2").arg(QString::fromLatin1(d.Name)).arg(row);
