@@ -743,6 +743,12 @@ const ClientInstallation &InstalledClient()
     return installed;
 }
 
+const ClientInstallation &NotInstalled()
+{
+    static const ClientInstallation none;
+    return none;
+}
+
 // One ordinary user of the installed client, in folders of its own: the home, with the user's
 // registry store beside a copy of the machine's, where the client keeps the user's session
 // files, and a desktop opener that notes what it is handed.
@@ -784,13 +790,13 @@ QString PrepareUser(ClientUser &user, const ClientInstallation &installed)
 }
 
 // What the user's environment points the client to: the home, the registry stores, the opener.
-ScopedEnvironment UsersEnvironment(const ClientUser &user)
+std::unique_ptr<ScopedEnvironment> UsersEnvironment(const ClientUser &user)
 {
-    return ScopedEnvironment{{"HOME", Encoded(user.home)},
-                             {"XDG_STATE_HOME", QByteArray()},
-                             {"XDG_CONFIG_HOME", QByteArray()},
-                             {"KESTROVA_REGISTRY_DIR", Encoded(user.registry)},
-                             {"PATH", Encoded(user.bin) + ':' + qgetenv("PATH")}};
+    return std::unique_ptr<ScopedEnvironment>(new ScopedEnvironment{{"HOME", Encoded(user.home)},
+                                                                    {"XDG_STATE_HOME", QByteArray()},
+                                                                    {"XDG_CONFIG_HOME", QByteArray()},
+                                                                    {"KESTROVA_REGISTRY_DIR", Encoded(user.registry)},
+                                                                    {"PATH", Encoded(user.bin) + ':' + qgetenv("PATH")}});
 }
 
 // The version of the client update the server holds at a user's first start.
@@ -841,6 +847,37 @@ void FirstStart(const ClientInstallation &installed, RealBrennic &server, Dialog
 
 const char *const kNeedsRoot = "installing into a folder of root's and starting the client as another user needs root";
 
+// An ordinary user's first start of the installed client (FirstStart), in that user's folders;
+// each test looks at one thing it left.
+class InstalledClientStart : public EndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        EndToEnd::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (::geteuid() != 0)
+            GTEST_SKIP() << kNeedsRoot;
+        ASSERT_EQ(installed.failure, QString());
+        ASSERT_EQ(PrepareUser(folders, installed), QString());
+        environment = UsersEnvironment(folders);
+        ASSERT_NO_FATAL_FAILURE(FirstStart(installed, Server(), script, factory, whatsNewShown));
+        ASSERT_TRUE(factory.loopRan);
+    }
+    void TearDown() override
+    {
+        environment.reset();
+        EndToEnd::TearDown();
+    }
+
+    // Installed only where it can be: by root.
+    const ClientInstallation &installed = ::geteuid() == 0 ? InstalledClient() : NotInstalled();
+    ClientUser folders;
+    std::unique_ptr<ScopedEnvironment> environment;
+    int whatsNewShown = 0;
+};
+
 } // namespace
 
 TEST_F(EndToEnd, TheDocsInstallAComputerWithTheClientOnlyByTheInstallScript)
@@ -869,18 +906,8 @@ TEST_F(EndToEnd, AClientInstalledAsTheDocsSayHoldsNoSecretAndWhatItsUsersRun)
               QStringLiteral("False"));
 }
 
-TEST_F(EndToEnd, AnUpdateWaitingOnTheServerIsLeftToAnAdministratorWhenAnOrdinaryUserStartsTheInstalledClient)
+TEST_F(InstalledClientStart, AnUpdateWaitingOnTheServerIsLeftToAnAdministratorWhenAnOrdinaryUserStartsTheInstalledClient)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << kNeedsRoot;
-    const ClientInstallation &installed = InstalledClient();
-    ASSERT_EQ(installed.failure, QString());
-    ClientUser folders;
-    ASSERT_EQ(PrepareUser(folders, installed), QString());
-    const ScopedEnvironment environment = UsersEnvironment(folders);
-    int whatsNewShown = 0;
-    ASSERT_NO_FATAL_FAILURE(FirstStart(installed, Server(), script, factory, whatsNewShown));
-    ASSERT_TRUE(factory.loopRan);
     ASSERT_EQ(prompt.Prompts().size(), 1);
     TVOResourceHandler texts;
     texts.LoadResourceFile(installed.target + QStringLiteral("/Quorva.lng"));
@@ -891,18 +918,8 @@ TEST_F(EndToEnd, AnUpdateWaitingOnTheServerIsLeftToAnAdministratorWhenAnOrdinary
     EXPECT_EQ(IndexOf(lines, QStringLiteral("Updating client")), -1);
 }
 
-TEST_F(EndToEnd, TheInstalledClientKeepsAnOrdinaryUsersSessionFilesInTheUsersFolder)
+TEST_F(InstalledClientStart, TheInstalledClientKeepsAnOrdinaryUsersSessionFilesInTheUsersFolder)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << kNeedsRoot;
-    const ClientInstallation &installed = InstalledClient();
-    ASSERT_EQ(installed.failure, QString());
-    ClientUser folders;
-    ASSERT_EQ(PrepareUser(folders, installed), QString());
-    const ScopedEnvironment environment = UsersEnvironment(folders);
-    int whatsNewShown = 0;
-    ASSERT_NO_FATAL_FAILURE(FirstStart(installed, Server(), script, factory, whatsNewShown));
-    ASSERT_TRUE(factory.loopRan);
     const QStringList lines = FileLines(folders.state + QStringLiteral("/session.txt"));
     EXPECT_EQ(IndexOf(lines, QStringLiteral("Missing report folder")), -1) << "the report layouts are installed";
     EXPECT_NE(IndexOf(lines, QStringLiteral("Quorva\tSession files: ") + installed.target), -1) << lines.join(QLatin1Char('\n')).toStdString();
@@ -911,18 +928,8 @@ TEST_F(EndToEnd, TheInstalledClientKeepsAnOrdinaryUsersSessionFilesInTheUsersFol
     EXPECT_FALSE(QFileInfo::exists(installed.target + QStringLiteral("/session.txt")));
 }
 
-TEST_F(EndToEnd, TheWhatsNewPageAnOrdinaryUserAskedNotToSeeAgainStaysAwayAtTheNextStart)
+TEST_F(InstalledClientStart, TheWhatsNewPageAnOrdinaryUserAskedNotToSeeAgainStaysAwayAtTheNextStart)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << kNeedsRoot;
-    const ClientInstallation &installed = InstalledClient();
-    ASSERT_EQ(installed.failure, QString());
-    ClientUser folders;
-    ASSERT_EQ(PrepareUser(folders, installed), QString());
-    const ScopedEnvironment environment = UsersEnvironment(folders);
-    int whatsNewShown = 0;
-    ASSERT_NO_FATAL_FAILURE(FirstStart(installed, Server(), script, factory, whatsNewShown));
-    ASSERT_TRUE(factory.loopRan);
     EXPECT_EQ(whatsNewShown, 1);
     EXPECT_EQ(IniFile::readString(folders.state + QStringLiteral("/Settings.ini"), TClientConfiguration::Section,
                                   QStringLiteral("ShowWhatsNew"), QString()),
@@ -943,34 +950,14 @@ TEST_F(EndToEnd, TheWhatsNewPageAnOrdinaryUserAskedNotToSeeAgainStaysAwayAtTheNe
     EXPECT_EQ(whatsNewShown, 0);
 }
 
-TEST_F(EndToEnd, GettingStartedHandsTheInstalledGuideToTheDesktopsOpener)
+TEST_F(InstalledClientStart, GettingStartedHandsTheInstalledGuideToTheDesktopsOpener)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << kNeedsRoot;
-    const ClientInstallation &installed = InstalledClient();
-    ASSERT_EQ(installed.failure, QString());
-    ClientUser folders;
-    ASSERT_EQ(PrepareUser(folders, installed), QString());
-    const ScopedEnvironment environment = UsersEnvironment(folders);
-    int whatsNewShown = 0;
-    ASSERT_NO_FATAL_FAILURE(FirstStart(installed, Server(), script, factory, whatsNewShown));
-    ASSERT_TRUE(factory.loopRan);
     EXPECT_TRUE(WaitFor([&] { return FileBytes(folders.opened).contains(QUrl::fromLocalFile(installed.guide).toString().toUtf8()); }, 10s))
         << FileBytes(folders.opened).toStdString();
 }
 
-TEST_F(EndToEnd, TheInstalledProgramStartedByAnOrdinaryUserLogsOnWithTheAccountAndReportsItsCrashInTheUsersFolder)
+TEST_F(InstalledClientStart, TheInstalledProgramStartedByAnOrdinaryUserLogsOnWithTheAccountAndReportsItsCrashInTheUsersFolder)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << kNeedsRoot;
-    const ClientInstallation &installed = InstalledClient();
-    ASSERT_EQ(installed.failure, QString());
-    ClientUser folders;
-    ASSERT_EQ(PrepareUser(folders, installed), QString());
-    const ScopedEnvironment environment = UsersEnvironment(folders);
-    int whatsNewShown = 0;
-    ASSERT_NO_FATAL_FAILURE(FirstStart(installed, Server(), script, factory, whatsNewShown));
-    ASSERT_TRUE(factory.loopRan);
 
     // The installed program itself, started by that user: it logs on with the account, as the
     // last start asked, and runs with its log in the user's folder.

@@ -11,6 +11,7 @@
 #include "plugins/events/uRecurrence.h"
 
 #include "testsupport/LogCapture.h"
+#include "testsupport/ModuleLogWalk.h"
 #include "testsupport/QtPrinters.h"
 #include "ui/PromptService.h"
 #include "ui/TDATableModel.h"
@@ -405,19 +406,8 @@ TEST_F(EventsDialogs, WithoutTheHostsLogEveryLineGoesToTheSessionLogAndNothingRa
     TDATableModel model(&module.Data().DAScheduledMinistryFunctions);
     ShowRefusedEdits(&model, &grid);
     Controller().AttachHost(nullptr);
-    const struct
-    {
-        const char *Location;
-        std::function<void()> Write;
-    } writes[] = {
-        {"OwnLine", [&] { Controller().WriteLog(QorLogLevel::Warning, {QStringLiteral("OwnLine")}, QStringLiteral("written")); }},
-        {"HandlerFailure", [&] { QorLogFailure(&Controller(), QStringLiteral("HandlerFailure"), std::runtime_error("failed")); }},
-        {"cxGrdViewEditValueChanged", [&] { emit model.editFailed(QStringLiteral("refused")); }},
-    };
-    for (const auto &write : writes) {
-        EXPECT_NO_THROW(write.Write()) << write.Location;
-        EXPECT_TRUE(log.lines().join(QLatin1Char('\n')).contains(QString::fromLatin1(write.Location))) << write.Location << " in the session log";
-    }
+    kestrova::test::ExpectEveryLineInTheSessionLog(Controller(), QString(), log,
+                                                   {{"cxGrdViewEditValueChanged", [&] { emit model.editFailed(QStringLiteral("refused")); }}});
     EXPECT_EQ(prompt.Prompts().size(), 1) << "the refused edit is told as well";
     Controller().AttachHost(&host);
 }

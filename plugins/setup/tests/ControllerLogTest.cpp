@@ -1,39 +1,17 @@
-// Where the set-up module's lines go while the host has no log to take them (before it is set,
-// or after it went): into the session log the host and its modules share.
+// Where the set-up module's lines go while the host has no log to take them.
 #include "plugins/setup/hcRvSetupController.h"
 
-#include "testsupport/LogCapture.h"
-
-#include <algorithm>
-#include <functional>
-#include <stdexcept>
-
-#include <gtest/gtest.h>
-
-using kestrova::test::LogCapture;
+#include "testsupport/ModuleLogWalk.h"
 
 namespace {
+
+using namespace kestrova::test;
 
 TEST(SetupLog, WithoutTheHostsLogEveryLineGoesToTheSessionLogAndNothingRaises)
 {
     LogCapture log;
     TRvSetupController controller;
-    const struct
-    {
-        const char *Location;
-        std::function<void()> Write;
-    } writes[] = {
-        {"OwnLine", [&] { controller.WriteLog(QorLogLevel::Warning, {QStringLiteral("OwnLine")}, QStringLiteral("written")); }},
-        {"HandlerFailure",
-         [&] { QorGuarded(&controller, QStringLiteral("HandlerFailure"), [] { throw std::runtime_error("failed"); }); }},
-    };
-    for (const auto &write : writes) {
-        EXPECT_NO_THROW(write.Write()) << write.Location;
-        const QString expected = QStringLiteral("\tRvSetup\t") + QString::fromLatin1(write.Location);
-        const QStringList lines = log.lines();
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(expected); }))
-            << write.Location << " in the session log:\n" << lines.join(QLatin1Char('\n')).toStdString();
-    }
+    ExpectEveryLineInTheSessionLog(controller, QStringLiteral("RvSetup"), log);
 }
 
 } // namespace
