@@ -69,6 +69,14 @@ struct TDABusinessProcessor::TDeltaRun
     {
         std::unique_ptr<TDAEDataset> Statement;
         TDAParamCollection Fresh;
+        // For each parameter: the delta's field, the schema's field and whether it takes the old value.
+        struct TSource
+        {
+            int Field;
+            int SchemaField;
+            bool Old;
+        };
+        QList<TSource> Sources;
     };
     std::map<QString, TCommand> Commands;
 };
@@ -379,17 +387,21 @@ void TDABusinessProcessor::RunNamedCommand(IDAConnection &connection, const TDAS
     if (!command.Statement) {
         command.Statement = schema.NewCommand(connection, commandName);
         command.Fresh = command.Statement->GetParams();
+        // A named command takes each field's value under the field's name and the old value
+        // under "OLD_" + name.
+        for (const TDAParam &p : std::as_const(command.Fresh)) {
+            const bool old = p.Name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive);
+            const QString fieldName = old ? p.Name.mid(4) : p.Name;
+            command.Sources << TDeltaRun::TCommand::TSource{DAFindField(fields, fieldName), DAFindField(dataset.Fields, fieldName), old};
+        }
     } else {
         command.Statement->GetParams() = command.Fresh;
     }
     TDAEDataset *const statement = command.Statement.get();
-    // A named command takes each field's value under the field's name and the old value under
-    // "OLD_" + name; a field an update does not set keeps its stored value.
+    // A field an update does not set keeps its stored value.
+    qsizetype source = 0;
     for (TDAParam &p : statement->GetParams()) {
-        const bool old = p.Name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive);
-        const QString fieldName = old ? p.Name.mid(4) : p.Name;
-        const int i = DAFindField(fields, fieldName);
-        const int si = DAFindField(dataset.Fields, fieldName);
+        const auto [i, si, old] = command.Sources[source++];
         if (i >= 0 && (old ? change.HasOldValue(i) : change.HasNewValue(i)))
             p.Value = old ? change.OldValue(i) : change.NewValue(i);
         else if (stored && si >= 0 && stored->Known[si])

@@ -24,8 +24,13 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 void boundValues(const TDASQLParamText &parsed, const TDAParamCollection &params, QVariantList &values, QList<TDADataType> &declared)
 {
-    for (const QString &name : parsed.Names) {
-        const TDAParam *p = params.FindParam(name);
+    // The parameters read from a statement stand in its order, each name once; while they do,
+    // the k-th is the k-th name's, and no look-up needs the name's case folded.
+    bool inOrder = true;
+    for (int k = 0; k < parsed.Names.size(); ++k) {
+        const QString &name = parsed.Names[k];
+        inOrder = inOrder && k < params.Count() && params[k].Name == name;
+        const TDAParam *p = inOrder ? &params[k] : params.FindParam(name);
         if (!p)
             throw EDAException(QStringLiteral("Parameter \"%1\" not found").arg(name));
         values << p->Value;
