@@ -29,4 +29,13 @@ FOUNDATION_EXPORT QStringList SplitBatches(const QStringList &lines, Trailing tr
 // Both steps on a whole file's text.
 FOUNDATION_EXPORT QStringList SplitBatches(const QByteArray &text, Trailing trailing = Trailing::Run);
 
+// The text as an SQL string literal: single quotes around, each inner quote doubled. For the
+// texts programs compose (scripts, the client's conditions); a statement takes values bound.
+inline QString Quoted(const QString &text)
+{
+    QString inner = text;
+    inner.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + inner + QLatin1Char('\'');
+}
+
 } // namespace SqlScript

@@ -4,18 +4,15 @@
 // changes shape by the caller who wrote it. Header-only, as the host and every plug-in use it.
 #pragma once
 
+#include "foundation/SqlScript.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace ClientSqlFragments {
 
-// The text as an SQL string literal: single quotes around, each inner quote doubled.
-inline QString Quoted(const QString &text)
-{
-    QString inner = text;
-    inner.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + inner + QLatin1Char('\'');
-}
+// The text as an SQL string literal, quoted as every program quotes it.
+using SqlScript::Quoted;
 
 // "(column='value')"
 inline QString Equals(const QString &column, const QString &value)

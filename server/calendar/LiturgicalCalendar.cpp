@@ -1,5 +1,7 @@
 #include "server/calendar/LiturgicalCalendar.h"
 
+#include "foundation/SqlScript.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -207,11 +209,6 @@ QString csvField(const QString &value)
     return QLatin1Char('"') + QString(value).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
-QString sqlText(const QString &value)
-{
-    return QLatin1Char('\'') + QString(value).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
-}
-
 QStringList rowValues(const CalendarDay &r)
 {
     return {QString::number(r.id), QString::number(r.calYear), QString::number(r.calMonth), QString::number(r.calDay),
@@ -330,7 +327,7 @@ QByteArray CalendarSql(const QList<CalendarDay> &rows)
             QStringList pieces;
             for (int col = 0; col < v.size(); ++col) {
                 const bool text = col == 5 || col == 6 || col == 7 || col == 8 || col == 11 || col == 12 || col == 14;
-                pieces << (text ? sqlText(v[col]) : v[col]);
+                pieces << (text ? SqlScript::Quoted(v[col]) : v[col]);
             }
             out += QStringLiteral("    (") + pieces.join(QStringLiteral(", ")) + (i + 1 < end ? QStringLiteral("),\n")
                                                                                           : QStringLiteral(");\n"));

@@ -8,6 +8,7 @@
 #include "foundation/FileResolver.h"
 #include "foundation/QorDateTime.h"
 #include "foundation/QuorvaLogFile.h"
+#include "foundation/SqlScript.h"
 #include "foundation/uCommon.h"
 #include "remoting/RODiscovery.h"
 #include "remoting/ROErrors.h"
@@ -598,5 +599,7 @@ QString TDMServer::FormatSQLDate(const QDate &date)
 
 QString TDMServer::QuoteSQLText(const QString &text)
 {
-    return QString(text).replace(QLatin1Char('\''), QLatin1String("''"));
+    // The literal's inside, as the scripts this text goes into put the quotes themselves.
+    const QString quoted = SqlScript::Quoted(text);
+    return quoted.mid(1, quoted.size() - 2);
 }

@@ -32,10 +32,6 @@ QString Message(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
-QString Literal(const QString &text)
-{
-    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
-}
 
 int Execute(IDAConnection &connection, const QString &sql)
 {
@@ -408,7 +404,7 @@ bool TStelvarSetup::Build(Run &run, bool migrate)
 {
     IDAConnection &maintenance = *run.maintenance;
     Log(QStringLiteral("Starting db creation"));
-    Log(QStringLiteral("Query : SELECT datname FROM pg_database WHERE datname = ") + Literal(run.name));
+    Log(QStringLiteral("Query : SELECT datname FROM pg_database WHERE datname = ") + SqlScript::Quoted(run.name));
     if (DatabaseMaintenance::Exists(maintenance, run.name)) {
         // Declining keeps the database and the settings file as they are.
         if (!run.prompts.AskYesNo || !run.prompts.AskYesNo(ExistsCaption, ExistsText))

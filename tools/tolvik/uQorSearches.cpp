@@ -6,6 +6,7 @@
 #include "foundation/FileResolver.h"
 #include "foundation/IniFile.h"
 #include "foundation/QuorvaLogFile.h"
+#include "foundation/SqlScript.h"
 #include "foundation/uCommon.h"
 #include "foundation/uRegistry.h"
 
@@ -308,7 +309,7 @@ QString TRegSearch::ValueText(ValueType type, const QByteArray &data)
         const QString value = QString::fromUtf8(data);
         if (value.isEmpty())
             return {};
-        return QLatin1Char('\'') + QString(value).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+        return SqlScript::Quoted(value);
     }
     case ValueType::ExpandString: return QString::fromUtf8(data);
     case ValueType::Integer: {
