@@ -18,7 +18,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUuid>
 
+#include <chrono>
 #include <csignal>
 #include <memory>
 
@@ -135,6 +137,26 @@ public:
         } catch (const std::exception &) {
             return false;
         }
+    }
+
+    // A client's session over the wire, as the desktop client holds one.
+    struct Session
+    {
+        std::shared_ptr<TROHTTPChannel> Channel = std::make_shared<TROHTTPChannel>();
+        std::shared_ptr<TROMessage> Message = std::make_shared<TROMessage>();
+    };
+    // Logged on with that name and password; the answer of the log-on (0: logged on) in answer.
+    Session LogOn(const QString &name, const QString &password, std::chrono::seconds timeout, int &answer) const
+    {
+        Session session;
+        session.Channel->SetTargetURL(URL());
+        session.Channel->SetSessionID(QUuid::createUuid());
+        session.Channel->SetTimeout(timeout);
+        session.Message->SetClientID(session.Channel->SessionID());
+        std::unique_ptr<ROUser> user;
+        answer = CoLogOnService::Create(session.Message, session.Channel)
+                     ->VerifyUser(QStringLiteral("Quorva"), name, password, false, QString(), false, user);
+        return session;
     }
 
     void ClearUsersAndSettings()

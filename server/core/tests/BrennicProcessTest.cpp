@@ -286,22 +286,12 @@ protected:
             Server().AddUser(QStringLiteral("{B0000000-0000-0000-0000-00000000B0B0}"), QStringLiteral("loader"), kPassword, 1);
     }
 
-    struct Session
-    {
-        std::shared_ptr<TROHTTPChannel> Channel = std::make_shared<TROHTTPChannel>();
-        std::shared_ptr<TROMessage> Message = std::make_shared<TROMessage>();
-    };
+    using Session = kestrova::test::RealBrennic::Session;
     static Session LogOn()
     {
-        Session session;
-        session.Channel->SetTargetURL(Server().URL());
-        session.Channel->SetSessionID(QUuid::createUuid());
-        session.Channel->SetTimeout(120s);
-        session.Message->SetClientID(session.Channel->SessionID());
-        std::unique_ptr<ROUser> user;
-        EXPECT_EQ(CoLogOnService::Create(session.Message, session.Channel)
-                      ->VerifyUser(QStringLiteral("Quorva"), QStringLiteral("loader"), kPassword, false, QString(), false, user),
-                  0);
+        int answer = -1;
+        Session session = Server().LogOn(QStringLiteral("loader"), kPassword, 120s, answer);
+        EXPECT_EQ(answer, 0);
         return session;
     }
     // The rows of the first table, or "refused: " and the error.

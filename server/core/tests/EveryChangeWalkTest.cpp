@@ -239,11 +239,7 @@ private:
     QHash<QString, QVariantList> m_anchors;
 };
 
-struct TSession
-{
-    std::shared_ptr<TROHTTPChannel> Channel = std::make_shared<TROHTTPChannel>();
-    std::shared_ptr<TROMessage> Message = std::make_shared<TROMessage>();
-};
+using TSession = kestrova::test::RealBrennic::Session;
 
 class EveryChangeWalk : public kestrova::test::RealBrennicSuite
 {
@@ -258,17 +254,10 @@ protected:
 
     static TSession LogOn(const TLevel &level)
     {
-        TSession session;
-        session.Channel->SetTargetURL(Server().URL());
-        session.Channel->SetSessionID(QUuid::createUuid());
+        int answer = -1;
         // A change the server does not answer in this time is a server that stopped answering.
-        session.Channel->SetTimeout(60s);
-        session.Message->SetClientID(session.Channel->SessionID());
-        std::unique_ptr<ROUser> user;
-        EXPECT_EQ(CoLogOnService::Create(session.Message, session.Channel)
-                      ->VerifyUser(QStringLiteral("Quorva"), QLatin1String(level.Login), kPassword, false, QString(), false, user),
-                  0)
-            << level.Name;
+        TSession session = Server().LogOn(QLatin1String(level.Login), kPassword, 60s, answer);
+        EXPECT_EQ(answer, 0) << level.Name;
         return session;
     }
 
