@@ -9,6 +9,8 @@
 // applying the same changes row by row through prepared statements in one transaction.
 //   server_load_bench [libpq URL] [clients] [calls per client]
 //   server_load_bench --delta [libpq URL] [changes ...]      (default 1000 and 100000)
+//   (--rows N after --delta: N more stored locations that no delta touches, to see that the
+//   cost of a change does not grow with the table)
 //   (default URL: $KESTROVA_TEST_PG, as scripts/pg url prints it)
 #include "Quorva_Data_Service_Intf.h"
 #include "dataaccess/IDAConnection.h"
@@ -446,6 +448,11 @@ int main(int argc, char **argv)
     const bool deltas = !args.isEmpty() && args.first() == QLatin1String("--delta");
     if (deltas)
         args.removeFirst();
+    int padding = 0;
+    if (deltas && args.size() >= 2 && args.first() == QLatin1String("--rows")) {
+        padding = std::max(0, args[1].toInt());
+        args.remove(0, 2);
+    }
     const QString urlText = !args.isEmpty() && !args.first().isEmpty() ? args.first() : qEnvironmentVariable("KESTROVA_TEST_PG");
     const int clients = !deltas && args.size() > 1 ? std::max(1, args[1].toInt()) : 50;
     const int calls = !deltas && args.size() > 2 ? std::max(1, args[2].toInt()) : 200;
@@ -456,7 +463,7 @@ int main(int argc, char **argv)
         sizes = {1000, 100000};
     if (urlText.isEmpty()) {
         std::fprintf(stderr, "usage: server_load_bench postgresql:///postgres?host=DIR&port=N&user=postgres [clients] [calls]\n"
-                             "       server_load_bench --delta [postgresql:///...] [changes ...]\n");
+                             "       server_load_bench --delta [--rows N] [postgresql:///...] [changes ...]\n");
         return 2;
     }
     const std::vector<DeltaShape> shapes = DeltaShapes(sizes);
@@ -494,7 +501,9 @@ int main(int argc, char **argv)
                                              "FROM generate_series(1, %1) i")
                                   .arg(kLocations))->Execute();
             if (!shapes.empty()) {
-                setup->NewCommand(StoredRowsSql(shapes.front().FirstStored, shapes.back().FirstStored + shapes.back().Stored() - 1))->Execute();
+                const int last = shapes.back().FirstStored + shapes.back().Stored() - 1;
+                setup->NewCommand(StoredRowsSql(shapes.front().FirstStored, last + padding))->Execute();
+                std::printf("the table holds %d locations\n", kLocations + last + padding);
                 setup->NewCommand(QStringLiteral("ANALYZE dbo.tblLocations"))->Execute();
             }
         }
