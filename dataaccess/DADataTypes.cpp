@@ -268,3 +268,18 @@ int DAFindField(const TDAFieldList &fields, const QString &name)
             return i;
     return -1;
 }
+
+bool DASameValue(const QVariant &a, const QVariant &b, TDADataType type, bool ignoreCase)
+{
+    if (DAIsNull(a) || DAIsNull(b))
+        return DAIsNull(a) && DAIsNull(b);
+    try {
+        const QVariant x = DAConvertValue(a, type);
+        const QVariant y = DAConvertValue(b, type);
+        if (ignoreCase && DAValueKind(type) == TDAValueKind::Text)
+            return x.toString().compare(y.toString(), Qt::CaseInsensitive) == 0;
+        return x == y;
+    } catch (const EDAException &) {
+        return false;
+    }
+}

@@ -52,6 +52,9 @@ DATAACCESS_EXPORT TDADataType DADataTypeOfValue(const QVariant &value);
 // bool, QDateTime, QByteArray); null stays null. Throws EDAException when it cannot.
 DATAACCESS_EXPORT QVariant DAConvertValue(const QVariant &value, TDADataType type);
 DATAACCESS_EXPORT bool DAIsNull(const QVariant &value);
+// Whether two values are the same value of the type: both null, or equal once converted (text
+// without regard to case where ignoreCase). A value the type cannot take equals nothing.
+DATAACCESS_EXPORT bool DASameValue(const QVariant &a, const QVariant &b, TDADataType type, bool ignoreCase = false);
 // True when a non-null value already is the canonical QVariant of the kind (DAConvertValue
 // would give it back unchanged), so callers on hot paths can skip the conversion.
 DATAACCESS_EXPORT bool DAIsCanonical(const QVariant &value, TDAValueKind kind);

@@ -11,17 +11,6 @@
 
 namespace {
 
-bool sameValue(const QVariant &a, const QVariant &b, TDADataType type)
-{
-    if (DAIsNull(a) || DAIsNull(b))
-        return DAIsNull(a) && DAIsNull(b);
-    try {
-        return DAConvertValue(a, type) == DAConvertValue(b, type);
-    } catch (const EDAException &) {
-        return false;
-    }
-}
-
 // Keys as the database matches them (case ignored), so that rows read for many keys at once find
 // the change that asked for them. A key that cannot be put in that form is read on its own.
 std::optional<QString> keyText(const TDASchemaDataset &dataset, const QVariantList &key)
@@ -136,8 +125,7 @@ QList<int> TDABusinessProcessor::ComparedFields(const TDADeltaChange &change) co
     // A delete removes every value the client read; an update of changed fields only those it sets.
     const bool all = change.ChangeType == TDAChangeType::ctDelete || m_updateMode == TDAUpdateMode::updWhereAll;
     for (int i = 0; i < fields.size(); ++i)
-        if (!fields[i].ReadOnly && !fields[i].InPrimaryKey && change.HasOldValue(i)
-            && !m_uncompared.contains(fields[i].Name, Qt::CaseInsensitive) && (all || change.HasNewValue(i)))
+        if (m_comparable[i] && change.HasOldValue(i) && (all || change.HasNewValue(i)))
             compared << i;
     return compared;
 }
@@ -183,6 +171,10 @@ bool TDABusinessProcessor::ProcessDelta(IDAConnection &connection, const TDASche
     reply.Changes.clear();
     reply.Changes.reserve(delta.Changes.size());
     m_fields = &delta.Fields;
+    // Which fields a change may be judged on, once for the delta rather than for every change.
+    m_comparable.clear();
+    for (const TDAField &f : delta.Fields)
+        m_comparable << (!f.ReadOnly && !f.InPrimaryKey && !m_uncompared.contains(f.Name, Qt::CaseInsensitive));
     TDeltaRun run;
     bool ok = true;
     auto fail = [&](TDADeltaChange &change, TDADeltaChange &answer, const EDAException &e) {
@@ -372,7 +364,7 @@ TDABusinessProcessor::TStoredRow TDABusinessProcessor::CheckStoredRow(IDAConnect
     const TDAFieldList &fields = *m_fields;
     for (int i : ComparedFields(sent)) {
         const int si = schemaIndex[i];
-        if (stored.Known[si] && !sameValue(sent.OldValue(i), stored.Values[si], fields[i].DataType))
+        if (stored.Known[si] && !DASameValue(sent.OldValue(i), stored.Values[si], fields[i].DataType))
             throw conflict;
     }
     return stored;
@@ -425,12 +417,12 @@ void answerServerValues(const TDAFieldList &fields, const QList<int> &schemaInde
     for (int i = 0; i < fields.size(); ++i) {
         const QVariant clientValue = sent.HasNewValue(i) ? sent.NewValue(i) : sent.OldValue(i);
         QVariant serverValue = change.HasNewValue(i) ? change.NewValue(i) : change.OldValue(i);
-        bool isServers = change.HasNewValue(i) && !sameValue(change.NewValue(i), clientValue, fields[i].DataType);
+        bool isServers = change.HasNewValue(i) && !DASameValue(change.NewValue(i), clientValue, fields[i].DataType);
         if (row && known->at(schemaIndex[i])) {
             serverValue = row->at(schemaIndex[i]);
             isServers = true;
         }
-        if (isServers && !sameValue(serverValue, clientValue, fields[i].DataType))
+        if (isServers && !DASameValue(serverValue, clientValue, fields[i].DataType))
             answer.SetNewValue(i, DAIsNull(serverValue) ? QVariant() : DAConvertValue(serverValue, fields[i].DataType));
     }
 }

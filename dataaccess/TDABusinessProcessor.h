@@ -120,4 +120,5 @@ private:
     QStringList m_uncompared;
     bool m_dropFailedChanges = false;
     const TDAFieldList *m_fields = nullptr;
+    QList<bool> m_comparable; // by field of the delta being processed
 };

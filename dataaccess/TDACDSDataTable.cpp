@@ -10,21 +10,6 @@
 
 namespace {
 
-bool sameValue(const QVariant &a, const QVariant &b, TDADataType type, bool ignoreCase = false)
-{
-    if (DAIsNull(a) || DAIsNull(b))
-        return DAIsNull(a) && DAIsNull(b);
-    try {
-        const QVariant x = DAConvertValue(a, type);
-        const QVariant y = DAConvertValue(b, type);
-        if (ignoreCase && DAValueKind(type) == TDAValueKind::Text)
-            return x.toString().compare(y.toString(), Qt::CaseInsensitive) == 0;
-        return x == y;
-    } catch (const EDAException &) {
-        return false;
-    }
-}
-
 int compareValues(const QVariant &a, const QVariant &b, TDADataType type)
 {
     if (DAIsNull(a) || DAIsNull(b))
@@ -241,7 +226,7 @@ void TDACDSDataTable::Refresh()
             bool same = true;
             for (int i = 0; i < m_fields.size() && same; ++i)
                 if (m_fields[i].InPrimaryKey)
-                    same = sameValue(r.Values[i], key.value(k++), m_fields[i].DataType);
+                    same = DASameValue(r.Values[i], key.value(k++), m_fields[i].DataType);
             if (same) {
                 m_recNo = v;
                 break;
@@ -320,7 +305,7 @@ std::function<bool(const QVariantList &)> TDACDSDataTable::MasterLink() const
     return [this, masterIndex, masterValues](const QVariantList &values) {
         bool show = true;
         for (int i = 0; i < masterIndex.size() && show; ++i)
-            show = !DAIsNull(masterValues[i]) && sameValue(values[masterIndex[i]], masterValues[i], m_fields[masterIndex[i]].DataType);
+            show = !DAIsNull(masterValues[i]) && DASameValue(values[masterIndex[i]], masterValues[i], m_fields[masterIndex[i]].DataType);
         return show;
     };
 }
@@ -406,7 +391,7 @@ bool TDACDSDataTable::Locate(const QString &fieldName, const QVariant &value)
     RequireBrowse("locate");
     const int f = FieldIndexOrThrow(fieldName);
     for (int v = 0; v < m_visible.size(); ++v)
-        if (sameValue(m_rows[m_visible[v]].Values[f], value, m_fields[f].DataType, true)) {
+        if (DASameValue(m_rows[m_visible[v]].Values[f], value, m_fields[f].DataType, true)) {
             SetRecNo(v);
             return true;
         }
@@ -508,7 +493,7 @@ void TDACDSDataTable::Post()
         Row *row = CurrentRow();
         bool changed = false;
         for (int i = 0; i < m_fields.size(); ++i)
-            changed = changed || !sameValue(row->Values[i], m_buffer[i], m_fields[i].DataType);
+            changed = changed || !DASameValue(row->Values[i], m_buffer[i], m_fields[i].DataType);
         row->Values = m_buffer;
         if (changed && !row->Inserted && !row->Modified) {
             row->Modified = true;
@@ -576,7 +561,7 @@ void TDACDSDataTable::Delete()
         for (int r = int(d->m_rows.size()) - 1; r >= 0; --r) {
             bool match = true;
             for (int i = 0; i < d->m_detailFields.size() && match; ++i)
-                match = sameValue(d->m_rows[r].Values[d->FieldIndexOrThrow(d->m_detailFields[i])],
+                match = DASameValue(d->m_rows[r].Values[d->FieldIndexOrThrow(d->m_detailFields[i])],
                                   row->Values[FieldIndexOrThrow(d->m_masterFields[i])], TDADataType::datString);
             if (match)
                 d->m_rows.removeAt(r);
@@ -651,7 +636,7 @@ TDADelta TDACDSDataTable::BuildDelta(Part part) const
                 continue;
             }
             c.SetOldValue(i, r->Original[i]);
-            if (type == TDAChangeType::ctUpdate && !sameValue(r->Values[i], r->Original[i], m_fields[i].DataType))
+            if (type == TDAChangeType::ctUpdate && !DASameValue(r->Values[i], r->Original[i], m_fields[i].DataType))
                 c.SetNewValue(i, r->Values[i]);
         }
         delta.Changes << c;

@@ -14,8 +14,8 @@
 #include "remoting/ROMessage.h"
 #include "server/core/uLogOnGate.h"
 #include "testsupport/RealBrennic.h"
+#include "testsupport/SchemaValues.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QMap>
@@ -32,6 +32,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using kestrova::test::SchemaValue;
+using kestrova::test::SqlLiteral;
 
 // A data service's generic operations under its catalogue name, whichever service it is.
 class TNamedDataService : public TDataAbstractService_Proxy
@@ -96,75 +98,6 @@ const TLevel kLevels[] = {
 };
 const QString kPassword = QStringLiteral("Walker-Secret1");
 
-bool SameValue(const QVariant &a, const QVariant &b, TDADataType type)
-{
-    if (DAIsNull(a) || DAIsNull(b))
-        return DAIsNull(a) && DAIsNull(b);
-    try {
-        return DAConvertValue(a, type) == DAConvertValue(b, type);
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
-QString Digest(const QString &salt)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(salt.toUtf8(), QCryptographicHash::Md5).toHex());
-}
-
-// The n-th value of a field of the kind its type and size take, told apart by salt: keys and
-// references are braced GUID texts as the database stores them, texts fill the field's size
-// (with letters beyond ASCII where the field takes them), memos run long.
-QVariant ValueOf(const TDAField &field, int n, const QString &salt)
-{
-    const QString digest = Digest(salt + QString::number(n));
-    switch (DAValueKind(field.DataType)) {
-    case TDAValueKind::Text: {
-        if (field.DataType == TDADataType::datGuid || field.Size == 38)
-            return QUuid::createUuidV5(QUuid(), salt + QString::number(n)).toString(QUuid::WithBraces).toUpper();
-        const bool wide = field.DataType == TDADataType::datWideString || field.DataType == TDADataType::datWideMemo ||
-                          field.DataType == TDADataType::datMemo;
-        const int size = field.Size > 0 ? field.Size : 600;
-        QString text = QChar(u'a' + n % 26) + digest;
-        const QString fill = wide ? QStringLiteral(" Ærø-Ünï") : QStringLiteral(" walk");
-        while (text.size() < size)
-            text += fill;
-        return text.left(size);
-    }
-    case TDAValueKind::Int32:
-    case TDAValueKind::Int64:
-        // A key must not meet a stored row (the calendar numbers its days from 1).
-        return field.InPrimaryKey ? 900000000 + int(digest.left(5).toInt(nullptr, 16)) * 16 + n % 16 : n + 1;
-    case TDAValueKind::Double:
-        return 1.5 + n;
-    case TDAValueKind::Boolean:
-        return n % 2 == 1;
-    case TDAValueKind::DateTime:
-        return QDateTime(QDate(2026, 1, 1).addDays(n), QTime(3, 4, 5));
-    case TDAValueKind::Bytes:
-        return QByteArray("\x00\x01\xfe\xff", 4) + digest.toLatin1();
-    case TDAValueKind::None:
-        break;
-    }
-    return {};
-}
-
-QString Literal(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case QMetaType::QDateTime:
-        return QStringLiteral("'%1'").arg(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    case QMetaType::QByteArray:
-        return QStringLiteral("'\\x%1'::bytea").arg(QString::fromLatin1(value.toByteArray().toHex()));
-    case QMetaType::QString:
-        return QStringLiteral("'%1'").arg(value.toString().replace(QLatin1Char('\''), QStringLiteral("''")));
-    default:
-        return value.toString();
-    }
-}
-
 // Why a refusal would not tell a planner what happened: empty, or the text of a crash, of the
 // program's insides or of the database's. Empty when it is plain.
 QString Unclear(const QString &message)
@@ -223,14 +156,14 @@ public:
         const auto anchors = m_anchors.constFind((dataset.TableName + QLatin1Char('.') + field.Name).toLower());
         if (!dataset.TableName.isEmpty() && anchors != m_anchors.cend())
             return anchors->at(n % anchors->size());
-        return ValueOf(field, n, salt);
+        return SchemaValue(field, n, salt);
     }
 
     // A value of the field other than the one given (a Boolean or an anchor has two).
     QVariant Other(const TDASchemaDataset &dataset, const TDAField &field, const QVariant &old, int n, const QString &salt) const
     {
         QVariant value = Of(dataset, field, n, salt);
-        for (int k = n + 1; SameValue(value, old, field.DataType) && k < n + 3; ++k)
+        for (int k = n + 1; DASameValue(value, old, field.DataType) && k < n + 3; ++k)
             value = Of(dataset, field, k, salt);
         return value;
     }
@@ -335,7 +268,7 @@ protected:
                 row << (field.ReadOnly ? QVariant() : values.Of(dataset, field, 0, salt + field.Name));
                 if (!field.ReadOnly) {
                     columns << field.Name;
-                    literals << Literal(row.last());
+                    literals << SqlLiteral(row.last());
                 }
             }
             inserts += QStringLiteral("INSERT INTO dbo.%1 (%2) VALUES (%3);\n")

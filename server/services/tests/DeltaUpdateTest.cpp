@@ -7,6 +7,7 @@
 #include "server/services/uResourceService.h"
 #include "server/services/uSettingsService.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/SchemaValues.h"
 #include "testsupport/ServiceHarness.h"
 
 #include "dataaccess/TDADataStreamer.h"
@@ -33,39 +34,6 @@ struct TUpdatable
     QList<int> Changeable; // the fields the tests change
     bool OwnRows = false;  // its table holds one user's own rows: the last save wins
 };
-
-// The n-th value (0 stored first, then the planners' values) of a field, and its SQL literal.
-QVariant ValueOf(const TDAField &field, int n, const QString &salt)
-{
-    switch (DAValueKind(field.DataType)) {
-    case TDAValueKind::Text:
-        if (field.DataType == TDADataType::datGuid || field.Size == 38)
-            return QStringLiteral("{%1-0000-4000-8000-%2}").arg(qHash(salt) % 100000000, 8, 10, QLatin1Char('0')).arg(n, 12, 10, QLatin1Char('0'));
-        return (QStringLiteral("vab").at(n) + salt).left(field.Size > 0 ? field.Size : 40);
-    case TDAValueKind::Int32:
-    case TDAValueKind::Int64:
-        return n + 1;
-    case TDAValueKind::Boolean:
-        return n > 0;
-    case TDAValueKind::DateTime:
-        return QDateTime(QDate(2026, 1, 2 + n), QTime(3, 4, 5));
-    case TDAValueKind::Double:
-        return 1.5 + n;
-    default:
-        return {};
-    }
-}
-
-QString Literal(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    if (value.typeId() == QMetaType::QDateTime)
-        return QStringLiteral("'%1'").arg(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    if (value.typeId() == QMetaType::QString)
-        return QStringLiteral("'%1'").arg(value.toString());
-    return value.toString();
-}
 
 class DeltaUpdates : public kestrova::test::ServiceHarness
 {
@@ -110,11 +78,11 @@ protected:
                 QStringList literals;
                 for (int i = 0; i < dataset.Fields.size(); ++i) {
                     const TDAField &f = dataset.Fields[i];
-                    u.Stored << (f.ReadOnly ? QVariant() : ValueOf(f, 0, u.Salt + f.Name));
+                    u.Stored << (f.ReadOnly ? QVariant() : kestrova::test::SchemaValue(f, 0, u.Salt + f.Name));
                     if (!u.Stored[i].isValid())
                         continue;
                     columns << f.Name;
-                    literals << Literal(u.Stored[i]);
+                    literals << kestrova::test::SqlLiteral(u.Stored[i]);
                     if (!f.InPrimaryKey && !references.contains((dataset.TableName + QLatin1Char('.') + f.Name).toLower()) &&
                         !Untouched().contains(f.Name))
                         u.Changeable << i;
@@ -136,7 +104,7 @@ protected:
             QStringList key;
             for (int i = 0; i < dataset.Fields.size(); ++i)
                 if (dataset.Fields[i].InPrimaryKey)
-                    key << dataset.Fields[i].Name + QStringLiteral(" = ") + Literal(all[n].Stored[i]);
+                    key << dataset.Fields[i].Name + QStringLiteral(" = ") + kestrova::test::SqlLiteral(all[n].Stored[i]);
             reads << QStringLiteral("SELECT %1, to_jsonb(t)::text FROM dbo.%2 t WHERE %3").arg(n).arg(dataset.TableName, key.join(QStringLiteral(" AND ")));
         }
         QList<QJsonObject> rows(all.size());
@@ -184,11 +152,12 @@ protected:
         return change;
     }
 
-    // The n-th value of a changeable field of the dataset.
+    // The n-th value of a changeable field of the dataset: 0 is stored, 1 and 3 differ from it
+    // (a Boolean takes 1 for odd n).
     static TDADeltaChange Setting(const TUpdatable &u, const QVariantList &old, int changeable, int n)
     {
         const int field = u.Changeable[changeable];
-        return Change(old, field, ValueOf(u.Dataset->Fields[field], n, u.Salt + u.Dataset->Fields[field].Name));
+        return Change(old, field, kestrova::test::SchemaValue(u.Dataset->Fields[field], n, u.Salt + u.Dataset->Fields[field].Name));
     }
 };
 
@@ -228,7 +197,7 @@ TEST_F(DeltaUpdates, TheLaterOfTwoChangesToOneFieldIsRefusedWhileDifferentFields
     const QList<QJsonObject> afterA = Rows(all);
     int ownRows = 0;
     for (const TUpdatable &u : all) {
-        const TDADeltaChange b = Send(u, Setting(u, u.Stored, 0, 2));
+        const TDADeltaChange b = Send(u, Setting(u, u.Stored, 0, 3));
         if (u.OwnRows) {
             ++ownRows;
             EXPECT_EQ(b.Status, TDAChangeStatus::csResolved) << u.Dataset->Name.toStdString() << ": " << b.Message.toStdString();
@@ -247,7 +216,7 @@ TEST_F(DeltaUpdates, TheLaterOfTwoChangesToOneFieldIsRefusedWhileDifferentFields
     // A field the other did not change: both changes stand (a dataset with one such field has no other).
     for (const TUpdatable &u : all)
         if (u.Changeable.size() > 1) {
-            const TDADeltaChange other = Send(u, Setting(u, u.Stored, 1, 2));
+            const TDADeltaChange other = Send(u, Setting(u, u.Stored, 1, 3));
             EXPECT_EQ(other.Status, TDAChangeStatus::csResolved) << u.Dataset->Name.toStdString() << ": " << other.Message.toStdString();
         }
     const QList<QJsonObject> merged = Rows(all);
@@ -284,7 +253,7 @@ TEST_F(DeltaUpdates, ADeleteFromAStaleReadIsRefusedAndTheRowKeptWhileAFreshOneDe
         // Read again, the row deletes.
         QVariantList fresh = u.Stored;
         const int field = u.Changeable[0];
-        fresh[field] = ValueOf(u.Dataset->Fields[field], 1, u.Salt + u.Dataset->Fields[field].Name);
+        fresh[field] = kestrova::test::SchemaValue(u.Dataset->Fields[field], 1, u.Salt + u.Dataset->Fields[field].Name);
         const TDADeltaChange again = Send(u, Deletion(u, fresh));
         EXPECT_EQ(again.Status, TDAChangeStatus::csResolved) << again.Message.toStdString();
     }
