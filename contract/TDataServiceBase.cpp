@@ -16,9 +16,10 @@ void TDataServiceBase::ProtectEdits()
 {
     // Planners edit the same rows at once: a change whose old values of the fields it sets are
     // no longer the stored ones is refused instead of silently undoing the other's edit. Every
-    // save stamps who changed the row and when; that alone is no conflict.
-    m_service.SetDefaultUpdateMode(TDAUpdateMode::updWhereChanged,
-                                   {QStringLiteral("ModifiedDateTime"), QStringLiteral("F_ModifiedUserID")});
+    // save stamps who changed the row and when, and every log-on the time of the last one; those
+    // alone are no conflict, also for a delete, which compares every other value it read.
+    m_service.SetDefaultUpdateMode(TDAUpdateMode::updWhereChanged, {QStringLiteral("ModifiedDateTime"), QStringLiteral("F_ModifiedUserID"),
+                                                                     QStringLiteral("LastLoginDate")});
 }
 
 bool TDataServiceBase::queryInterface(const QUuid &interfaceId, void **object)

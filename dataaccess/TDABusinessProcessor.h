@@ -43,6 +43,7 @@ public:
     // Fields the mode never compares: those every save sets, such as who changed the row last
     // and when, so that two saves of different fields do not refuse each other over them.
     void SetUncomparedFields(const QStringList &fieldNames) { m_uncompared = fieldNames; }
+    QStringList GetUncomparedFields() const { return m_uncompared; }
 
     // Called for each change before it is written; may read and replace its new values.
     std::function<void(TDABusinessProcessor &, TDADeltaChange &)> OnBeforeProcessDelta;

@@ -163,7 +163,11 @@ TSettingsService::TSettingsService(const TSettingsServiceContext &context)
     });
     SetCommandCheck([this](const QString &command, const DataParameterArray &parameters) { CheckCommand(command, parameters); });
 
-    DataService().BusinessProcessor(kUsers).OnBeforeProcessDelta = [](TDABusinessProcessor &processor, TDADeltaChange &change) {
+    TDABusinessProcessor &users = DataService().BusinessProcessor(kUsers);
+    // The secrets are written and never read back: what a client holds of them is what it typed,
+    // with no stored value to compare, so that it may delete the account it just made.
+    users.SetUncomparedFields(users.GetUncomparedFields() << kPassword << kSecretAnswer);
+    users.OnBeforeProcessDelta = [](TDABusinessProcessor &processor, TDADeltaChange &change) {
         // Only a password the change sets is new; the old value of one it does not set is
         // what the client read, never a password to hash again.
         if (change.ChangeType == TDAChangeType::ctDelete || !processor.HasField(kPassword) || !processor.HasNewValue(change, kPassword))

@@ -109,6 +109,21 @@ TEST_F(SettingsServiceTest, UsersInsertedByAnAdministratorAreStoredHashedAndRead
     LogOn(QStringLiteral("carol"), QStringLiteral("Carol-Pw1"));
 }
 
+TEST_F(SettingsServiceTest, AnAccountJustMadeIsDeletedThoughItsClientHoldsTheTypedSecretsAndTheUserLoggedOnSince)
+{
+    ProxyDataAdapter adapter(Settings(Administrator()));
+    TDACDSDataTable users(QStringLiteral("tblUsers"), &adapter);
+    users.Open();
+    InsertUser(users, kDave, QStringLiteral("dave"), QStringLiteral("Dave-Pw1"));
+    users.ApplyUpdates();
+    // The server stamps the log-on; the client's row still holds what was typed.
+    LogOn(QStringLiteral("dave"), QStringLiteral("Dave-Pw1"));
+    ASSERT_TRUE(users.Locate(QStringLiteral("PK_UserID"), kDave));
+    users.Delete();
+    users.ApplyUpdates();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM dbo.tblUsers WHERE PK_UserID = '%1'").arg(kDave)), QStringLiteral("0"));
+}
+
 TEST_F(SettingsServiceTest, EditingAUserKeepsTheStoredSecretsAndANewPasswordIsHashed)
 {
     ProxyDataAdapter adapter(Settings(Administrator()));
