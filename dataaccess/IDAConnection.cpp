@@ -1,5 +1,7 @@
 #include "dataaccess/IDAConnection.h"
 
+#include "dataaccess/DAException.h"
+
 IDAConnection::~IDAConnection() = default;
 
 void IDAConnection::RunInSavepoint(const std::function<void()> &work)
@@ -14,6 +16,32 @@ void IDAConnection::RunInSavepoint(const std::function<void()> &work)
         throw;
     }
     ReleaseSavepoint(name);
+}
+
+void IDAConnection::Queue(TDAEDataset &statement, bool keepRows)
+{
+    TDAAnswer answer;
+    try {
+        statement.Open();
+        answer.RowsAffected = statement.GetRowsAffected();
+        if (keepRows) {
+            answer.Fields = statement.GetFields();
+            answer.Rows = statement.TakeRows();
+        }
+        statement.Close();
+    } catch (const EDAException &e) {
+        answer.Failure = e;
+    }
+    m_answers.push_back(std::move(answer));
+}
+
+TDAAnswer IDAConnection::TakeAnswer()
+{
+    if (m_answers.empty())
+        throw EDAException(QStringLiteral("No statement sent ahead is waiting for its answer"));
+    TDAAnswer answer = std::move(m_answers.front());
+    m_answers.pop_front();
+    return answer;
 }
 
 QString IDAConnection::QuoteIdentifier(const QString &identifier) const

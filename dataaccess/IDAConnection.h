@@ -3,13 +3,26 @@
 #pragma once
 
 #include "dataaccess/DADataTypes.h"
+#include "dataaccess/DAException.h"
 #include "dataaccess/DataAccessExport.h"
 #include "dataaccess/TDAEDataset.h"
 
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+
+// The answer of a statement sent ahead (IDAConnection::Queue): what Open would have kept, or the
+// failure the statement met.
+struct TDAAnswer
+{
+    std::optional<EDAException> Failure;
+    int RowsAffected = 0;
+    TDAFieldList Fields;
+    QList<QVariantList> Rows;
+};
 
 class DATAACCESS_EXPORT IDAConnection
 {
@@ -55,6 +68,17 @@ public:
     // undone and the exception passes on; the transaction stays usable.
     void RunInSavepoint(const std::function<void()> &work);
 
+    // Sends the statement as it is bound now and leaves its answer for TakeAnswer, in the order
+    // sent, so that a run of statements waits on the database once rather than once each; the
+    // statement may be bound and queued again at once. Anything else run on the connection first
+    // waits for every answer outstanding. keepRows: whether the answer keeps the rows returned.
+    // A driver that cannot send ahead runs the statement at once.
+    virtual void Queue(TDAEDataset &statement, bool keepRows);
+    // The oldest answer not yet taken. Throws when none is outstanding, and when the connection
+    // failed (its outstanding answers are lost then, and so is its transaction).
+    virtual TDAAnswer TakeAnswer();
+    virtual int QueuedCount() const { return int(m_answers.size()); }
+
     virtual std::unique_ptr<TDAEDataset> NewDataset(const QString &sql) = 0;
     std::unique_ptr<TDAEDataset> NewCommand(const QString &sql) { return NewDataset(sql); }
     virtual std::unique_ptr<TDAEStoredProcedure> NewStoredProcedure(const QString &name) = 0;
@@ -76,6 +100,9 @@ public:
     virtual QString GetFieldSQLType(const TDAField &field) const = 0;
     virtual QString BuildCreateTableSQL(const TDAFieldList &fields, const QString &tableName) const = 0;
     virtual void CreateTable(const TDAFieldList &fields, const QString &tableName) = 0;
+
+protected:
+    std::deque<TDAAnswer> m_answers; // answers read and not yet taken, oldest first
 
 private:
     QString m_name;

@@ -5,6 +5,7 @@
 
 #include <QSet>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,6 +36,9 @@ std::optional<QString> keyText(const TDASchemaDataset &dataset, const QVariantLi
 // Keys read in one statement: enough to make the reads a small part of a large delta, few
 // enough that the statement stays short.
 constexpr int kKeysPerRead = 256;
+// Statements sent ahead of their answers: the answers are taken down to this many once twice as
+// many wait, so the database works on the ones sent while the next are bound.
+constexpr std::size_t kAhead = 256;
 
 } // namespace
 
@@ -68,6 +72,18 @@ struct TDABusinessProcessor::TDeltaRun
         QList<TSource> Sources;
     };
     std::map<QString, TCommand> Commands;
+    // Without a savepoint per change (none is dropped alone), statements go ahead of their
+    // answers, which are taken in the order sent.
+    bool Ahead = false;
+    const TDASchemaDataset *Dataset = nullptr;
+    const QList<int> *SchemaIndex = nullptr;
+    struct TQueued
+    {
+        int Index;
+        bool Generated;
+        TDADeltaChange Sent; // for a generated statement: the change as the client sent it
+    };
+    std::deque<TQueued> Queued;
 };
 
 TDABusinessProcessor::TDABusinessProcessor(const QString &referencedDataset)
@@ -176,19 +192,10 @@ bool TDABusinessProcessor::ProcessDelta(IDAConnection &connection, const TDASche
     for (const TDAField &f : delta.Fields)
         m_comparable << (!f.ReadOnly && !f.InPrimaryKey && !m_uncompared.contains(f.Name, Qt::CaseInsensitive));
     TDeltaRun run;
+    run.Ahead = !m_dropFailedChanges;
+    run.Dataset = &dataset;
+    run.SchemaIndex = &schemaIndex;
     bool ok = true;
-    auto fail = [&](TDADeltaChange &change, TDADeltaChange &answer, const EDAException &e) {
-        answer.Status = TDAChangeStatus::csFailed;
-        answer.Message = DAClientMessage(e);
-        m_failures << e.Message();
-        for (int i = 0; i < answer.FieldCount(); ++i)
-            answer.ClearNewValue(i);
-        bool canContinue = false;
-        if (OnProcessError)
-            OnProcessError(*this, change, e, canContinue);
-        if (!canContinue || !m_dropFailedChanges)
-            ok = false;
-    };
     // The stored rows the changes are judged on, read and locked for the whole delta at once.
     QList<QVariantList> keys;
     for (const TDADeltaChange &change : delta.Changes)
@@ -224,23 +231,71 @@ bool TDABusinessProcessor::ProcessDelta(IDAConnection &connection, const TDASche
                 ProcessChange(connection, schema, dataset, schemaIndex, change, answer, index, run);
             answer.Status = TDAChangeStatus::csResolved;
         } catch (const EDAException &e) {
-            fail(change, answer, e);
+            // A change sent ahead may have failed first; then this one was not attempted.
+            TakeAnswers(connection, delta, reply, run, 0, ok);
+            if (ok)
+                ok = FailChange(change, answer, e);
+            else
+                answer = TDADeltaChange(change.RecID, change.ChangeType, int(delta.Fields.size()));
         }
         change.Status = answer.Status;
         change.Message = answer.Message;
         reply.Changes << std::move(answer);
+        if (run.Queued.size() >= 2 * kAhead)
+            TakeAnswers(connection, delta, reply, run, kAhead, ok);
     }
+    TakeAnswers(connection, delta, reply, run, 0, ok); // every answer, so that none is left for the next user
     if (ok && !run.ByCommand.isEmpty()) {
         try {
             AnswerWrittenRows(connection, dataset, schemaIndex, run, reply);
         } catch (const EDAException &e) {
             const TDeltaRun::TWritten &first = run.ByCommand.first();
-            fail(delta.Changes[first.Index], reply.Changes[first.Index], e);
+            FailChange(delta.Changes[first.Index], reply.Changes[first.Index], e);
             ok = false;
         }
     }
     m_fields = nullptr;
     return ok;
+}
+
+bool TDABusinessProcessor::FailChange(TDADeltaChange &change, TDADeltaChange &answer, const EDAException &e)
+{
+    answer.Status = TDAChangeStatus::csFailed;
+    answer.Message = DAClientMessage(e);
+    m_failures << e.Message();
+    for (int i = 0; i < answer.FieldCount(); ++i)
+        answer.ClearNewValue(i);
+    bool canContinue = false;
+    if (OnProcessError)
+        OnProcessError(*this, change, e, canContinue);
+    return canContinue && m_dropFailedChanges;
+}
+
+void TDABusinessProcessor::TakeAnswers(IDAConnection &connection, TDADelta &delta, TDADelta &reply, TDeltaRun &run, std::size_t keep,
+                                       bool &ok)
+{
+    while (run.Queued.size() > keep) {
+        const TDeltaRun::TQueued queued = std::move(run.Queued.front());
+        run.Queued.pop_front();
+        TDADeltaChange &change = delta.Changes[queued.Index];
+        TDADeltaChange &answer = reply.Changes[queued.Index];
+        std::optional<EDAException> failure;
+        try {
+            // Throws when the connection failed, for this change and every one after it.
+            const TDAAnswer result = connection.TakeAnswer();
+            failure = result.Failure;
+            if (ok && !failure && queued.Generated)
+                AnswerGenerated(*run.Dataset, *run.SchemaIndex, queued.Sent, change, result, answer);
+        } catch (const EDAException &e) {
+            failure = e;
+        }
+        if (ok && failure)
+            ok = FailChange(change, answer, *failure);
+        else if (!ok)
+            answer = TDADeltaChange(change.RecID, change.ChangeType, int(delta.Fields.size())); // not run, or undone with the transaction
+        change.Status = answer.Status;
+        change.Message = answer.Message;
+    }
 }
 
 std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStoredRows(IDAConnection &connection, const TDASchemaDataset &dataset,
@@ -372,7 +427,7 @@ TDABusinessProcessor::TStoredRow TDABusinessProcessor::CheckStoredRow(IDAConnect
 
 void TDABusinessProcessor::RunNamedCommand(IDAConnection &connection, const TDASchema &schema, const TDASchemaDataset &dataset,
                                            const QString &commandName, const TDADeltaChange &change, const TStoredRow *stored,
-                                           TDeltaRun &run) const
+                                           int index, TDeltaRun &run) const
 {
     const TDAFieldList &fields = *m_fields;
     TDeltaRun::TCommand &command = run.Commands[commandName];
@@ -405,7 +460,12 @@ void TDABusinessProcessor::RunNamedCommand(IDAConnection &connection, const TDAS
         if (p.DataType == TDADataType::datUnknown)
             p.DataType = si >= 0 ? dataset.Fields[si].DataType : fields[i].DataType;
     }
-    statement->Open();
+    if (run.Ahead) {
+        connection.Queue(*statement, false);
+        run.Queued.push_back({index, false, {}});
+    } else {
+        statement->Open();
+    }
 }
 
 namespace {
@@ -450,7 +510,7 @@ void TDABusinessProcessor::ProcessChange(IDAConnection &connection, const TDASch
 
     if (!commandName.isEmpty()) {
         RunNamedCommand(connection, schema, dataset, commandName, change,
-                        change.ChangeType == TDAChangeType::ctUpdate && stored.Found ? &stored : nullptr, run);
+                        change.ChangeType == TDAChangeType::ctUpdate && stored.Found ? &stored : nullptr, index, run);
         if (change.ChangeType != TDAChangeType::ctDelete) {
             if (newKey)
                 run.ByCommand << TDeltaRun::TWritten{index, sent, change, *newKey};
@@ -465,12 +525,27 @@ void TDABusinessProcessor::ProcessChange(IDAConnection &connection, const TDASch
     const std::unique_ptr<TDAEDataset> statement = connection.NewDataset(built.SQL);
     for (const TDAParam &p : built.Params)
         statement->ParamByName(p.Name) = p;
+    if (run.Ahead) {
+        connection.Queue(*statement, true);
+        run.Queued.push_back({index, true, sent});
+        return;
+    }
     statement->Open();
-    if (change.ChangeType != TDAChangeType::ctInsert && statement->GetRowsAffected() == 0)
+    TDAAnswer result;
+    result.RowsAffected = statement->GetRowsAffected();
+    result.Fields = statement->GetFields();
+    result.Rows = statement->Rows();
+    AnswerGenerated(dataset, schemaIndex, sent, change, result, answer);
+}
+
+void TDABusinessProcessor::AnswerGenerated(const TDASchemaDataset &dataset, const QList<int> &schemaIndex, const TDADeltaChange &sent,
+                                           const TDADeltaChange &change, const TDAAnswer &result, TDADeltaChange &answer) const
+{
+    if (change.ChangeType != TDAChangeType::ctInsert && result.RowsAffected == 0)
         throw EDAException(DAChangedByAnotherUserMessage(dataset.Name));
     if (change.ChangeType == TDAChangeType::ctDelete)
         return;
-    if (statement->GetRecordCount() == 0) {
+    if (result.Rows.isEmpty()) {
         answerServerValues(*m_fields, schemaIndex, sent, change, nullptr, nullptr, answer);
         return;
     }
@@ -478,8 +553,8 @@ void TDABusinessProcessor::ProcessChange(IDAConnection &connection, const TDASch
     QVariantList row(dataset.Fields.size());
     QList<bool> known(dataset.Fields.size(), false);
     for (int si = 0; si < dataset.Fields.size(); ++si)
-        if (const int column = statement->FieldIndex(dataset.Fields[si].Name); column >= 0) {
-            row[si] = statement->Value(0, column);
+        if (const int column = DAFindField(result.Fields, dataset.Fields[si].Name); column >= 0) {
+            row[si] = result.Rows.constFirst().value(column);
             known[si] = true;
         }
     answerServerValues(*m_fields, schemaIndex, sent, change, &row, &known, answer);

@@ -104,9 +104,19 @@ private:
     TStoredRow CheckStoredRow(IDAConnection &connection, const TDASchemaDataset &dataset, const QList<int> &schemaIndex,
                               const TDADeltaChange &sent, TDeltaRun &run) const;
     void RunNamedCommand(IDAConnection &connection, const TDASchema &schema, const TDASchemaDataset &dataset,
-                         const QString &commandName, const TDADeltaChange &change, const TStoredRow *stored, TDeltaRun &run) const;
+                         const QString &commandName, const TDADeltaChange &change, const TStoredRow *stored, int index,
+                         TDeltaRun &run) const;
     void ProcessChange(IDAConnection &connection, const TDASchema &schema, const TDASchemaDataset &dataset,
                        const QList<int> &schemaIndex, TDADeltaChange &change, TDADeltaChange &answer, int index, TDeltaRun &run);
+    // What a generated statement's answer tells the client: a conflict when it found no row, and
+    // the values the database set.
+    void AnswerGenerated(const TDASchemaDataset &dataset, const QList<int> &schemaIndex, const TDADeltaChange &sent,
+                         const TDADeltaChange &change, const TDAAnswer &result, TDADeltaChange &answer) const;
+    // Takes the answers of the statements sent ahead until `keep` are left. ok turns false at a
+    // failed one; every change after a failure is not attempted.
+    void TakeAnswers(IDAConnection &connection, TDADelta &delta, TDADelta &reply, TDeltaRun &run, std::size_t keep, bool &ok);
+    // Marks the change failed; true when the delta may go on without it.
+    bool FailChange(TDADeltaChange &change, TDADeltaChange &answer, const EDAException &e);
     // Reads the rows named commands wrote, once for the delta, and answers what the database set.
     void AnswerWrittenRows(IDAConnection &connection, const TDASchemaDataset &dataset, const QList<int> &schemaIndex,
                            TDeltaRun &run, TDADelta &reply) const;

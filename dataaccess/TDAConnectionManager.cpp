@@ -189,6 +189,10 @@ public:
     void ReleaseSavepoint(const QString &name) override { m_connection->ReleaseSavepoint(name); }
     void RollbackToSavepoint(const QString &name) override { m_connection->RollbackToSavepoint(name); }
 
+    void Queue(TDAEDataset &statement, bool keepRows) override { m_connection->Queue(statement, keepRows); }
+    TDAAnswer TakeAnswer() override { return m_connection->TakeAnswer(); }
+    int QueuedCount() const override { return m_connection->QueuedCount(); }
+
     std::unique_ptr<TDAEDataset> NewDataset(const QString &sql) override { return m_connection->NewDataset(sql); }
     std::unique_ptr<TDAEStoredProcedure> NewStoredProcedure(const QString &name) override
     {

@@ -384,6 +384,8 @@ void TDAEADOConnection::Close()
 {
     m_broken.clear();
     m_sendingRows = false;
+    DropAhead();
+    m_answers.clear();
     m_reuse.clear();
     m_preparedLeft = false;
     {
@@ -418,8 +420,10 @@ bool TDAEADOConnection::ResetSession()
             RunSimple(QStringLiteral("ROLLBACK"));
         if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
             return false;
-        // Temporary tables, prepared statements, settings and advisory locks of the last user go.
+        // Temporary tables, prepared statements, settings and advisory locks of the last user go,
+        // and so do answers he left.
         RunSimple(QStringLiteral("DISCARD ALL"));
+        m_answers.clear();
         m_preparedLeft = false;
         RunSimple(QStringLiteral("SET search_path = dbo, public; SET DateStyle = ISO, MDY"));
         return PQtransactionStatus(m_conn) == PQTRANS_IDLE;
@@ -467,7 +471,7 @@ void TDAEADOConnection::EndStatement()
     m_running = false;
 }
 
-void TDAEADOConnection::RaiseServerError(PGresult *result, const QString &what)
+EDAException TDAEADOConnection::ServerError(PGresult *result, const QString &what)
 {
     QString message;
     QString state;
@@ -489,12 +493,19 @@ void TDAEADOConnection::RaiseServerError(PGresult *result, const QString &what)
     if (message.isEmpty())
         message = what + QStringLiteral(" failed");
     PQclear(result);
-    throw EDAException(message, state, field);
+    return EDAException(message, state, field);
+}
+
+void TDAEADOConnection::RaiseServerError(PGresult *result, const QString &what)
+{
+    throw ServerError(result, what);
 }
 
 namespace {
 
 constexpr int kMaxReused = 256;
+// Statements sent ahead between two pushes of what libpq holds to the database.
+constexpr int kAheadFlush = 16;
 
 // The generated statements of a delta; a SELECT may read through functions that change tables.
 bool isChange(const QByteArray &text)
@@ -523,6 +534,7 @@ PGresult *TDAEADOConnection::Run(const QString &sql, const QVariantList &values,
     if (!m_conn)
         Open();
     EndRows();
+    SettleAhead();
     BeginStatement();
     struct Running
     {
@@ -550,38 +562,48 @@ PGresult *TDAEADOConnection::Run(const QString &sql, const QVariantList &values,
     return result;
 }
 
-PGresult *TDAEADOConnection::RunReused(const QByteArray &text, const pgdriver::BoundParams &bound)
+QByteArray TDAEADOConnection::ReusedName(const QByteArray &text, const pgdriver::BoundParams &bound, bool inTransaction)
 {
-    if (!m_reuse.empty() && !GetInTransaction())
+    if (!m_reuse.empty() && !inTransaction)
         ForgetPrepared(); // their transaction ended
-    Reuse *reuse = nullptr;
-    if (GetInTransaction() && isChange(text)) {
-        // The same text with values of other types is another statement.
-        std::string key(text.constData(), size_t(text.size()));
-        key.append(1, '\0');
-        key.append(reinterpret_cast<const char *>(bound.types()), size_t(bound.count()) * sizeof(Oid));
-        auto it = m_reuse.find(key);
-        if (it == m_reuse.end() && m_reuse.size() < kMaxReused)
-            it = m_reuse.emplace(std::move(key), Reuse()).first;
-        if (it != m_reuse.end())
-            reuse = &it->second;
+    if (!inTransaction || !isChange(text))
+        return {};
+    // The same text with values of other types is another statement.
+    std::string key(text.constData(), size_t(text.size()));
+    key.append(1, '\0');
+    key.append(reinterpret_cast<const char *>(bound.types()), size_t(bound.count()) * sizeof(Oid));
+    auto it = m_reuse.find(key);
+    if (it == m_reuse.end()) {
+        if (m_reuse.size() >= kMaxReused)
+            return {};
+        it = m_reuse.emplace(std::move(key), Reuse()).first;
     }
-    if (reuse && reuse->Name.isEmpty() && ++reuse->Uses >= 2) {
+    Reuse &reuse = it->second;
+    if (reuse.Name.isEmpty() && ++reuse.Uses >= 2) {
         const QByteArray name = "kestrova_" + QByteArray::number(++m_preparedCount);
         if (!PQsendPrepare(m_conn, name.constData(), text.constData(), bound.count(), bound.types()))
             RaiseServerError(nullptr, QStringLiteral("The statement"));
-        PGresult *prepared = Collect();
-        if (PQresultStatus(prepared) != PGRES_COMMAND_OK)
-            RaiseServerError(prepared, QStringLiteral("The statement"));
-        PQclear(prepared);
-        reuse->Name = name;
+        if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF) {
+            m_ahead.push_back(TAhead::Prepare);
+        } else {
+            PGresult *prepared = Collect();
+            if (PQresultStatus(prepared) != PGRES_COMMAND_OK)
+                RaiseServerError(prepared, QStringLiteral("The statement"));
+            PQclear(prepared);
+        }
+        reuse.Name = name;
         m_preparedLeft = true;
     }
-    const int sent = reuse && !reuse->Name.isEmpty()
-                         ? PQsendQueryPrepared(m_conn, reuse->Name.constData(), bound.count(), bound.values(), bound.lengths(),
-                                               bound.formats(), 0)
-                         : PQsendQueryParams(m_conn, text.constData(), bound.count(), bound.types(), bound.values(),
-                                             bound.lengths(), bound.formats(), 0);
+    return reuse.Name;
+}
+
+PGresult *TDAEADOConnection::RunReused(const QByteArray &text, const pgdriver::BoundParams &bound)
+{
+    const QByteArray name = ReusedName(text, bound, GetInTransaction());
+    const int sent = !name.isEmpty() ? PQsendQueryPrepared(m_conn, name.constData(), bound.count(), bound.values(), bound.lengths(),
+                                                           bound.formats(), 0)
+                                     : PQsendQueryParams(m_conn, text.constData(), bound.count(), bound.types(), bound.values(),
+                                                         bound.lengths(), bound.formats(), 0);
     if (!sent)
         RaiseServerError(nullptr, QStringLiteral("The statement"));
     return Collect();
@@ -754,6 +776,7 @@ void TDAEADOConnection::SendForRows(const QString &sql, const QVariantList &valu
     if (!m_conn)
         Open();
     EndRows();
+    SettleAhead();
     const QByteArray text = sql.toUtf8();
     pgdriver::BoundParams bound(m_textOid);
     for (int i = 0; i < values.size(); ++i)
@@ -821,6 +844,124 @@ void TDAEADOConnection::EndRows()
     EndStatement();
 }
 
+void TDAEADOConnection::Queue(TDAEDataset &statement, bool keepRows)
+{
+    const auto *query = dynamic_cast<const TDAEADOQuery *>(&statement);
+    QByteArray text;
+    QVariantList values;
+    QList<TDADataType> declared;
+    // A connection closed or given up on answers as Open does.
+    if (!query || !m_conn || !m_broken.isEmpty() || !query->BoundAhead(text, values, declared)) {
+        IDAConnection::Queue(statement, keepRows);
+        return;
+    }
+    EndRows();
+    pgdriver::BoundParams bound(m_textOid);
+    for (int i = 0; i < values.size(); ++i)
+        bound.add(values[i], i < declared.size() ? declared[i] : TDADataType::datUnknown);
+    try {
+        if (PQpipelineStatus(m_conn) == PQ_PIPELINE_OFF) {
+            m_aheadInTransaction = GetInTransaction();
+            BeginStatement();
+            if (!PQenterPipelineMode(m_conn)) {
+                EndStatement();
+                RaiseServerError(nullptr, QStringLiteral("The statement"));
+            }
+        }
+        const QByteArray name = ReusedName(text, bound, m_aheadInTransaction);
+        const int sent = !name.isEmpty() ? PQsendQueryPrepared(m_conn, name.constData(), bound.count(), bound.values(), bound.lengths(),
+                                                               bound.formats(), 0)
+                                         : PQsendQueryParams(m_conn, text.constData(), bound.count(), bound.types(), bound.values(),
+                                                             bound.lengths(), bound.formats(), 0);
+        if (!sent)
+            RaiseServerError(nullptr, QStringLiteral("The statement"));
+        m_ahead.push_back(keepRows ? TAhead::StatementKeepingRows : TAhead::Statement);
+        ++m_aheadStatements;
+        // The database starts on the first statements while the next are bound.
+        if (++m_unsynced % kAheadFlush == 0 && PQflush(m_conn) < 0)
+            RaiseServerError(nullptr, QStringLiteral("The statement"));
+    } catch (...) {
+        // A pipeline that could not be sent is of no further use, nor is its transaction.
+        if (m_conn)
+            Close();
+        throw;
+    }
+}
+
+TDAAnswer TDAEADOConnection::TakeAnswer()
+{
+    while (m_answers.empty() && m_aheadStatements > 0)
+        ReadAhead();
+    return IDAConnection::TakeAnswer();
+}
+
+void TDAEADOConnection::ReadAhead()
+{
+    try {
+        // The database sends what it owes at a sync; one covers every statement sent so far.
+        if (m_unsynced > 0 && std::find(m_ahead.begin(), m_ahead.end(), TAhead::Sync) == m_ahead.end()) {
+            if (!PQpipelineSync(m_conn))
+                RaiseServerError(nullptr, QStringLiteral("The statement"));
+            m_ahead.push_back(TAhead::Sync);
+            m_unsynced = 0;
+        }
+        // Each answer has the statement time limit to come.
+        const Clock::time_point now = Clock::now();
+        m_deadline = m_limit.count() > 0 ? now + m_limit : Clock::time_point::max();
+        const TAhead item = m_ahead.front();
+        TDAAnswer answer;
+        for (;;) {
+            AwaitResult();
+            Result r(PQgetResult(m_conn));
+            if (!r)
+                break;
+            const ExecStatusType status = PQresultStatus(r.get());
+            if (status == PGRES_PIPELINE_SYNC)
+                break; // a sync's one result, with no end after it
+            if (item == TAhead::Prepare) {
+                if (status != PGRES_COMMAND_OK)
+                    m_prepareFailure = ServerError(r.release(), QStringLiteral("The statement"));
+            } else if (status == PGRES_PIPELINE_ABORTED) {
+                answer.Failure = m_prepareFailure.value_or(
+                    EDAException(QStringLiteral("The statement was not run: an earlier statement of its transaction failed")));
+                m_prepareFailure.reset();
+            } else if (failedResult(r.get())) {
+                answer.Failure = ServerError(r.release(), QStringLiteral("The statement"));
+            } else {
+                TDAEADOQuery::ReadAnswer(r.get(), answer, item == TAhead::StatementKeepingRows);
+            }
+        }
+        m_ahead.pop_front();
+        if (item == TAhead::Statement || item == TAhead::StatementKeepingRows) {
+            --m_aheadStatements;
+            m_answers.push_back(std::move(answer));
+        }
+        if (m_ahead.empty()) {
+            if (!PQexitPipelineMode(m_conn))
+                RaiseServerError(nullptr, QStringLiteral("The statement"));
+            EndStatement();
+        }
+    } catch (...) {
+        if (m_conn)
+            Close(); // the connection's own failure: what it still owed is lost
+        throw;
+    }
+}
+
+void TDAEADOConnection::SettleAhead()
+{
+    while (!m_ahead.empty())
+        ReadAhead();
+}
+
+void TDAEADOConnection::DropAhead()
+{
+    m_ahead.clear();
+    m_aheadStatements = 0;
+    m_unsynced = 0;
+    m_prepareFailure.reset();
+}
+
 void TDAEADOConnection::RunSimple(const QString &sql)
 {
     PQclear(Run(sql));
@@ -830,6 +971,7 @@ void TDAEADOConnection::BeginTransaction()
 {
     if (GetInTransaction())
         throw EDAException(QStringLiteral("A transaction is already open on this connection"));
+    m_answers.clear(); // answers nobody took belong to work that ended
     // Statements an earlier transaction prepared go in the same round trip.
     const bool deallocate = m_preparedLeft;
     RunSimple(deallocate ? QStringLiteral("DEALLOCATE ALL; BEGIN") : QStringLiteral("BEGIN"));
@@ -850,6 +992,7 @@ void TDAEADOConnection::RollbackTransaction()
 {
     if (m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
         RunSimple(QStringLiteral("ROLLBACK"));
+    m_answers.clear(); // undone with the transaction
 }
 
 bool TDAEADOConnection::GetInTransaction() const

@@ -11,8 +11,10 @@
 #include <QStringList>
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -94,6 +96,11 @@ public:
     void ReleaseSavepoint(const QString &name) override;
     void RollbackToSavepoint(const QString &name) override;
 
+    // Statements of one text and with values go in libpq's pipeline mode; others run at once.
+    void Queue(TDAEDataset &statement, bool keepRows) override;
+    TDAAnswer TakeAnswer() override;
+    int QueuedCount() const override { return int(m_answers.size()) + m_aheadStatements; }
+
     std::unique_ptr<TDAEDataset> NewDataset(const QString &sql) override;
     std::unique_ptr<TDAEStoredProcedure> NewStoredProcedure(const QString &name) override;
 
@@ -151,6 +158,8 @@ private:
     void DoApplyConnectionString(const QString &connectionString);
     void RunSimple(const QString &sql);
     [[noreturn]] void RaiseServerError(pg_result *result, const QString &what);
+    // The failure a result (or, without one, the connection) reports; frees the result.
+    EDAException ServerError(pg_result *result, const QString &what);
     QString BareName(const QString &name) const;
 
     QString m_connectionString;
@@ -181,6 +190,9 @@ private:
         int Uses = 0;
         QByteArray Name; // set once prepared
     };
+    // The prepared name to run the text under, preparing it first on its second use (in the
+    // pipeline when one is open); empty when it runs unprepared.
+    QByteArray ReusedName(const QByteArray &text, const pgdriver::BoundParams &bound, bool inTransaction);
     pg_result *RunReused(const QByteArray &text, const pgdriver::BoundParams &bound);
     void ForgetPrepared();
     // Around every statement: a running one is what Abort cancels; after Abort none starts.
@@ -205,6 +217,18 @@ private:
     void Flush();
     void AwaitResult();
     pg_result *Collect();
+
+    // What the pipeline still owes, in the order sent: a statement's answer, the result of
+    // preparing the statement after it, or the end of a run of statements (a sync).
+    enum class TAhead : char { Statement, StatementKeepingRows, Prepare, Sync };
+    void ReadAhead();  // reads the oldest item owed into m_answers
+    void SettleAhead(); // reads every item owed and leaves pipeline mode
+    void DropAhead();
+    std::deque<TAhead> m_ahead;
+    int m_aheadStatements = 0;
+    int m_unsynced = 0; // statements sent since the last sync
+    bool m_aheadInTransaction = false;
+    std::optional<EDAException> m_prepareFailure; // of a Prepare read, for the statement it was for
 
     pg_conn *m_conn = nullptr;
     // Abort comes from another thread: the cancel handle and the two flags are under this mutex.

@@ -136,6 +136,24 @@ void TDAEADOQuery::ResultDeleter::operator()(pg_result *r) const
     PQclear(r);
 }
 
+bool TDAEADOQuery::BoundAhead(QByteArray &text, QVariantList &values, QList<TDADataType> &declared) const
+{
+    const TDASQLParamText &parsed = ParsedSQL();
+    if (!parsed.SingleStatement || parsed.Names.isEmpty())
+        return false;
+    boundValues(parsed, GetParams(), values, declared);
+    text = parsed.SQL.toUtf8();
+    return true;
+}
+
+void TDAEADOQuery::ReadAnswer(pg_result *r, TDAAnswer &answer, bool keepRows)
+{
+    if (keepRows && PQresultStatus(r) == PGRES_TUPLES_OK)
+        readRows(r, answer.Fields, answer.Rows);
+    const char *tuples = PQcmdTuples(r);
+    answer.RowsAffected = tuples && *tuples ? QByteArray(tuples).toInt() : PQntuples(r);
+}
+
 int TDAEADOQuery::DoExecute()
 {
     EndStreaming();

@@ -2,6 +2,7 @@
 // (PostgreSQL functions and procedures) called by name with input and output parameters.
 #pragma once
 
+#include "dataaccess/IDAConnection.h"
 #include "dataaccess/TDAEDataset.h"
 #include "pgdriver/PgDriverExport.h"
 
@@ -15,6 +16,12 @@ class PGDRIVER_EXPORT TDAEADOQuery : public TDAEDataset
 public:
     explicit TDAEADOQuery(TDAEADOConnection *connection);
     ~TDAEADOQuery() override;
+
+    // The text and values to send ahead; false for a text of several statements or without
+    // values, which run at once.
+    bool BoundAhead(QByteArray &text, QVariantList &values, QList<TDADataType> &declared) const;
+    // What Open keeps of a result, for a statement sent ahead.
+    static void ReadAnswer(pg_result *r, TDAAnswer &answer, bool keepRows);
 
 protected:
     int DoExecute() override;

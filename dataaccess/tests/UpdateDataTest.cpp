@@ -117,6 +117,38 @@ TEST_F(UpdateData, OneFailingChangeUndoesTheWholeDelta)
     EXPECT_FALSE(service->GetConnection().GetInTransaction());
 }
 
+// Statements go to the database ahead of their answers; whichever change of a long delta fails,
+// before, at or after the points where answers are taken, is the one reported, and nothing of the
+// delta stays.
+TEST_F(UpdateData, TheChangeThatFailsInALongDeltaIsTheOneReportedWhereverItStands)
+{
+    db.exec(QStringLiteral("INSERT INTO dbo.tblParents (PK_ParentID, ParentName) VALUES ('{DUP}', 'dup')"));
+    constexpr int kChanges = 1100;
+    struct Case
+    {
+        int At;
+        bool Conflict; // an update of a row nobody has, else an insert of a key that exists
+    };
+    for (const Case c : {Case{0, false}, Case{255, true}, Case{511, false}, Case{512, true}, Case{kChanges - 1, false}}) {
+        SCOPED_TRACE(c.At);
+        DeltaBuilder b(schema, QStringLiteral("Parents"));
+        for (int i = 0; i < kChanges; ++i) {
+            if (i == c.At && c.Conflict)
+                b.update(key(QStringLiteral("PK_ParentID"), QStringLiteral("{NOBODY}")), {{QStringLiteral("ParentName"), QStringLiteral("x")}});
+            else
+                b.insert(parent(i == c.At ? QStringLiteral("{DUP}") : QStringLiteral("{N%1}").arg(i), QStringLiteral("n")));
+        }
+        const auto reply = apply({b.delta()});
+        ASSERT_EQ(reply[0].Changes.size(), kChanges);
+        for (int i = 0; i < kChanges; ++i)
+            ASSERT_EQ(reply[0].Changes[i].Status, i == c.At ? TDAChangeStatus::csFailed : TDAChangeStatus::csPending) << i;
+        EXPECT_EQ(reply[0].Changes[c.At].Message, c.Conflict ? DAChangedByAnotherUserMessage(QStringLiteral("Parents"))
+                                                             : QStringLiteral("A row with this value of \"pk_parentid\" already exists"));
+        EXPECT_EQ(rows(QStringLiteral("tblParents")), 1);
+        EXPECT_FALSE(service->GetConnection().GetInTransaction());
+    }
+}
+
 TEST_F(UpdateData, AFailureInALaterTableUndoesEarlierTables)
 {
     DeltaBuilder parents(schema, QStringLiteral("Parents"));

@@ -305,3 +305,58 @@ TEST_F(PgConnection, ChangesRepeatedInATransactionRunPreparedUntilItEnds)
     EXPECT_EQ(prepared(), 0);
     connection->RollbackTransaction();
 }
+
+// Statements sent ahead answer in the order sent, whatever runs between them; a failure is its
+// statement's, and every statement after it up to the end of the transaction is not run.
+TEST_F(PgConnection, StatementsSentAheadAnswerInTheOrderSentAndAFailureIsTheirOwn)
+{
+    db.exec(QStringLiteral("INSERT INTO dbo.Items (PK_ItemID, Amount) VALUES ('{TAKEN}', 0)"));
+    auto add = connection->NewDataset(QStringLiteral("INSERT INTO Items (PK_ItemID, Amount) VALUES (:id, :amount) RETURNING Amount * 2 AS twice"));
+    auto queueAdd = [&](const QString &id, int amount) {
+        add->ParamByName(QStringLiteral("id")).Value = id;
+        add->ParamByName(QStringLiteral("amount")).Value = amount;
+        connection->Queue(*add, true);
+    };
+    connection->BeginTransaction();
+    constexpr int kAhead = 40; // past the points where the driver pushes what it holds
+    for (int i = 0; i < kAhead; ++i)
+        queueAdd(QStringLiteral("{A%1}").arg(i), i);
+    EXPECT_EQ(connection->QueuedCount(), kAhead);
+    // A statement run meanwhile sees every one sent before it, and their answers stay.
+    auto counted = connection->NewDataset(QStringLiteral("SELECT count(*)::integer AS n FROM Items WHERE PK_ItemID LIKE :like"));
+    counted->ParamByName(QStringLiteral("like")).Value = QStringLiteral("{A%");
+    counted->Open();
+    EXPECT_EQ(counted->FieldByName(QStringLiteral("n")).toInt(), kAhead);
+    queueAdd(QStringLiteral("{B0}"), 100);
+    auto script = connection->NewCommand(QStringLiteral("UPDATE Items SET Amount = Amount + 1 WHERE PK_ItemID = '{B0}'"));
+    connection->Queue(*script, false); // without values: runs at once, in its turn
+    for (int i = 0; i < kAhead; ++i) {
+        const TDAAnswer answer = connection->TakeAnswer();
+        ASSERT_FALSE(answer.Failure) << answer.Failure->Message().toStdString();
+        EXPECT_EQ(answer.RowsAffected, 1);
+        ASSERT_EQ(answer.Rows.size(), 1);
+        EXPECT_EQ(answer.Rows[0].value(DAFindField(answer.Fields, QStringLiteral("twice"))).toInt(), 2 * i);
+    }
+    EXPECT_EQ(connection->TakeAnswer().Rows.value(0).value(0).toInt(), 200);
+    EXPECT_EQ(connection->TakeAnswer().RowsAffected, 1);
+    EXPECT_EQ(connection->QueuedCount(), 0);
+    EXPECT_THROW(connection->TakeAnswer(), EDAException);
+
+    queueAdd(QStringLiteral("{C0}"), 1);
+    queueAdd(QStringLiteral("{TAKEN}"), 2);
+    queueAdd(QStringLiteral("{C1}"), 3);
+    EXPECT_FALSE(connection->TakeAnswer().Failure);
+    const TDAAnswer failed = connection->TakeAnswer();
+    ASSERT_TRUE(failed.Failure);
+    EXPECT_EQ(failed.Failure->Field(), QStringLiteral("pk_itemid"));
+    const TDAAnswer after = connection->TakeAnswer();
+    ASSERT_TRUE(after.Failure);
+    EXPECT_TRUE(after.Failure->Message().contains(QStringLiteral("not run"))) << after.Failure->Message().toStdString();
+    EXPECT_THROW(connection->CommitTransaction(), EDAException);
+    EXPECT_EQ(count(QStringLiteral("PK_ItemID <> '{TAKEN}'")), 0);
+
+    // Outside a transaction each answer is the statement's own; the connection serves on.
+    queueAdd(QStringLiteral("{D0}"), 1);
+    EXPECT_FALSE(connection->TakeAnswer().Failure);
+    EXPECT_EQ(count(QStringLiteral("PK_ItemID = '{D0}'")), 1);
+}
