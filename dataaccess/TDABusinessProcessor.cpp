@@ -3,6 +3,7 @@
 #include "dataaccess/DAException.h"
 #include "dataaccess/TDAChangeStatement.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <deque>
@@ -31,6 +32,25 @@ std::optional<QString> keyText(const TDASchemaDataset &dataset, const QVariantLi
         }
     }
     return text;
+}
+
+// The columns of the table the statement shows as stored, when it is a plain SELECT of them (in
+// any order): reading them from the table then gives the rows as clients see them.
+std::optional<QStringList> tableColumnsShown(const QString &statement, const TDASchemaDataset &dataset)
+{
+    static const QRegularExpression plain(QStringLiteral("^\\s*SELECT\\s+([\\w\\s,]+?)\\s+FROM\\s+([\\w.]+)\\s*"
+                                                         "(?:ORDER\\s+BY\\s+[\\w\\s,]+)?;?\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = plain.match(statement);
+    if (!m.hasMatch() || m.captured(2).compare(dataset.TableName, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    QStringList columns;
+    for (const QString &column : m.captured(1).split(QLatin1Char(','))) {
+        columns << column.trimmed();
+        if (columns.last().contains(QLatin1Char(' ')) || DAFindField(dataset.Fields, columns.last()) < 0)
+            return std::nullopt;
+    }
+    return columns;
 }
 
 // Keys read in one statement: enough to make the reads a small part of a large delta, few
@@ -301,14 +321,16 @@ void TDABusinessProcessor::TakeAnswers(IDAConnection &connection, TDADelta &delt
 std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStoredRows(IDAConnection &connection, const TDASchemaDataset &dataset,
                                                                                        const QList<QVariantList> &keys, bool lock) const
 {
-    const bool viaStatement = dataset.Params.Count() == 0;
-    if (dataset.TableName.isEmpty() && !viaStatement)
+    if (dataset.TableName.isEmpty() && dataset.Params.Count() != 0)
         return std::nullopt; // its statement needs values a change does not carry
-    QStringList columns;
+    const std::optional<QStringList> shown =
+        dataset.TableName.isEmpty() ? std::nullopt : tableColumnsShown(dataset.StatementFor(connection.GetName()), dataset);
+    const bool viaStatement = dataset.Params.Count() == 0 && !shown;
+    QStringList columns = shown.value_or(QStringList());
     QStringList keyNames;
     QList<TDADataType> keyTypes;
     for (const TDAField &f : dataset.Fields) {
-        if (!f.ReadOnly)
+        if ((!f.ReadOnly && !shown) || (f.InPrimaryKey && !columns.contains(f.Name, Qt::CaseInsensitive)))
             columns << f.Name;
         if (f.InPrimaryKey) {
             keyNames << f.Name;
@@ -319,13 +341,16 @@ std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStore
     auto take = [&](const TDAEDataset &read) {
         QList<int> readColumns;
         readColumns.reserve(dataset.Fields.size());
-        for (const TDAField &f : dataset.Fields)
+        QList<bool> known;
+        for (const TDAField &f : dataset.Fields) {
             readColumns << read.FieldIndex(f.Name);
+            known << (readColumns.last() >= 0);
+        }
         for (const QVariantList &values : read.Rows()) {
             TStoredRow stored;
             stored.Found = true;
             stored.Values = QVariantList(dataset.Fields.size());
-            stored.Known = QList<bool>(dataset.Fields.size(), false);
+            stored.Known = known; // one list, shared by the rows of the read
             QVariantList key;
             for (int i = 0; i < dataset.Fields.size(); ++i) {
                 const int column = readColumns[i];
@@ -333,7 +358,6 @@ std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStore
                     continue;
                 const QVariant &value = values.at(column);
                 stored.Values[i] = DAIsNull(value) ? QVariant() : DAConvertValue(value, dataset.Fields[i].DataType);
-                stored.Known[i] = true;
                 if (dataset.Fields[i].InPrimaryKey)
                     key << stored.Values[i];
             }
@@ -378,7 +402,8 @@ std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStore
             return read;
         };
         int lockedRows = -1;
-        if (!dataset.TableName.isEmpty()) {
+        // Rows only read go by the statement alone, which shows them as clients see them.
+        if (!dataset.TableName.isEmpty() && (lock || !viaStatement)) {
             // In the keys' order, so that two deltas lock their common rows in one order.
             const std::unique_ptr<TDAEDataset> read =
                 open(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4%5")

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QUuid>
 
+#include <cstdio>
 #include <iterator>
 
 namespace pgdriver {
@@ -87,12 +88,10 @@ void BoundParams::add(const QVariant &value, TDADataType declared)
             throw EDAException(QStringLiteral("The date-time %1 lies outside the years 1 to 9999").arg(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
         const QDate date = dt.date();
         const QTime time = dt.time();
-        data = QStringLiteral("%1-%2-%3 %4:%5:%6.%7")
-                   .arg(date.year(), 4, 10, QLatin1Char('0')).arg(date.month(), 2, 10, QLatin1Char('0'))
-                   .arg(date.day(), 2, 10, QLatin1Char('0')).arg(time.hour(), 2, 10, QLatin1Char('0'))
-                   .arg(time.minute(), 2, 10, QLatin1Char('0')).arg(time.second(), 2, 10, QLatin1Char('0'))
-                   .arg(time.msec(), 3, 10, QLatin1Char('0'))
-                   .toLatin1();
+        char text[32];
+        const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", date.year(), date.month(), date.day(),
+                                         time.hour(), time.minute(), time.second(), time.msec());
+        data = QByteArray(text, length);
         break;
     }
     case TDAValueKind::Bytes:
@@ -103,7 +102,8 @@ void BoundParams::add(const QVariant &value, TDADataType declared)
     case TDAValueKind::Text:
     case TDAValueKind::None:
         oid = m_textOid;
-        data = DAConvertValue(value, TDADataType::datString).toString().toUtf8();
+        data = value.typeId() == QMetaType::QString ? value.toString().toUtf8()
+                                                    : DAConvertValue(value, TDADataType::datString).toString().toUtf8();
         break;
     }
     m_types.push_back(oid);
