@@ -5,6 +5,7 @@
 
 #include "dataaccess/DataAccessExport.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,8 @@ struct DATAACCESS_EXPORT TDASQLParamText
 {
     // The text with every ":Name" replaced by "$n"; a name used twice gets the same n.
     QString SQL;
+    // SQL as UTF-8, as drivers send it: made once per text, not once per run.
+    QByteArray SQLUtf8;
     // Distinct names in order of first use; "$n" stands for Names[n - 1].
     QStringList Names;
     // False when a ";" outside literals and comments is followed by more than blanks and comments.

@@ -365,13 +365,19 @@ std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStore
                 rows.insert(*text, stored);
         }
     };
+    // Statements by text, each parsed once for the read: the batches of one size share theirs.
+    std::map<QString, std::unique_ptr<TDAEDataset>> statements;
+    QStringList keyParams; // the names of the values bound, in their order in every statement
     for (int from = 0; from < keys.size(); from += kKeysPerRead) {
         // One key alone may hold NULLs (IS NULL); many, each without, go into one bound list.
-        TDAParamCollection params;
+        QVariantList values;
+        QList<TDADataType> types;
         auto bind = [&](const QVariant &value, int k) {
-            const QString name = QStringLiteral("da_key_%1").arg(params.Count() + 1);
-            params.Add(name, value).DataType = keyTypes[k];
-            return QLatin1Char(':') + name;
+            values << value;
+            types << keyTypes[k];
+            if (keyParams.size() < values.size())
+                keyParams << QStringLiteral("da_key_%1").arg(values.size());
+            return QLatin1Char(':') + keyParams[values.size() - 1];
         };
         const int end = std::min<int>(int(keys.size()), from + kKeysPerRead);
         QString condition;
@@ -393,27 +399,34 @@ std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStore
             const QString names = keyNames.size() == 1 ? keyNames[0] : QLatin1Char('(') + keyNames.join(QStringLiteral(", ")) + QLatin1Char(')');
             condition = names + QStringLiteral(" IN (") + list.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
-        auto open = [&](const QString &sql) {
-            std::unique_ptr<TDAEDataset> read = connection.NewDataset(sql);
-            for (TDAParam &p : read->GetParams())
-                if (const TDAParam *given = params.FindParam(p.Name))
-                    p = *given;
+        auto open = [&](const QString &sql) -> TDAEDataset & {
+            std::unique_ptr<TDAEDataset> &read = statements[sql];
+            if (!read)
+                read = connection.NewDataset(sql);
+            // The parameters stand in the order the text names them, which is the values' order.
+            TDAParamCollection &params = read->GetParams();
+            for (int i = 0; i < params.Count(); ++i) {
+                const qsizetype at = i < values.size() && params[i].Name == keyParams[i] ? i : keyParams.indexOf(params[i].Name);
+                if (at >= 0 && at < values.size()) {
+                    params[i].Value = values[at];
+                    params[i].DataType = types[at];
+                }
+            }
             read->Open();
-            return read;
+            return *read;
         };
         int lockedRows = -1;
         // Rows only read go by the statement alone, which shows them as clients see them.
         if (!dataset.TableName.isEmpty() && (lock || !viaStatement)) {
             // In the keys' order, so that two deltas lock their common rows in one order.
-            const std::unique_ptr<TDAEDataset> read =
-                open(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4%5")
-                         .arg(columns.join(QStringLiteral(", ")), dataset.TableName, condition, keyNames.join(QStringLiteral(", ")),
-                              lock ? QStringLiteral(" FOR UPDATE") : QString()));
-            lockedRows = read->GetRecordCount();
-            take(*read);
+            const TDAEDataset &read = open(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4%5")
+                                               .arg(columns.join(QStringLiteral(", ")), dataset.TableName, condition,
+                                                    keyNames.join(QStringLiteral(", ")), lock ? QStringLiteral(" FOR UPDATE") : QString()));
+            lockedRows = read.GetRecordCount();
+            take(read);
         }
         if (viaStatement && lockedRows != 0)
-            take(*open(QStringLiteral("SELECT * FROM (%1) da_t WHERE %2").arg(dataset.StatementFor(connection.GetName()), condition)));
+            take(open(QStringLiteral("SELECT * FROM (%1) da_t WHERE %2").arg(dataset.StatementFor(connection.GetName()), condition)));
     }
     return rows;
 }

@@ -49,6 +49,15 @@ Oid oidOfType(TDADataType type)
 
 } // namespace
 
+void BoundParams::reserve(int count)
+{
+    m_types.reserve(size_t(count));
+    m_data.reserve(count);
+    m_null.reserve(size_t(count));
+    m_lengths.reserve(size_t(count));
+    m_formats.reserve(size_t(count));
+}
+
 void BoundParams::add(const QVariant &value, TDADataType declared)
 {
     m_formats.push_back(0);
@@ -115,6 +124,7 @@ void BoundParams::add(const QVariant &value, TDADataType declared)
 const char *const *BoundParams::values() const
 {
     m_pointers.clear();
+    m_pointers.reserve(m_null.size());
     for (size_t i = 0; i < m_null.size(); ++i)
         m_pointers.push_back(m_null[i] ? nullptr : m_data[qsizetype(i)].constData());
     return m_pointers.data();

@@ -33,6 +33,7 @@ class BoundParams
 {
 public:
     explicit BoundParams(Oid textOid) : m_textOid(textOid) {}
+    void reserve(int count);
     void add(const QVariant &value, TDADataType declared);
     int count() const { return int(m_types.size()); }
     const Oid *types() const { return m_types.data(); }

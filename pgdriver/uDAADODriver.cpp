@@ -848,17 +848,13 @@ void TDAEADOConnection::Queue(TDAEDataset &statement, bool keepRows)
 {
     const auto *query = dynamic_cast<const TDAEADOQuery *>(&statement);
     QByteArray text;
-    QVariantList values;
-    QList<TDADataType> declared;
+    pgdriver::BoundParams bound(m_textOid);
     // A connection closed or given up on answers as Open does.
-    if (!query || !m_conn || !m_broken.isEmpty() || !query->BoundAhead(text, values, declared)) {
+    if (!query || !m_conn || !m_broken.isEmpty() || !query->BoundAhead(text, bound)) {
         IDAConnection::Queue(statement, keepRows);
         return;
     }
     EndRows();
-    pgdriver::BoundParams bound(m_textOid);
-    for (int i = 0; i < values.size(); ++i)
-        bound.add(values[i], i < declared.size() ? declared[i] : TDADataType::datUnknown);
     try {
         if (PQpipelineStatus(m_conn) == PQ_PIPELINE_OFF) {
             m_aheadInTransaction = GetInTransaction();

@@ -22,7 +22,9 @@ namespace {
 struct ResultDeleter { void operator()(PGresult *r) const { PQclear(r); } };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
-void boundValues(const TDASQLParamText &parsed, const TDAParamCollection &params, QVariantList &values, QList<TDADataType> &declared)
+// Each parameter the statement binds, in the order of its "$n" markers.
+template <typename Take>
+void forEachBound(const TDASQLParamText &parsed, const TDAParamCollection &params, Take take)
 {
     // The parameters read from a statement stand in its order, each name once; while they do,
     // the k-th is the k-th name's, and no look-up needs the name's case folded.
@@ -33,9 +35,16 @@ void boundValues(const TDASQLParamText &parsed, const TDAParamCollection &params
         const TDAParam *p = inOrder ? &params[k] : params.FindParam(name);
         if (!p)
             throw EDAException(QStringLiteral("Parameter \"%1\" not found").arg(name));
-        values << p->Value;
-        declared << p->DataType;
+        take(*p);
     }
+}
+
+void boundValues(const TDASQLParamText &parsed, const TDAParamCollection &params, QVariantList &values, QList<TDADataType> &declared)
+{
+    forEachBound(parsed, params, [&](const TDAParam &p) {
+        values << p.Value;
+        declared << p.DataType;
+    });
 }
 
 Result runWithParams(TDAEADOConnection *connection, const TDASQLParamText &parsed, const TDAParamCollection &params)
@@ -136,13 +145,14 @@ void TDAEADOQuery::ResultDeleter::operator()(pg_result *r) const
     PQclear(r);
 }
 
-bool TDAEADOQuery::BoundAhead(QByteArray &text, QVariantList &values, QList<TDADataType> &declared) const
+bool TDAEADOQuery::BoundAhead(QByteArray &text, pgdriver::BoundParams &bound) const
 {
     const TDASQLParamText &parsed = ParsedSQL();
     if (!parsed.SingleStatement || parsed.Names.isEmpty())
         return false;
-    boundValues(parsed, GetParams(), values, declared);
-    text = parsed.SQL.toUtf8();
+    bound.reserve(int(parsed.Names.size()));
+    forEachBound(parsed, GetParams(), [&](const TDAParam &p) { bound.add(p.Value, p.DataType); });
+    text = parsed.SQLUtf8;
     return true;
 }
 

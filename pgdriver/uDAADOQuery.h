@@ -10,6 +10,9 @@
 
 class TDAEADOConnection;
 struct pg_result;
+namespace pgdriver {
+class BoundParams;
+}
 
 class PGDRIVER_EXPORT TDAEADOQuery : public TDAEDataset
 {
@@ -19,7 +22,7 @@ public:
 
     // The text and values to send ahead; false for a text of several statements or without
     // values, which run at once.
-    bool BoundAhead(QByteArray &text, QVariantList &values, QList<TDADataType> &declared) const;
+    bool BoundAhead(QByteArray &text, pgdriver::BoundParams &bound) const;
     // What Open keeps of a result, for a statement sent ahead.
     static void ReadAnswer(pg_result *r, TDAAnswer &answer, bool keepRows);
 
