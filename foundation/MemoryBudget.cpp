@@ -211,10 +211,12 @@ void ProcessMemory::LimitRetention()
 #ifdef __GLIBC__
     // A fixed threshold also keeps glibc from raising it after each large block it frees, so
     // large blocks always go straight back to the system; freed small ones stay for the next
-    // request until the server gives them back when quiet. The arenas stay as many as glibc
-    // makes: fewer would make the pool's threads wait for one another at every allocation.
+    // request until the server gives them back when quiet. Every thread keeps an arena of its
+    // own: shared ones would make the pool's threads wait for one another at allocations. What
+    // the arenas keep goes back with the rest when the server is quiet.
     mallopt(M_MMAP_THRESHOLD, kMapThreshold);
     mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+    mallopt(M_ARENA_MAX, kMaxArenas);
 #endif
 }
 

@@ -128,6 +128,11 @@ private:
 namespace ProcessMemory {
 // Blocks from this size on are mapped and unmapped on their own, whatever sizes went before.
 constexpr int kMapThreshold = 1024 * 1024;
+// Arenas glibc may make: one for each thread that allocates, up to this many. Its own cap of
+// eight per core is below a pool of 128 threads and the server's other threads on a small
+// machine, and threads that share an arena wait for one another at every allocation their
+// thread cache does not serve.
+constexpr int kMaxArenas = 512;
 // Freed memory at the top of the heap is kept up to this much: shrinking it at every large
 // free, only for the next request to fault it in again, would cost more than the return.
 constexpr int kTrimThreshold = 128 * 1024 * 1024;

@@ -569,18 +569,22 @@ QByteArray TROMessage::SaveToBytes(std::size_t limit) const
     QByteArray plain = body.Take();
     const bool compress = std::size_t(plain.size()) > RemotingLimits::kCompressThreshold;
 
-    out.truncate(qsizetype(kHeaderSize));
-    out[kFlagsAt] = char(compress ? kFlagCompressed : 0);
-    out.reserve(qsizetype(kHeaderSize + 4) + (compress ? qsizetype(compressBound(uLong(plain.size()))) : plain.size()));
+    // A new array of the final size, not the head's grown: glibc grows a block in the arena it
+    // came from, and a small block a thread reuses may have come from another thread's arena,
+    // whose lock every request would then take.
+    QByteArray message;
+    message.reserve(qsizetype(kHeaderSize + 4) + (compress ? qsizetype(compressBound(uLong(plain.size()))) : plain.size()));
+    message.append(out.constData(), qsizetype(kHeaderSize));
+    message[kFlagsAt] = char(compress ? kFlagCompressed : 0);
     if (compress) {
         char size[4];
         qToLittleEndian(quint32(plain.size()), size);
-        out.append(size, 4);
-        CompressInto(plain, out);
+        message.append(size, 4);
+        CompressInto(plain, message);
     } else {
-        out.append(plain);
+        message.append(plain);
     }
-    return out;
+    return message;
 }
 
 std::size_t TROMessage::BodySize(std::size_t limit) const

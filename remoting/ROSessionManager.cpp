@@ -2,6 +2,9 @@
 
 #include "remoting/ROErrors.h"
 
+#include <algorithm>
+#include <functional>
+
 std::optional<TvoUser> TROSession::User() const
 {
     std::lock_guard lock(m_mutex);
@@ -28,37 +31,65 @@ TROInMemorySessionManager::TROInMemorySessionManager(ROClock clock) : m_clock(st
 
 void TROInMemorySessionManager::SetIdleTimeout(std::chrono::milliseconds timeout)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     m_idleTimeout = timeout;
 }
 
 void TROInMemorySessionManager::SetMaxSessions(std::size_t count)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     m_maxSessions = std::max<std::size_t>(count, 1);
 }
 
 void TROInMemorySessionManager::SetExpiredHandler(std::function<void(const QList<QUuid> &)> handler)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     m_expiredHandler = std::move(handler);
 }
 
-void TROInMemorySessionManager::EraseLocked(std::map<QUuid, Entry>::iterator it)
+bool TROInMemorySessionManager::IdleTooLong(const Entry &entry, TimePoint now) const
 {
-    m_byUse.erase(it->second.Place);
-    m_sessions.erase(it);
+    const TimePoint lastUse{TimePoint::duration(entry.LastUse.load(std::memory_order_relaxed))};
+    return now - lastUse >= m_idleTimeout;
 }
 
-QList<QUuid> TROInMemorySessionManager::ExpireLocked(std::chrono::steady_clock::time_point now)
+bool TROInMemorySessionManager::Use(Entry &entry, TimePoint now)
 {
+    // An idle session is not revived by a late request.
+    if (IdleTooLong(entry, now))
+        return false;
+    // Requests of one session may read the clock in one order and get here in the other.
+    const TimePoint::rep at = now.time_since_epoch().count();
+    TimePoint::rep seen = entry.LastUse.load(std::memory_order_relaxed);
+    while (seen < at && !entry.LastUse.compare_exchange_weak(seen, at, std::memory_order_relaxed)) {
+    }
+    entry.Serial.store(m_useSerial.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    return true;
+}
+
+std::shared_ptr<TROSession> TROInMemorySessionManager::UseShared(const QUuid &id, TimePoint now)
+{
+    std::shared_lock lock(m_mutex);
+    const auto it = m_sessions.find(id);
+    if (it == m_sessions.end() || !Use(it->second, now))
+        return nullptr;
+    return it->second.Session;
+}
+
+QList<QUuid> TROInMemorySessionManager::ExpireLocked(TimePoint now)
+{
+    std::vector<std::map<QUuid, Entry>::iterator> idle;
+    for (auto it = m_sessions.begin(); it != m_sessions.end(); ++it)
+        if (IdleTooLong(it->second, now))
+            idle.push_back(it);
+    // The longest idle first.
+    std::sort(idle.begin(), idle.end(), [](const auto &a, const auto &b) {
+        return a->second.Serial.load(std::memory_order_relaxed) < b->second.Serial.load(std::memory_order_relaxed);
+    });
     QList<QUuid> expired;
-    while (!m_byUse.empty()) {
-        const auto it = m_sessions.find(m_byUse.front());
-        if (now - it->second.LastUse < m_idleTimeout)
-            break;
+    for (const auto it : idle) {
         expired.append(it->first);
-        EraseLocked(it);
+        m_sessions.erase(it);
     }
     return expired;
 }
@@ -69,7 +100,7 @@ void TROInMemorySessionManager::Notify(const QList<QUuid> &expired)
         return;
     std::function<void(const QList<QUuid> &)> handler;
     {
-        std::lock_guard lock(m_mutex);
+        std::shared_lock lock(m_mutex);
         handler = m_expiredHandler;
     }
     if (handler)
@@ -77,44 +108,51 @@ void TROInMemorySessionManager::Notify(const QList<QUuid> &expired)
 }
 
 std::map<QUuid, TROInMemorySessionManager::Entry>::iterator
-TROInMemorySessionManager::UseLocked(const QUuid &id, std::chrono::steady_clock::time_point now, QList<QUuid> &expired)
+TROInMemorySessionManager::UseLocked(const QUuid &id, TimePoint now, QList<QUuid> &expired)
 {
     auto it = m_sessions.find(id);
-    if (it == m_sessions.end())
+    if (it == m_sessions.end() || Use(it->second, now))
         return it;
-    // An idle session is not revived by a late request.
-    if (now - it->second.LastUse >= m_idleTimeout) {
-        expired.append(id);
-        EraseLocked(it);
-        return m_sessions.end();
-    }
-    it->second.LastUse = now;
-    m_byUse.splice(m_byUse.end(), m_byUse, it->second.Place);
-    return it;
+    expired.append(id);
+    m_sessions.erase(it);
+    return m_sessions.end();
 }
 
 std::shared_ptr<TROSession> TROInMemorySessionManager::Touch(const QUuid &id)
 {
     const auto now = m_clock();
+    if (std::shared_ptr<TROSession> known = UseShared(id, now))
+        return known;
     std::shared_ptr<TROSession> session;
     QList<QUuid> expired;
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         auto it = UseLocked(id, now, expired);
         if (it == m_sessions.end()) {
             if (m_sessions.size() >= m_maxSessions)
                 expired.append(ExpireLocked(now));
-            // Still full: the session idle longest among those without a user makes room.
-            for (auto place = m_byUse.begin(); m_sessions.size() >= m_maxSessions && place != m_byUse.end();) {
-                const auto candidate = m_sessions.find(*place++);
-                if (candidate->second.Session->User())
-                    continue;
-                expired.append(candidate->first);
-                EraseLocked(candidate);
+            if (m_sessions.size() >= m_maxSessions) {
+                // Still full: the session idle longest among those without a user makes room.
+                using Candidate = std::pair<std::uint64_t, std::map<QUuid, Entry>::iterator>;
+                std::vector<Candidate> byUse;
+                byUse.reserve(m_sessions.size());
+                for (auto candidate = m_sessions.begin(); candidate != m_sessions.end(); ++candidate)
+                    byUse.emplace_back(candidate->second.Serial.load(std::memory_order_relaxed), candidate);
+                const auto later = [](const Candidate &a, const Candidate &b) { return a.first > b.first; };
+                std::make_heap(byUse.begin(), byUse.end(), later);
+                while (m_sessions.size() >= m_maxSessions && !byUse.empty()) {
+                    std::pop_heap(byUse.begin(), byUse.end(), later);
+                    const auto candidate = byUse.back().second;
+                    byUse.pop_back();
+                    if (candidate->second.Session->User())
+                        continue;
+                    expired.append(candidate->first);
+                    m_sessions.erase(candidate);
+                }
             }
             if (m_sessions.size() < m_maxSessions) {
-                const auto place = m_byUse.insert(m_byUse.end(), id);
-                it = m_sessions.emplace(id, Entry{std::make_shared<TROSession>(id), now, place}).first;
+                const std::uint64_t serial = m_useSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+                it = m_sessions.try_emplace(id, std::make_shared<TROSession>(id), now, serial).first;
             }
         }
         if (it != m_sessions.end())
@@ -130,10 +168,13 @@ std::shared_ptr<TROSession> TROInMemorySessionManager::Touch(const QUuid &id)
 std::shared_ptr<TROSession> TROInMemorySessionManager::TouchKnown(const QUuid &id)
 {
     const auto now = m_clock();
+    if (std::shared_ptr<TROSession> known = UseShared(id, now))
+        return known;
+    // Unknown, or expired and to be dropped.
     std::shared_ptr<TROSession> session;
     QList<QUuid> expired;
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         const auto it = UseLocked(id, now, expired);
         if (it != m_sessions.end())
             session = it->second.Session;
@@ -145,9 +186,9 @@ std::shared_ptr<TROSession> TROInMemorySessionManager::TouchKnown(const QUuid &i
 std::shared_ptr<TROSession> TROInMemorySessionManager::Find(const QUuid &id)
 {
     const auto now = m_clock();
-    std::lock_guard lock(m_mutex);
+    std::shared_lock lock(m_mutex);
     const auto it = m_sessions.find(id);
-    if (it == m_sessions.end() || now - it->second.LastUse >= m_idleTimeout)
+    if (it == m_sessions.end() || IdleTooLong(it->second, now))
         return nullptr;
     return it->second.Session;
 }
@@ -155,10 +196,10 @@ std::shared_ptr<TROSession> TROInMemorySessionManager::Find(const QUuid &id)
 QList<QUuid> TROInMemorySessionManager::SessionIDs()
 {
     const auto now = m_clock();
-    std::lock_guard lock(m_mutex);
+    std::shared_lock lock(m_mutex);
     QList<QUuid> ids;
     for (const auto &[id, entry] : m_sessions)
-        if (now - entry.LastUse < m_idleTimeout)
+        if (!IdleTooLong(entry, now))
             ids.append(id);
     return ids;
 }
@@ -166,11 +207,11 @@ QList<QUuid> TROInMemorySessionManager::SessionIDs()
 std::vector<std::shared_ptr<TROSession>> TROInMemorySessionManager::LiveSessions()
 {
     const auto now = m_clock();
-    std::lock_guard lock(m_mutex);
+    std::shared_lock lock(m_mutex);
     std::vector<std::shared_ptr<TROSession>> live;
     live.reserve(m_sessions.size());
     for (const auto &[id, entry] : m_sessions)
-        if (now - entry.LastUse < m_idleTimeout)
+        if (!IdleTooLong(entry, now))
             live.push_back(entry.Session);
     return live;
 }
@@ -179,7 +220,7 @@ QList<QUuid> TROInMemorySessionManager::ExpireIdle()
 {
     QList<QUuid> expired;
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         expired = ExpireLocked(m_clock());
     }
     Notify(expired);
@@ -188,13 +229,19 @@ QList<QUuid> TROInMemorySessionManager::ExpireIdle()
 
 void TROInMemorySessionManager::Sweep()
 {
+    const auto now = m_clock();
+    const auto due = [this, now] {
+        return now - TimePoint(TimePoint::duration(m_lastSweep.load(std::memory_order_relaxed))) >= std::chrono::seconds(1);
+    };
+    // Asked at every request: only the request that finds a sweep due takes the lock.
+    if (!due())
+        return;
     QList<QUuid> expired;
     {
-        const auto now = m_clock();
-        std::lock_guard lock(m_mutex);
-        if (now - m_lastSweep < std::chrono::seconds(1))
+        std::unique_lock lock(m_mutex);
+        if (!due())
             return;
-        m_lastSweep = now;
+        m_lastSweep.store(now.time_since_epoch().count(), std::memory_order_relaxed);
         expired = ExpireLocked(now);
     }
     Notify(expired);

@@ -11,13 +11,15 @@
 #include <QList>
 #include <QUuid>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
-#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <vector>
 
 using ROClock = std::function<std::chrono::steady_clock::time_point()>;
@@ -66,28 +68,40 @@ public:
     void SetExpiredHandler(std::function<void(const QList<QUuid> &)> handler);
 
 private:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    // Every request of every client touches its entry: the use is recorded in atomics under the
+    // shared lock, so requests never wait for one another here; the exclusive lock is for
+    // making and dropping sessions.
     struct Entry
     {
+        Entry(std::shared_ptr<TROSession> session, TimePoint now, std::uint64_t serial)
+            : Session(std::move(session)), LastUse(now.time_since_epoch().count()), Serial(serial)
+        {
+        }
         std::shared_ptr<TROSession> Session;
-        std::chrono::steady_clock::time_point LastUse;
-        std::list<QUuid>::iterator Place; // in m_byUse
+        std::atomic<TimePoint::rep> LastUse;
+        std::atomic<std::uint64_t> Serial; // of the last use: the lowest is the longest idle
     };
 
+    // Restarts the entry's idle time; false (and nothing changed) when it has expired.
+    bool Use(Entry &entry, TimePoint now);
+    // The id's live session with its idle time restarted, under the shared lock; null when it
+    // is unknown or has expired.
+    std::shared_ptr<TROSession> UseShared(const QUuid &id, TimePoint now);
     // Finds the id's session, dropping it (into expired) when it has been idle too long, and
     // restarts its idle time.
-    std::map<QUuid, Entry>::iterator UseLocked(const QUuid &id, std::chrono::steady_clock::time_point now,
-                                               QList<QUuid> &expired);
-    void EraseLocked(std::map<QUuid, Entry>::iterator it);
-    QList<QUuid> ExpireLocked(std::chrono::steady_clock::time_point now);
+    std::map<QUuid, Entry>::iterator UseLocked(const QUuid &id, TimePoint now, QList<QUuid> &expired);
+    bool IdleTooLong(const Entry &entry, TimePoint now) const;
+    QList<QUuid> ExpireLocked(TimePoint now);
     void Notify(const QList<QUuid> &expired);
 
     ROClock m_clock;
-    std::mutex m_mutex;
+    std::shared_mutex m_mutex;
     std::map<QUuid, Entry> m_sessions;
-    // Session ids, the longest idle first.
-    std::list<QUuid> m_byUse;
+    std::atomic<std::uint64_t> m_useSerial{0};
     std::chrono::milliseconds m_idleTimeout = RemotingLimits::kSessionIdleTimeout;
     std::function<void(const QList<QUuid> &)> m_expiredHandler;
-    std::chrono::steady_clock::time_point m_lastSweep{};
+    std::atomic<TimePoint::rep> m_lastSweep{0};
     std::size_t m_maxSessions = RemotingLimits::kMaxSessions;
 };

@@ -5,8 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -129,3 +137,45 @@ TEST(ReplyMemory, OutsideARequestOnlyCountsAndRequestsOnOtherThreadsShareOneBudg
     EXPECT_EQ(first, ReplyMemory::TTake::Taken);
     EXPECT_EQ(second, ReplyMemory::TTake::Busy);
 }
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// glibc's own cap is eight arenas per core; a server's pool has more threads than that on a
+// small machine.
+TEST(ProcessMemory, ThreadsAllocatingAtOnceEachHaveAnArenaOfTheirOwn)
+{
+    ProcessMemory::LimitRetention();
+    const int threads = std::min(8 * int(std::max(1u, std::thread::hardware_concurrency())) + 16,
+                                 ProcessMemory::kMaxArenas - 8);
+    std::atomic<int> allocated{0};
+    std::atomic<bool> done{false};
+    // Kept where the compiler must assume they are used, so the allocations stay.
+    std::vector<void *> blocks(std::size_t(threads), nullptr);
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t)
+        running.emplace_back([&, t] {
+            blocks[std::size_t(t)] = std::malloc(64 * 1024);
+            ++allocated;
+            while (!done)
+                std::this_thread::yield();
+        });
+    while (allocated < threads)
+        std::this_thread::yield();
+    char *text = nullptr;
+    std::size_t length = 0;
+    FILE *out = open_memstream(&text, &length);
+    ASSERT_NE(out, nullptr);
+    malloc_info(0, out);
+    std::fclose(out);
+    const std::string info(text, length);
+    std::free(text);
+    done = true;
+    for (auto &thread : running)
+        thread.join();
+    for (void *block : blocks)
+        std::free(block);
+    int arenas = 0;
+    for (auto at = info.find("<heap nr="); at != std::string::npos; at = info.find("<heap nr=", at + 1))
+        ++arenas;
+    EXPECT_GT(arenas, threads);
+}
+#endif

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 using namespace testsvc;
@@ -85,6 +89,55 @@ TEST_F(Sessions, SweepRunsAtMostOncePerSecond)
     clock.now += 10min;
     sessions.Sweep();  // the last sweep was ten minutes ago: this one runs
     EXPECT_EQ(sessions.Find(a), nullptr);
+}
+
+TEST_F(Sessions, IdleSessionsExpireTheLongestIdleFirst)
+{
+    const QUuid first = QUuid::createUuid();
+    const QUuid second = QUuid::createUuid();
+    const QUuid third = QUuid::createUuid();
+    const QUuid kept = QUuid::createUuid();
+    sessions.Touch(second);
+    sessions.Touch(first);
+    sessions.Touch(third);
+    sessions.Touch(kept);
+    clock.now += 1min;
+    sessions.TouchKnown(second); // now used after first and third
+    clock.now += 8min;
+    sessions.TouchKnown(kept);
+    clock.now += 2min;
+    EXPECT_EQ(sessions.ExpireIdle(), (QList<QUuid>{first, third, second}));
+    EXPECT_EQ(sessions.SessionIDs(), QList<QUuid>{kept});
+}
+
+TEST(SessionsAtOnce, RequestsOfManyThreadsKeepTheirSessionsWhileOthersComeAndGo)
+{
+    TROInMemorySessionManager sessions;
+    const QUuid shared = QUuid::createUuid();
+    sessions.Touch(shared);
+    std::atomic<int> lost{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i) {
+                sessions.Sweep();
+                if (!sessions.TouchKnown(shared))
+                    ++lost;
+            }
+        });
+    // Sessions made and dropped meanwhile take the exclusive path beside the shared one.
+    for (int i = 0; i < 2000; ++i) {
+        sessions.Touch(QUuid::createUuid());
+        if (i % 100 == 99) {
+            sessions.SetIdleTimeout(std::chrono::hours(1));
+            sessions.ExpireIdle();
+        }
+    }
+    for (auto &thread : threads)
+        thread.join();
+    EXPECT_EQ(lost, 0);
+    EXPECT_NE(sessions.Find(shared), nullptr);
+    EXPECT_EQ(sessions.SessionIDs().size(), 2001);
 }
 
 TEST_F(Sessions, ASessionThatNeverPollsExpiresWithItsEvents)
