@@ -473,6 +473,12 @@ void TDADatasetWriter::PutDateTime(const QDateTime &value)
     m_out->putDouble(DateTimeToOle(value));
 }
 
+void TDADatasetWriter::PutOleDateTime(double days)
+{
+    Next(TDAValueKind::DateTime);
+    m_out->putDouble(days);
+}
+
 void TDADatasetWriter::PutBytes(const QByteArray &value)
 {
     Next(TDAValueKind::Bytes);

@@ -7,6 +7,7 @@
 #include "pgdriver/uDAADODriver.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <libpq-fe.h>
 
@@ -272,7 +273,7 @@ void TDAEADOQuery::DoWriteRows(TDADatasetWriter &out, const TDAFieldList &fields
             direct[size_t(i)] = pgdriver::writesDirectly(types[size_t(i)], kinds[size_t(i)]);
         }
     // Values without a direct way take the one Open and the data service take.
-    QList<bool> nulls(count);
+    QVarLengthArray<bool, 64> nulls(count);
     QVariantList values(count);
     int total = 0;
     for (; r; r.reset(m_connection->NextRows())) {
