@@ -924,6 +924,13 @@ PGresult *TDAEADOConnection::NextRows()
     return result;
 }
 
+void TDAEADOConnection::TakeInput()
+{
+    // A failure shows at the next wait for a result, which reports it.
+    if (m_sendingRows && m_conn && PQconsumeInput(m_conn))
+        PQisBusy(m_conn);
+}
+
 void TDAEADOConnection::EndRows()
 {
     if (!m_sendingRows)

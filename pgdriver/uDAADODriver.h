@@ -149,6 +149,10 @@ public:
     void SendForRows(const QString &sql, const QVariantList &values, const QList<TDADataType> &declared);
     pg_result *NextRows();
     void EndRows();
+    // Reads what the server has sent of the rows so far, without waiting: called now and then
+    // while rows are written, it lets the server go on making rows instead of stopping at a
+    // full socket until the next NextRows.
+    void TakeInput();
 
 private:
     void DoApplyConnectionString(const QString &connectionString);

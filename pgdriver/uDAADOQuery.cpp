@@ -255,6 +255,14 @@ void TDAEADOQuery::DoOpenForStreaming(TDAFieldList &fields)
         readFields(m_pending.get(), fields);
 }
 
+namespace {
+
+// How often a long result's writing takes in what the server sent meanwhile (about 20 KiB of
+// rows of a few fields).
+constexpr int kRowsBetweenInput = 256;
+
+} // namespace
+
 void TDAEADOQuery::DoWriteRows(TDADatasetWriter &out, const TDAFieldList &fields, const QList<int> &columns)
 {
     if (!m_streaming) {
@@ -280,6 +288,8 @@ void TDAEADOQuery::DoWriteRows(TDADatasetWriter &out, const TDAFieldList &fields
         const int rows = PQntuples(r.get());
         total += rows;
         for (int row = 0; row < rows; ++row) {
+            if (row % kRowsBetweenInput == kRowsBetweenInput - 1)
+                m_connection->TakeInput();
             for (int i = 0; i < count; ++i) {
                 const int c = columns[i];
                 nulls[i] = PQgetisnull(r.get(), row, c);

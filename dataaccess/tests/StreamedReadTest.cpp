@@ -68,6 +68,28 @@ const char *const kSchema = R"(<Schema Name="Streamed">
     <Field Name="Name" Type="Integer"/>
     <Statement>SELECT ID, Name FROM tblKinds ORDER BY ID</Statement>
   </Dataset>
+  <Dataset Name="Many">
+    <Field Name="ID" Type="Integer"/>
+    <Field Name="Name" Type="String"/>
+    <Field Name="Ratio" Type="Float"/>
+    <Field Name="Stamp" Type="DateTime"/>
+    <Field Name="Big" Type="LargeInt"/>
+    <Field Name="Flag" Type="Boolean"/>
+    <Param Name="Count" Type="Integer"/>
+    <Statement>SELECT g AS ID, CASE WHEN g % 7 = 0 THEN NULL ELSE 'Row ' || g || ' ü' END AS Name, g * -1.25e-3 AS Ratio,
+      timestamp '1899-12-29 23:00:00' + g * interval '1 day 1 second 1 millisecond' AS Stamp, g::bigint * 1000000007 AS Big,
+      (g % 2)::smallint AS Flag FROM generate_series(1, :Count) g ORDER BY g</Statement>
+  </Dataset>
+  <Dataset Name="LateDividing">
+    <Field Name="ID" Type="Integer"/>
+    <Field Name="Share" Type="Integer"/>
+    <Statement>SELECT g AS ID, 10 / (9000 - g) AS Share FROM generate_series(1, 10000) g ORDER BY g</Statement>
+  </Dataset>
+  <Dataset Name="LateUnconvertible">
+    <Field Name="ID" Type="Integer"/>
+    <Field Name="Share" Type="Integer"/>
+    <Statement>SELECT g AS ID, CASE WHEN g = 9000 THEN 'many' ELSE g::text END AS Share FROM generate_series(1, 10000) g ORDER BY g</Statement>
+  </Dataset>
   <Dataset Name="Missing">
     <Field Name="ID" Type="Integer"/>
     <Field Name="Absent" Type="Integer"/>
@@ -172,12 +194,30 @@ TEST_F(StreamedRead, EveryTypeAndConversionStreamsAsTheReadRowsEncode)
     EXPECT_EQ(kinds.Rows[11][9], QVariant(WallClock(QDate(2100, 2, 28), QTime(0, 0, 0, 100))));
 }
 
+// Rows read in batches come as they would one by one, whatever the count: none, fewer than a
+// batch, exactly the batches asked for, and many; the read leaves no transaction open.
+TEST_F(StreamedRead, RowsReadInBatchesStreamAsTheReadRowsEncode)
+{
+    for (const int count : {0, 1, 127, 128, 384, 10000, 25000}) {
+        TableRequestInfoV5 info;
+        info.Parameters << DataParameter{QStringLiteral("Count"), count};
+        expectSameAsRead({QStringLiteral("Many")}, {info});
+        EXPECT_FALSE(service->GetConnection().GetInTransaction()) << count;
+        const TDATableData many = TDADataStreamer::ReadDatasets(service->GetData({QStringLiteral("Many")}, {info})).value(0);
+        ASSERT_EQ(many.Rows.size(), count);
+        if (count > 0) {
+            EXPECT_EQ(many.Rows.last()[0], QVariant(count));
+        }
+    }
+}
+
 TEST_F(StreamedRead, AReadFailingHalfwayLeavesTheConnectionReady)
 {
     const QByteArray whole = service->GetData({QStringLiteral("Kinds")}, {});
-    for (const char *name : {"Infinite", "Dividing", "Unconvertible", "Missing"}) {
+    for (const char *name : {"Infinite", "Dividing", "Unconvertible", "Missing", "LateDividing", "LateUnconvertible"}) {
         // The failing read comes second, after a table already in the stream.
         EXPECT_THROW(service->GetData({QStringLiteral("Kinds"), QString::fromLatin1(name)}, {}), EDAException) << name;
+        EXPECT_FALSE(service->GetConnection().GetInTransaction()) << name;
         EXPECT_EQ(service->GetData({QStringLiteral("Kinds")}, {}), whole) << name;
     }
     // Inside a transaction, too: after the failure the connection still takes statements.
