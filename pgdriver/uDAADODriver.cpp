@@ -757,11 +757,13 @@ void TDAEADOConnection::ForgetPrepared()
 namespace {
 
 // A read through the cursor asks for its first rows in a small batch, then for as many as fill
-// about kBatchBytes of libpq's memory by the rows seen so far, at most twice the last batch and
-// kMaxBatchRows: one batch is read while the next is on its way, so a read holds about two.
+// about kBatchBytes of libpq's memory by the rows seen so far, at most kGrowth times the last
+// batch and kMaxBatchRows: one batch is read while the next is on its way, so a read holds
+// about two. Each batch costs a round trip in which the server waits.
 constexpr int kFirstBatchRows = 128;
-constexpr int kMaxBatchRows = 4096;
-constexpr std::size_t kBatchBytes = std::size_t(1) << 20;
+constexpr int kGrowth = 4;
+constexpr int kMaxBatchRows = 16384;
+constexpr std::size_t kBatchBytes = std::size_t(4) << 20;
 constexpr const char *kCursorName = "kestrova_rows";
 
 // A plain query, which a cursor can be declared for; anything else is read in single-row mode.
@@ -779,7 +781,7 @@ int nextBatchRows(const PGresult *batch, int asked)
 {
     const int rows = PQntuples(batch);
     const std::size_t perRow = std::max<std::size_t>(PQresultMemorySize(batch) / std::size_t(std::max(rows, 1)), 1);
-    return int(std::clamp<std::size_t>(kBatchBytes / perRow, 1, std::size_t(std::min(2 * asked, kMaxBatchRows))));
+    return int(std::clamp<std::size_t>(kBatchBytes / perRow, 1, std::size_t(std::min(kGrowth * asked, kMaxBatchRows))));
 }
 
 } // namespace
