@@ -39,7 +39,7 @@ constexpr int DaysInMonth(int year, int month)
     return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
 }
 
-// count digits at text, or -1 where one is not a digit.
+// The number that count digits at text make, or -1 where one is not a digit.
 int PlainDigits(const char *text, int count)
 {
     int value = 0;
