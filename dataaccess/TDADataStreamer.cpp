@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -253,9 +254,10 @@ public:
         m_pos += 4;
     }
 
-    QVariant getValue(TDADataType type)
+    QVariant getValue(TDADataType type) { return getValueOfKind(streamKind(type)); }
+    QVariant getValueOfKind(TDAValueKind kind)
     {
-        switch (streamKind(type)) {
+        switch (kind) {
         case TDAValueKind::Text: return getText();
         case TDAValueKind::Int32: return int(get<qint32>());
         case TDAValueKind::Int64: return qlonglong(get<qint64>());
@@ -473,6 +475,12 @@ void TDADatasetWriter::PutDateTime(const QDateTime &value)
     m_out->putDouble(DateTimeToOle(value));
 }
 
+void TDADatasetWriter::PutOleDateTime(double days)
+{
+    Next(TDAValueKind::DateTime);
+    m_out->putDouble(days);
+}
+
 void TDADatasetWriter::PutBytes(const QByteArray &value)
 {
     Next(TDAValueKind::Bytes);
@@ -528,17 +536,19 @@ QList<TDATableData> TDADataStreamer::ReadDatasets(const QByteArray &stream)
         if (fieldCount == 0 && rowCount > 0)
             Reader::bad("rows without fields");
         table.Rows.reserve(std::min(rowCount, kMaxReserve));
+        std::vector<TDAValueKind> kinds;
+        kinds.reserve(std::size_t(fieldCount));
+        for (const TDAField &f : std::as_const(table.Fields))
+            kinds.push_back(streamKind(f.DataType));
         for (int i = 0; i < rowCount; ++i) {
             r.spend(kRowMemory + std::size_t(fieldCount) * kSlotMemory);
             const char *bitmap = r.take(bitmapSize);
-            QVariantList row;
-            row.reserve(fieldCount);
-            for (int f = 0; f < fieldCount; ++f) {
-                if (bitmap[f / 8] & (1 << (f % 8)))
-                    row.emplaceBack();
-                else
-                    row.emplaceBack(r.getValue(table.Fields[f].DataType));
-            }
+            // Made whole at once, NULLs in place, and each value moved into its slot.
+            QVariantList row(fieldCount);
+            QVariant *slot = row.data();
+            for (int f = 0; f < fieldCount; ++f)
+                if (!(bitmap[f / 8] & (1 << (f % 8))))
+                    slot[f] = r.getValueOfKind(kinds[std::size_t(f)]);
             table.Rows.emplaceBack(std::move(row));
         }
         tables << std::move(table);

@@ -114,6 +114,8 @@ public:
     void PutDouble(double value);
     void PutBoolean(bool value);
     void PutDateTime(const QDateTime &value);
+    // A date-time given as its day count (DateTimeToOle's), for producers that have it already.
+    void PutOleDateTime(double days);
     void PutBytes(const QByteArray &value);
     // The stream; throws EDAException when fewer tables or values came than announced.
     QByteArray Take();

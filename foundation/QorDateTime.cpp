@@ -7,10 +7,49 @@ namespace {
 
 constexpr qint64 kMsPerDay = 86400000;
 const qint64 kEpochJulianDay = QDate(1899, 12, 30).toJulianDay();
+constexpr qint64 kUnixJulianDay = 2440588; // 1970-01-01
+// The day counts of 0001-01-01 and 9999-12-31.
+constexpr qint64 kFirstOleDay = -693593;
+constexpr qint64 kLastOleDay = 2958465;
 
 bool InRange(const QDate &date)
 {
     return date.isValid() && date.year() >= 1 && date.year() <= 9999;
+}
+
+// The proleptic Gregorian calendar's Julian day, as QDate counts it (years from 1 on).
+constexpr qint64 JulianDay(int year, int month, int day)
+{
+    const int a = (14 - month) / 12;
+    const qint64 y = qint64(year) + 4800 - a;
+    const int m = month + 12 * a - 3;
+    return day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+}
+
+static_assert(JulianDay(1970, 1, 1) == kUnixJulianDay);
+
+constexpr bool IsLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+constexpr int DaysInMonth(int year, int month)
+{
+    constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+}
+
+// The number that count digits at text make, or -1 where one is not a digit.
+int PlainDigits(const char *text, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const unsigned digit = unsigned(static_cast<unsigned char>(text[i])) - '0';
+        if (digit > 9)
+            return -1;
+        value = value * 10 + int(digit);
+    }
+    return value;
 }
 
 int Digits(QStringView text, qsizetype from, qsizetype count, bool &ok)
@@ -83,6 +122,44 @@ QDateTime WallClockFromIso(QStringView text)
     return WallClock(date, time);
 }
 
+bool OleFromPlainIso(const char *text, qsizetype length, double &days)
+{
+    if (length < 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    const int year = PlainDigits(text, 4);
+    const int month = PlainDigits(text + 5, 2);
+    const int day = PlainDigits(text + 8, 2);
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
+        return false;
+    qint64 ms = 0;
+    if (length > 10) {
+        if (length < 19 || text[10] != ' ' || text[13] != ':' || text[16] != ':')
+            return false;
+        const int hour = PlainDigits(text + 11, 2);
+        const int minute = PlainDigits(text + 14, 2);
+        const int second = PlainDigits(text + 17, 2);
+        if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+            return false;
+        ms = ((hour * 60 + minute) * 60 + second) * qint64(1000);
+        qsizetype pos = 19;
+        if (pos < length && text[pos] == '.') {
+            // Digits beyond the millisecond are dropped, as WallClockFromIso drops them.
+            int scale = 100;
+            for (++pos; pos < length && unsigned(static_cast<unsigned char>(text[pos])) - '0' <= 9; ++pos, scale /= 10)
+                ms += scale * (text[pos] - '0');
+            if (text[pos - 1] == '.')
+                return false;
+        }
+        if (pos < length && text[pos] != '+' && text[pos] != '-')
+            return false;
+    }
+    const qint64 whole = JulianDay(year, month, day) - kEpochJulianDay;
+    const double fraction = double(ms) / double(kMsPerDay);
+    // As DateTimeToOle counts, to the last bit.
+    days = whole >= 0 ? double(whole) + fraction : double(whole) - fraction;
+    return true;
+}
+
 bool IsDateTimeInRange(const QDateTime &value)
 {
     return value.isValid() && InRange(value.date());
@@ -111,9 +188,9 @@ QDateTime OleToDateTime(double value)
         ms -= kMsPerDay;
         whole += value >= 0 ? 1 : -1;
     }
-    const QDate date = QDate::fromJulianDay(kEpochJulianDay + qint64(whole));
     // Rounding may carry past the last day: 9999-12-31 23:59:59.9999 is no year 10000.
-    if (!InRange(date))
+    if (whole < double(kFirstOleDay) || whole > double(kLastOleDay))
         return {};
-    return WallClock(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
+    // The same value as WallClock(date, time) of that day, without the calendar's detour.
+    return QDateTime::fromMSecsSinceEpoch((qint64(whole) + kEpochJulianDay - kUnixJulianDay) * kMsPerDay + ms, Qt::UTC);
 }

@@ -24,6 +24,11 @@ FOUNDATION_EXPORT QDateTime WallClockNow();
 // digits beyond the millisecond are dropped and a trailing zone offset ("Z", "+02", "-03:30")
 // is ignored. Invalid for anything else.
 FOUNDATION_EXPORT QDateTime WallClockFromIso(QStringView text);
+// The day count of DateTimeToOle(WallClockFromIso(text)) for the plain forms the database
+// writes, "yyyy-MM-dd" and "yyyy-MM-dd hh:mm:ss[.fff...]" with an optional zone offset, read
+// straight from the bytes. False for every other form and for invalid or out-of-range values,
+// which the caller then reads the general way (and refuses as it always did).
+FOUNDATION_EXPORT bool OleFromPlainIso(const char *text, qsizetype length, double &days);
 
 // True for a valid value of the years 1 to 9999.
 FOUNDATION_EXPORT bool IsDateTimeInRange(const QDateTime &value);

@@ -7,8 +7,12 @@
 #include <QDateTime>
 #include <QUuid>
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 
 namespace pgdriver {
 namespace {
@@ -201,6 +205,63 @@ QDateTime stampFromText(const char *text, int length)
     return dt;
 }
 
+// The plain numbers the database writes, read straight from its text. Whatever from_chars does
+// not take whole, and zeros and values at the edges of the double range (where Qt's reading
+// decides signs, underflow and "Infinity" its own way), go the general way instead.
+template <typename T> bool plainInteger(const char *text, int length, T &value)
+{
+    const auto [end, ec] = std::from_chars(text, text + length, value);
+    return ec == std::errc() && end == text + length;
+}
+
+// "[-]digits[.digits]" with at most 15 significant digits: both the digits as a whole number
+// and the power of ten are exact doubles, so one division rounds as a full reading does.
+bool shortDecimal(const char *text, int length, double &value)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char *at = text;
+    const char *const end = text + length;
+    const bool negative = at < end && *at == '-';
+    at += negative ? 1 : 0;
+    std::int64_t digits = 0;
+    int significant = 0;
+    int decimals = -1;
+    bool any = false;
+    for (; at < end; ++at) {
+        if (*at == '.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        const unsigned digit = unsigned(static_cast<unsigned char>(*at)) - '0';
+        if (digit > 9)
+            return false;
+        any = true;
+        if (digits != 0 || digit != 0)
+            ++significant;
+        digits = digits * 10 + digit;
+        if (decimals >= 0)
+            ++decimals;
+        if (significant > 15 || decimals >= int(std::size(kPowers)))
+            return false;
+    }
+    if (!any || digits == 0)
+        return false;
+    value = double(digits) / kPowers[decimals < 0 ? 0 : decimals];
+    if (negative)
+        value = -value;
+    return true;
+}
+
+bool plainDouble(const char *text, int length, double &value)
+{
+    if (shortDecimal(text, length, value))
+        return true;
+    const auto [end, ec] = std::from_chars(text, text + length, value);
+    return ec == std::errc() && end == text + length && std::isfinite(value)
+           && std::fabs(value) >= std::numeric_limits<double>::min();
+}
+
 bool isAscii(const char *text, int length)
 {
     for (int i = 0; i < length; ++i)
@@ -282,16 +343,33 @@ void writeValue(TDADatasetWriter &out, const char *text, int length, Oid oid, TD
         return;
     case Form::Bool: out.PutBoolean(length > 0 && text[0] == 't'); return;
     case Form::Int: {
-        const int value = rawBytes(text, length).toInt();
+        int value = 0;
+        if (!plainInteger(text, length, value))
+            value = rawBytes(text, length).toInt();
         if (kind == TDAValueKind::Boolean)
             out.PutBoolean(value != 0);
         else
             out.PutInt32(value);
         return;
     }
-    case Form::Int8: out.PutInt64(rawBytes(text, length).toLongLong()); return;
-    case Form::Float: out.PutDouble(rawBytes(text, length).toDouble()); return;
-    case Form::Stamp: out.PutDateTime(stampFromText(text, length)); return;
+    case Form::Int8: {
+        qint64 value = 0;
+        out.PutInt64(plainInteger(text, length, value) ? value : rawBytes(text, length).toLongLong());
+        return;
+    }
+    case Form::Float: {
+        double value = 0;
+        out.PutDouble(plainDouble(text, length, value) ? value : rawBytes(text, length).toDouble());
+        return;
+    }
+    case Form::Stamp: {
+        double days = 0;
+        if (OleFromPlainIso(text, length, days))
+            out.PutOleDateTime(days);
+        else
+            out.PutDateTime(stampFromText(text, length));
+        return;
+    }
     case Form::Money:
     case Form::Time:
     case Form::Bytea:

@@ -13,10 +13,12 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -25,7 +27,8 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 // Settings every connection starts with: plain and dbo-qualified names both resolve (public
 // holds the citext extension), and date-times read back in ISO form.
-constexpr const char *kSessionOptions = "-c search_path=dbo,public -c DateStyle=ISO,MDY";
+// A cursor is planned as the statement alone would be (a dataset read through one wants all its rows).
+constexpr const char *kSessionOptions = "-c search_path=dbo,public -c DateStyle=ISO,MDY -c cursor_tuple_fraction=1";
 constexpr const char *kDefaultApplicationName = "Kestrova";
 constexpr const char *kAbortedText = "The program is stopping: its database work was ended";
 // SQLSTATE codes the driver gives its own failures: no connection, and a statement cancelled.
@@ -386,6 +389,8 @@ void TDAEADOConnection::Close()
     m_sendingRows = false;
     DropAhead();
     m_answers.clear();
+    m_cursorRows = false;
+    m_fetchSent = false;
     m_reuse.clear();
     m_preparedLeft = false;
     {
@@ -771,7 +776,39 @@ void TDAEADOConnection::ForgetPrepared()
     m_reuse.clear();
 }
 
-void TDAEADOConnection::SendForRows(const QString &sql, const QVariantList &values, const QList<TDADataType> &declared)
+namespace {
+
+// A read through the cursor asks for its first rows in a small batch, then for as many as fill
+// about kBatchBytes of libpq's memory by the rows seen so far, at most kGrowth times the last
+// batch and kMaxBatchRows: one batch is read while the next is on its way, so a read holds
+// about two. Each batch costs a round trip in which the server waits.
+constexpr int kFirstBatchRows = 128;
+constexpr int kGrowth = 4;
+constexpr int kMaxBatchRows = 4096;
+constexpr std::size_t kBatchBytes = std::size_t(4) << 20;
+constexpr const char *kCursorName = "kestrova_rows";
+
+// A plain query, which a cursor can be declared for; anything else is read in single-row mode.
+bool isPlainQuery(const QByteArray &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\n' || text[i] == '\t' || text[i] == '\r'))
+        ++i;
+    const QByteArrayView rest = QByteArrayView(text).sliced(i);
+    return rest.size() > 7 && qstrnicmp(rest.data(), "SELECT", 6) == 0
+           && (rest[6] == ' ' || rest[6] == '\n' || rest[6] == '\t' || rest[6] == '\r');
+}
+
+int nextBatchRows(const PGresult *batch, int asked)
+{
+    const int rows = PQntuples(batch);
+    const std::size_t perRow = std::max<std::size_t>(PQresultMemorySize(batch) / std::size_t(std::max(rows, 1)), 1);
+    return int(std::clamp<std::size_t>(kBatchBytes / perRow, 1, std::size_t(std::min(kGrowth * asked, kMaxBatchRows))));
+}
+
+} // namespace
+
+void TDAEADOConnection::SendForRows(const QString &sql, const QVariantList &values, const QList<TDADataType> &declared, bool manyRows)
 {
     if (!m_conn)
         Open();
@@ -783,27 +820,114 @@ void TDAEADOConnection::SendForRows(const QString &sql, const QVariantList &valu
         bound.add(values[i], i < declared.size() ? declared[i] : TDADataType::datUnknown);
     // Running until the last result is taken.
     BeginStatement();
-    if (!PQsendQueryParams(m_conn, text.constData(), bound.count(), bound.types(), bound.values(), bound.lengths(),
-                           bound.formats(), 0)) {
-        EndStatement();
-        RaiseServerError(nullptr, QStringLiteral("The statement"));
-    }
-    m_sendingRows = true;
-    // Without it the rows still come, in one result: NextRows' callers take either.
-    PQsetSingleRowMode(m_conn);
     try {
+        // One result per row costs libpq more than the rows themselves; a cursor's batches do not.
+        if (manyRows && isPlainQuery(text) && PQtransactionStatus(m_conn) == PQTRANS_IDLE && DeclareRows(text, bound)) {
+            m_sendingRows = true;
+            m_cursorRows = true;
+            SendFetch(kFirstBatchRows);
+            return;
+        }
+        if (!PQsendQueryParams(m_conn, text.constData(), bound.count(), bound.types(), bound.values(), bound.lengths(),
+                               bound.formats(), 0))
+            RaiseServerError(nullptr, QStringLiteral("The statement"));
+        m_sendingRows = true;
+        // Without it the rows still come, in one result: NextRows' callers take either.
+        PQsetSingleRowMode(m_conn);
         Flush();
     } catch (...) {
         m_sendingRows = false;
+        m_cursorRows = false;
+        m_fetchSent = false;
         EndStatement();
         throw;
     }
+}
+
+bool TDAEADOConnection::DeclareRows(const QByteArray &text, const pgdriver::BoundParams &bound)
+{
+    if (!PQsendQuery(m_conn, "BEGIN"))
+        RaiseServerError(nullptr, QStringLiteral("The statement"));
+    Result begun(Collect());
+    if (PQresultStatus(begun.get()) != PGRES_COMMAND_OK)
+        RaiseServerError(begun.release(), QStringLiteral("The statement"));
+    const QByteArray declare = QByteArray("DECLARE ") + kCursorName + " NO SCROLL CURSOR FOR " + text;
+    if (!PQsendQueryParams(m_conn, declare.constData(), bound.count(), bound.types(), bound.values(), bound.lengths(),
+                           bound.formats(), 0))
+        RaiseServerError(nullptr, QStringLiteral("The statement"));
+    Result declared(Collect());
+    if (PQresultStatus(declared.get()) == PGRES_COMMAND_OK)
+        return true;
+    // A query no cursor takes (SELECT ... INTO, say) runs as it is, and fails there if it is wrong.
+    if (!PQsendQuery(m_conn, "ROLLBACK"))
+        RaiseServerError(nullptr, QStringLiteral("The statement"));
+    PQclear(Collect());
+    return false;
+}
+
+void TDAEADOConnection::SendFetch(int rows)
+{
+    const QByteArray fetch = "FETCH " + QByteArray::number(rows) + " FROM " + kCursorName;
+    if (!PQsendQuery(m_conn, fetch.constData()))
+        RaiseServerError(nullptr, QStringLiteral("The statement"));
+    m_fetchSent = true;
+    m_batchRows = rows;
+    Flush();
+}
+
+PGresult *TDAEADOConnection::NextBatch()
+{
+    try {
+        if (!m_fetchSent) {
+            EndCursor();
+            return nullptr;
+        }
+        Result batch(Collect());
+        m_fetchSent = false;
+        if (PQresultStatus(batch.get()) != PGRES_TUPLES_OK) {
+            EndCursor(); // the connection is ready again before the error is raised
+            RaiseServerError(batch.release(), QStringLiteral("The statement"));
+        }
+        // The next batch is made while this one is read; a short one was the last.
+        if (PQntuples(batch.get()) == m_batchRows)
+            SendFetch(nextBatchRows(batch.get(), m_batchRows));
+        return batch.release();
+    } catch (...) {
+        m_sendingRows = false;
+        m_cursorRows = false;
+        m_fetchSent = false;
+        EndStatement();
+        throw;
+    }
+}
+
+void TDAEADOConnection::EndCursor()
+{
+    // Only the cursor's own transaction ends here, committed as the statement alone would be.
+    m_sendingRows = false;
+    m_cursorRows = false;
+    const bool fetchSent = std::exchange(m_fetchSent, false);
+    struct Ending
+    {
+        TDAEADOConnection *Connection;
+        ~Ending() { Connection->EndStatement(); }
+    } ending{this};
+    if (fetchSent)
+        PQclear(Collect());
+    const bool failed = PQtransactionStatus(m_conn) == PQTRANS_INERROR;
+    if (!PQsendQuery(m_conn, failed ? "ROLLBACK" : "COMMIT"))
+        RaiseServerError(nullptr, QStringLiteral("The statement"));
+    Result ended(Collect());
+    if (!failed && (PQresultStatus(ended.get()) != PGRES_COMMAND_OK || qstrcmp(PQcmdStatus(ended.get()), "COMMIT") != 0))
+        RaiseServerError(ended.release(), QStringLiteral("The statement"));
 }
 
 PGresult *TDAEADOConnection::NextRows()
 {
     if (!m_sendingRows)
         return nullptr;
+    if (m_cursorRows)
+        return NextBatch();
     try {
         AwaitResult();
     } catch (...) {
@@ -825,10 +949,25 @@ PGresult *TDAEADOConnection::NextRows()
     return result;
 }
 
+void TDAEADOConnection::TakeInput()
+{
+    // A failure shows at the next wait for a result, which reports it.
+    if (m_sendingRows && m_conn && PQconsumeInput(m_conn))
+        PQisBusy(m_conn);
+}
+
 void TDAEADOConnection::EndRows()
 {
     if (!m_sendingRows)
         return;
+    if (m_cursorRows) {
+        try {
+            EndCursor();
+        } catch (const std::exception &) {
+            // As below: a lost connection reports itself at the next statement.
+        }
+        return;
+    }
     try {
         for (;;) {
             AwaitResult();

@@ -146,13 +146,21 @@ public:
     pg_result *Run(const QString &sql, const QVariantList &values = {},
                    const QList<TDADataType> &declared = {});
     // Sends one statement (one only: the text may not hold several) whose rows are then taken a
-    // result at a time, in libpq's single-row mode, so a large result never lies in memory
-    // whole. NextRows gives the results in turn (each holds rows or, last, none but still
-    // describes the fields) and nullptr after the last. Nothing else may run on the connection
-    // until NextRows gave nullptr or EndRows read the rest. Failures raise as Run's do.
-    void SendForRows(const QString &sql, const QVariantList &values, const QList<TDADataType> &declared);
+    // result at a time, so a large result never lies in memory whole: a query outside a
+    // transaction through a cursor in batches of rows, inside a transaction of its own; any
+    // other statement in libpq's single-row mode. NextRows gives the results in turn (each
+    // holds rows or, last, none but still describes the fields) and nullptr after the last.
+    // Nothing else may run on the connection until NextRows gave nullptr or EndRows read or
+    // closed the rest. Failures raise as Run's do; the whole read is one statement to the
+    // time limit, the client's watch and Abort.
+    // manyRows: the planner expects enough rows that a cursor's batches beat its extra round trips.
+    void SendForRows(const QString &sql, const QVariantList &values, const QList<TDADataType> &declared, bool manyRows);
     pg_result *NextRows();
     void EndRows();
+    // Reads what the server has sent of the rows so far, without waiting: called now and then
+    // while rows are written, it lets the server go on making rows instead of stopping at a
+    // full socket until the next NextRows.
+    void TakeInput();
 
 private:
     void DoApplyConnectionString(const QString &connectionString);
@@ -217,6 +225,11 @@ private:
     void Flush();
     void AwaitResult();
     pg_result *Collect();
+    // The cursor's side of SendForRows and NextRows.
+    bool DeclareRows(const QByteArray &text, const pgdriver::BoundParams &bound);
+    void SendFetch(int rows);
+    pg_result *NextBatch();
+    void EndCursor();
 
     // What the pipeline still owes, in the order sent: a statement's answer, the result of
     // preparing the statement after it, or the end of a run of statements (a sync).
@@ -237,6 +250,9 @@ private:
     bool m_running = false;
     bool m_aborted = false;
     bool m_sendingRows = false;
+    bool m_cursorRows = false; // the rows come from the cursor, in its own transaction
+    bool m_fetchSent = false; // a FETCH is on its way
+    int m_batchRows = 0; // what the FETCH on its way asks for
     std::chrono::milliseconds m_limit{0};
     Clock::time_point m_deadline = Clock::time_point::max();
     Clock::time_point m_nextWatch; // when a wait next asks WaitEnd

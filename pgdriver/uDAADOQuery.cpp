@@ -7,6 +7,7 @@
 #include "pgdriver/uDAADODriver.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <libpq-fe.h>
 
@@ -72,6 +73,9 @@ void readFields(PGresult *r, TDAFieldList &fields)
         fields << f;
     }
 }
+
+// Rows from which a read goes through a cursor in batches rather than a result per row.
+constexpr double kManyRows = 2000;
 
 // What a row read whole takes in memory: libpq's copy of it, and the row of values made of it
 // (a variant per column, a text in UTF-16).
@@ -274,13 +278,25 @@ void TDAEADOQuery::DoOpenForStreaming(TDAFieldList &fields)
     QVariantList values;
     QList<TDADataType> declared;
     boundValues(parsed, GetParams(), values, declared);
-    m_connection->SendForRows(parsed.SQL, values, declared);
+    // The estimate is the one the reply's budget was just checked by, kept a while.
+    double rows = 0;
+    double rowBytes = 0;
+    const bool many = Estimate(rows, rowBytes) && rows >= kManyRows;
+    m_connection->SendForRows(parsed.SQL, values, declared, many);
     m_streaming = true;
     m_pending.reset(m_connection->NextRows());
     SetRowsAffected(0);
     if (m_pending && PQresultStatus(m_pending.get()) != PGRES_COMMAND_OK && PQresultStatus(m_pending.get()) != PGRES_EMPTY_QUERY)
         readFields(m_pending.get(), fields);
 }
+
+namespace {
+
+// How often a long result's writing takes in what the server sent meanwhile (about 20 KiB of
+// rows of a few fields).
+constexpr int kRowsBetweenInput = 256;
+
+} // namespace
 
 void TDAEADOQuery::DoWriteRows(TDADatasetWriter &out, const TDAFieldList &fields, const QList<int> &columns)
 {
@@ -300,13 +316,15 @@ void TDAEADOQuery::DoWriteRows(TDADatasetWriter &out, const TDAFieldList &fields
             direct[size_t(i)] = pgdriver::writesDirectly(types[size_t(i)], kinds[size_t(i)]);
         }
     // Values without a direct way take the one Open and the data service take.
-    QList<bool> nulls(count);
+    QVarLengthArray<bool, 64> nulls(count);
     QVariantList values(count);
     int total = 0;
     for (; r; r.reset(m_connection->NextRows())) {
         const int rows = PQntuples(r.get());
         total += rows;
         for (int row = 0; row < rows; ++row) {
+            if (row % kRowsBetweenInput == kRowsBetweenInput - 1)
+                m_connection->TakeInput();
             for (int i = 0; i < count; ++i) {
                 const int c = columns[i];
                 nulls[i] = PQgetisnull(r.get(), row, c);

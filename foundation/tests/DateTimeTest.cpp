@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -78,6 +79,55 @@ TEST(DateTime, IsoTextsAreReadAsWritten)
     for (const char16_t *bad : {u"", u"2024-02-30", u"2024-05-01 25:00", u"10000-01-01 00:00:00", u"infinity",
                                 u"2024-05-01 10:20:30 BC", u"2024-05-01x"})
         EXPECT_FALSE(WallClockFromIso(bad).isValid()) << QString::fromUtf16(bad).toStdString();
+}
+
+// The database's plain texts read straight from their bytes give exactly the general reading's
+// day count, for every day of the years at both ends of the range, around the epoch and in a
+// leap year, at times with and without fractions and zone offsets.
+TEST(DateTime, PlainIsoTextsGiveTheGeneralReadingsDayCount)
+{
+    const char *const times[] = {"", " 00:00:00", " 23:59:59", " 12:00:00.5", " 06:30:15.123456", " 23:59:59.9999",
+                                 " 01:02:03.1", " 10:20:30.12+02", " 10:20:30-03:30", " 00:00:00.000001"};
+    int checked = 0;
+    for (const int year : {1, 2, 1899, 1900, 2000, 2024, 9998, 9999}) {
+        for (QDate day(year, 1, 1); day.isValid() && day.year() == year; day = day.addDays(1)) {
+            for (const char *time : times) {
+                const QByteArray text = day.toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + time;
+                double days = 0;
+                ASSERT_TRUE(OleFromPlainIso(text.constData(), text.size(), days)) << text.constData();
+                const double general = DateTimeToOle(WallClockFromIso(QString::fromLatin1(text)));
+                ASSERT_EQ(std::memcmp(&days, &general, sizeof days), 0) << text.constData() << " " << days << " " << general;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 8 * 365 * 10);
+    // Every other form is left to the general reading, the refused ones among them.
+    for (const char *other : {"", "2024-02-30", "2023-02-29", "0000-01-01", "2024-13-01", "2024-00-10", "2024-05-01 24:00:00",
+                              "2024-05-01 10:60:00", "2024-05-01 10:20:60", "10000-01-01 00:00:00", "infinity", "-infinity",
+                              "2024-05-01 10:20:30 BC", "2024-05-01x", "2024-05-01T10:20:30", "2024-05-01 10:20",
+                              "2024-05-01 10:20:30.", "2024-05-01 10:20:30Z", " 2024-05-01", "2024-5-01 10:20:30"}) {
+        double days = 0;
+        EXPECT_FALSE(OleFromPlainIso(other, qsizetype(std::strlen(other)), days)) << other;
+    }
+}
+
+// The day count read back gives the value the calendar gives, to the millisecond, at both
+// ends of the range and on either side of the epoch.
+TEST(DateTime, ReadingADayCountGivesTheCalendarsValue)
+{
+    for (const int year : {1, 1899, 1900, 2024, 9999}) {
+        for (QDate day(year, 1, 1); day.isValid() && day.year() == year; day = day.addDays(1)) {
+            for (const QTime &time : {QTime(0, 0), QTime(6, 0), QTime(23, 59, 59, 999), QTime(12, 34, 56, 789)}) {
+                const QDateTime value = WallClock(day, time);
+                const QDateTime read = OleToDateTime(DateTimeToOle(value));
+                ASSERT_EQ(read, value) << value.toString(Qt::ISODateWithMs).toStdString();
+                ASSERT_EQ(read.date(), day);
+                ASSERT_EQ(read.time(), time);
+                ASSERT_EQ(read.timeSpec(), Qt::UTC);
+            }
+        }
+    }
 }
 
 } // namespace
