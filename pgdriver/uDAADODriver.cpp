@@ -781,11 +781,12 @@ namespace {
 // A read through the cursor asks for its first rows in a small batch, then for as many as fill
 // about kBatchBytes of libpq's memory by the rows seen so far, at most kGrowth times the last
 // batch and kMaxBatchRows: one batch is read while the next is on its way, so a read holds
-// about two. Each batch costs a round trip in which the server waits.
+// about two. Each batch costs a round trip in which the server waits; larger ones than these
+// left every pooled connection's libpq holding megabytes after many reads at once.
 constexpr int kFirstBatchRows = 128;
 constexpr int kGrowth = 4;
-constexpr int kMaxBatchRows = 4096;
-constexpr std::size_t kBatchBytes = std::size_t(4) << 20;
+constexpr int kMaxBatchRows = 1024;
+constexpr std::size_t kBatchBytes = std::size_t(256) << 10;
 constexpr const char *kCursorName = "kestrova_rows";
 
 // A plain query, which a cursor can be declared for; anything else is read in single-row mode.
@@ -1054,7 +1055,7 @@ void TDAEADOConnection::ReadAhead()
             if (status == PGRES_PIPELINE_SYNC)
                 break; // a sync's one result, with no end after it
             if (item == TAhead::Prepare) {
-                if (status != PGRES_COMMAND_OK)
+                if (status != PGRES_COMMAND_OK && status != PGRES_PIPELINE_ABORTED)
                     m_prepareFailure = ServerError(r.release(), QStringLiteral("The statement"));
             } else if (status == PGRES_PIPELINE_ABORTED) {
                 answer.Failure = m_prepareFailure.value_or(
