@@ -2,12 +2,16 @@
 #include "dataaccess/DAException.h"
 #include "dataaccess/TDAConnectionManager.h"
 #include "foundation/QorDateTime.h"
+#include "foundation/RequestScope.h"
 #include "pgdriver/uDAADODriver.h"
 #include "testsupport/TestDatabase.h"
 
 #include <QDateTime>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -359,4 +363,62 @@ TEST_F(PgConnection, StatementsSentAheadAnswerInTheOrderSentAndAFailureIsTheirOw
     queueAdd(QStringLiteral("{D0}"), 1);
     EXPECT_FALSE(connection->TakeAnswer().Failure);
     EXPECT_EQ(count(QStringLiteral("PK_ItemID = '{D0}'")), 1);
+}
+
+// Statements sent ahead and held up by another session's row lock end at the time limit or with
+// their connection, never as applied; the connection owes nothing afterwards.
+TEST_F(PgConnection, StatementsSentAheadEndAtTheTimeLimitOrWithTheirConnection)
+{
+    using namespace std::chrono_literals;
+    db.exec(QStringLiteral("INSERT INTO dbo.Items (PK_ItemID, Amount) VALUES ('{HELD}', 0), ('{FREE}', 0)"));
+    const std::unique_ptr<IDAConnection> holder = manager.NewConnection(QStringLiteral("MSSQL"));
+    holder->BeginTransaction();
+    holder->NewCommand(QStringLiteral("UPDATE Items SET Amount = -1 WHERE PK_ItemID = '{HELD}'"))->Execute();
+    for (const bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "connection lost" : "time limit");
+        const std::unique_ptr<IDAConnection> c = manager.NewConnection(QStringLiteral("MSSQL"));
+        auto backend = c->NewDataset(QStringLiteral("SELECT pg_backend_pid() AS pid"));
+        backend->Open();
+        const QString pid = backend->FieldByName(QStringLiteral("pid")).toString();
+        c->BeginTransaction();
+        auto update = c->NewDataset(QStringLiteral("UPDATE Items SET Amount = :amount WHERE PK_ItemID = :id"));
+        const QorRequest::TStatementLimitScope limit(lost ? 60000ms : 1000ms);
+        for (const QString &id : {QStringLiteral("{FREE}"), QStringLiteral("{HELD}"), QStringLiteral("{FREE}")}) {
+            update->ParamByName(QStringLiteral("id")).Value = id;
+            update->ParamByName(QStringLiteral("amount")).Value = 7;
+            c->Queue(*update, false);
+        }
+        std::thread killer;
+        if (lost)
+            killer = std::thread([&] {
+                std::this_thread::sleep_for(300ms);
+                db.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+            });
+        const auto started = std::chrono::steady_clock::now();
+        int applied = 0;
+        QStringList told;
+        for (int i = 0; i < 3; ++i) {
+            try {
+                const TDAAnswer answer = c->TakeAnswer();
+                if (answer.Failure)
+                    told << answer.Failure->Message();
+                else
+                    ++applied;
+            } catch (const EDAException &e) {
+                told << e.Message();
+            }
+        }
+        if (killer.joinable())
+            killer.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+        EXPECT_LE(applied, 1); // the first went through before the held row stopped the rest
+        ASSERT_FALSE(told.isEmpty());
+        if (!lost) {
+            EXPECT_TRUE(told.join(' ').contains(QStringLiteral("did not finish the statement within 1 s"))) << told.join(' ').toStdString();
+        }
+        EXPECT_EQ(c->QueuedCount(), 0);
+        EXPECT_THROW(c->TakeAnswer(), EDAException);
+    }
+    holder->RollbackTransaction();
+    EXPECT_EQ(count(QStringLiteral("Amount <> 0")), 0); // nothing of the ended transactions stayed
 }
