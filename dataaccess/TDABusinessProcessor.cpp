@@ -451,14 +451,14 @@ TDABusinessProcessor::TStoredRow TDABusinessProcessor::CheckStoredRow(IDAConnect
         if (!read->isEmpty())
             stored = read->values().constFirst();
     }
-    const EDAException conflict(DAChangedByAnotherUserMessage(dataset.Name));
+    const auto conflict = [&] { return EDAException(DAChangedByAnotherUserMessage(dataset.Name)); };
     if (!stored.Found)
-        throw conflict;
+        throw conflict();
     const TDAFieldList &fields = *m_fields;
     for (int i : ComparedFields(sent)) {
         const int si = schemaIndex[i];
         if (stored.Known[si] && !DASameValue(sent.OldValue(i), stored.Values[si], fields[i].DataType))
-            throw conflict;
+            throw conflict();
     }
     return stored;
 }
