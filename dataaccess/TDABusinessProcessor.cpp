@@ -498,12 +498,23 @@ void TDABusinessProcessor::RunNamedCommand(IDAConnection &connection, const TDAS
         if (p.DataType == TDADataType::datUnknown)
             p.DataType = si >= 0 ? dataset.Fields[si].DataType : fields[i].DataType;
     }
+    SendChange(connection, *statement, index, nullptr, run);
+}
+
+std::optional<TDAAnswer> TDABusinessProcessor::SendChange(IDAConnection &connection, TDAEDataset &statement, int index,
+                                                          const TDADeltaChange *sent, TDeltaRun &run) const
+{
+    const bool generated = sent != nullptr;
+    connection.Queue(statement, generated);
     if (run.Ahead) {
-        connection.Queue(*statement, false);
-        run.Queued.push_back({index, false, {}});
-    } else {
-        statement->Open();
+        run.Queued.push_back({index, generated, generated ? *sent : TDADeltaChange()});
+        return std::nullopt;
     }
+    // Alone in its savepoint, the change must fail here for the savepoint to undo it.
+    TDAAnswer result = connection.TakeAnswer();
+    if (result.Failure)
+        throw *result.Failure;
+    return result;
 }
 
 namespace {
@@ -563,17 +574,8 @@ void TDABusinessProcessor::ProcessChange(IDAConnection &connection, const TDASch
     const std::unique_ptr<TDAEDataset> statement = connection.NewDataset(built.SQL);
     for (const TDAParam &p : built.Params)
         statement->ParamByName(p.Name) = p;
-    if (run.Ahead) {
-        connection.Queue(*statement, true);
-        run.Queued.push_back({index, true, sent});
-        return;
-    }
-    statement->Open();
-    TDAAnswer result;
-    result.RowsAffected = statement->GetRowsAffected();
-    result.Fields = statement->GetFields();
-    result.Rows = statement->Rows();
-    AnswerGenerated(dataset, schemaIndex, sent, change, result, answer);
+    if (const std::optional<TDAAnswer> result = SendChange(connection, *statement, index, &sent, run))
+        AnswerGenerated(dataset, schemaIndex, sent, change, *result, answer);
 }
 
 void TDABusinessProcessor::AnswerGenerated(const TDASchemaDataset &dataset, const QList<int> &schemaIndex, const TDADeltaChange &sent,

@@ -108,6 +108,11 @@ private:
                          TDeltaRun &run) const;
     void ProcessChange(IDAConnection &connection, const TDASchema &schema, const TDASchemaDataset &dataset,
                        const QList<int> &schemaIndex, TDADeltaChange &change, TDADeltaChange &answer, int index, TDeltaRun &run);
+    // Sends a change's statement ahead of its answer; where each change stands alone (a savepoint
+    // each), runs it and gives its answer at once. sent: for a generated statement, the change as
+    // the client sent it, to judge the answer by; null for a named command.
+    std::optional<TDAAnswer> SendChange(IDAConnection &connection, TDAEDataset &statement, int index, const TDADeltaChange *sent,
+                                        TDeltaRun &run) const;
     // What a generated statement's answer tells the client: a conflict when it found no row, and
     // the values the database set.
     void AnswerGenerated(const TDASchemaDataset &dataset, const QList<int> &schemaIndex, const TDADeltaChange &sent,

@@ -602,15 +602,20 @@ QByteArray TDAEADOConnection::ReusedName(const QByteArray &text, const pgdriver:
     return reuse.Name;
 }
 
-PGresult *TDAEADOConnection::RunReused(const QByteArray &text, const pgdriver::BoundParams &bound)
+void TDAEADOConnection::SendReused(const QByteArray &text, const pgdriver::BoundParams &bound, bool inTransaction)
 {
-    const QByteArray name = ReusedName(text, bound, GetInTransaction());
+    const QByteArray name = ReusedName(text, bound, inTransaction);
     const int sent = !name.isEmpty() ? PQsendQueryPrepared(m_conn, name.constData(), bound.count(), bound.values(), bound.lengths(),
                                                            bound.formats(), 0)
                                      : PQsendQueryParams(m_conn, text.constData(), bound.count(), bound.types(), bound.values(),
                                                          bound.lengths(), bound.formats(), 0);
     if (!sent)
         RaiseServerError(nullptr, QStringLiteral("The statement"));
+}
+
+PGresult *TDAEADOConnection::RunReused(const QByteArray &text, const pgdriver::BoundParams &bound)
+{
+    SendReused(text, bound, GetInTransaction());
     return Collect();
 }
 
@@ -1004,13 +1009,7 @@ void TDAEADOConnection::Queue(TDAEDataset &statement, bool keepRows)
                 RaiseServerError(nullptr, QStringLiteral("The statement"));
             }
         }
-        const QByteArray name = ReusedName(text, bound, m_aheadInTransaction);
-        const int sent = !name.isEmpty() ? PQsendQueryPrepared(m_conn, name.constData(), bound.count(), bound.values(), bound.lengths(),
-                                                               bound.formats(), 0)
-                                         : PQsendQueryParams(m_conn, text.constData(), bound.count(), bound.types(), bound.values(),
-                                                             bound.lengths(), bound.formats(), 0);
-        if (!sent)
-            RaiseServerError(nullptr, QStringLiteral("The statement"));
+        SendReused(text, bound, m_aheadInTransaction);
         m_ahead.push_back(keepRows ? TAhead::StatementKeepingRows : TAhead::Statement);
         ++m_aheadStatements;
         // The database starts on the first statements while the next are bound.

@@ -201,6 +201,8 @@ private:
     // The prepared name to run the text under, preparing it first on its second use (in the
     // pipeline when one is open); empty when it runs unprepared.
     QByteArray ReusedName(const QByteArray &text, const pgdriver::BoundParams &bound, bool inTransaction);
+    // Sends the text under its prepared name, or unprepared; the answer is the caller's to read.
+    void SendReused(const QByteArray &text, const pgdriver::BoundParams &bound, bool inTransaction);
     pg_result *RunReused(const QByteArray &text, const pgdriver::BoundParams &bound);
     void ForgetPrepared();
     // Around every statement: a running one is what Abort cancels; after Abort none starts.
