@@ -53,6 +53,28 @@ std::optional<QStringList> tableColumnsShown(const QString &statement, const TDA
     return columns;
 }
 
+// The columns a read takes from the dataset's table: those its statement shows, else every
+// field a change writes; the key's always.
+QStringList tableColumns(const std::optional<QStringList> &shown, const TDASchemaDataset &dataset)
+{
+    QStringList columns = shown.value_or(QStringList());
+    for (const TDAField &f : dataset.Fields)
+        if ((!f.ReadOnly && !shown) || (f.InPrimaryKey && !columns.contains(f.Name, Qt::CaseInsensitive)))
+            columns << f.Name;
+    return columns;
+}
+
+// Whether a named command is one INSERT or UPDATE of the table alone, so that a RETURNING of
+// the table's columns gives the row it wrote; anything else is read back afterwards.
+bool writesTableOnly(const QString &statement, const QString &table)
+{
+    static const QRegularExpression plain(QStringLiteral("^\\s*(?:INSERT\\s+INTO|UPDATE)\\s+([\\w.]+)[\\s(]"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression other(QStringLiteral(";|\\bRETURNING\\b|\\bCONFLICT\\b"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = plain.match(statement);
+    return m.hasMatch() && m.captured(1).compare(table, Qt::CaseInsensitive) == 0 && !other.match(statement).hasMatch();
+}
+
 // Keys read in one statement: enough to make the reads a small part of a large delta, few
 // enough that the statement stays short.
 constexpr int kKeysPerRead = 256;
@@ -61,6 +83,34 @@ constexpr int kKeysPerRead = 256;
 constexpr std::size_t kAhead = 256;
 
 } // namespace
+
+// A named command, read from the schema once for a delta: parsing a statement cost more than
+// sending it. Each use starts from the parameters as first read.
+struct TDABusinessProcessor::TCommand
+{
+    std::unique_ptr<TDAEDataset> Statement;
+    TDAParamCollection Fresh;
+    // For each parameter: the delta's field, the schema's field and whether it takes the old value.
+    struct TSource
+    {
+        int Field;
+        int SchemaField;
+        bool Old;
+    };
+    QList<TSource> Sources;
+    // By the schema's fields, the column of the row the command gives back (RETURNING), -1 for
+    // one it does not; empty when the rows it writes are read back instead.
+    QList<int> Returned;
+};
+
+// A change's statement as sent, for judging its answer.
+struct TDABusinessProcessor::TSentChange
+{
+    int Index = 0;
+    TDADeltaChange Sent;                 // the change as the client sent it
+    const TCommand *Command = nullptr;   // null for a generated statement
+    std::optional<QVariantList> Key;     // the key the change leaves the row with
+};
 
 // What the processing of one delta keeps from change to change.
 struct TDABusinessProcessor::TDeltaRun
@@ -76,34 +126,13 @@ struct TDABusinessProcessor::TDeltaRun
         QVariantList Key;
     };
     QList<TWritten> ByCommand; // rows named commands wrote, answered once the delta is through
-    // Named commands, each read from the schema once for the delta: parsing a statement cost
-    // more than sending it. Each use starts from the parameters as first read.
-    struct TCommand
-    {
-        std::unique_ptr<TDAEDataset> Statement;
-        TDAParamCollection Fresh;
-        // For each parameter: the delta's field, the schema's field and whether it takes the old value.
-        struct TSource
-        {
-            int Field;
-            int SchemaField;
-            bool Old;
-        };
-        QList<TSource> Sources;
-    };
     std::map<QString, TCommand> Commands;
     // Without a savepoint per change (none is dropped alone), statements go ahead of their
     // answers, which are taken in the order sent.
     bool Ahead = false;
     const TDASchemaDataset *Dataset = nullptr;
     const QList<int> *SchemaIndex = nullptr;
-    struct TQueued
-    {
-        int Index;
-        bool Generated;
-        TDADeltaChange Sent; // for a generated statement: the change as the client sent it
-    };
-    std::deque<TQueued> Queued;
+    std::deque<TSentChange> Queued;
 };
 
 TDABusinessProcessor::TDABusinessProcessor(const QString &referencedDataset)
@@ -295,7 +324,7 @@ void TDABusinessProcessor::TakeAnswers(IDAConnection &connection, TDADelta &delt
                                        bool &ok)
 {
     while (run.Queued.size() > keep) {
-        const TDeltaRun::TQueued queued = std::move(run.Queued.front());
+        const TSentChange queued = std::move(run.Queued.front());
         run.Queued.pop_front();
         TDADeltaChange &change = delta.Changes[queued.Index];
         TDADeltaChange &answer = reply.Changes[queued.Index];
@@ -304,8 +333,8 @@ void TDABusinessProcessor::TakeAnswers(IDAConnection &connection, TDADelta &delt
             // Throws when the connection failed, for this change and every one after it.
             const TDAAnswer result = connection.TakeAnswer();
             failure = result.Failure;
-            if (ok && !failure && queued.Generated)
-                AnswerGenerated(*run.Dataset, *run.SchemaIndex, queued.Sent, change, result, answer);
+            if (ok && !failure)
+                AnswerSent(queued, change, result, answer, run);
         } catch (const EDAException &e) {
             failure = e;
         }
@@ -326,12 +355,10 @@ std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStore
     const std::optional<QStringList> shown =
         dataset.TableName.isEmpty() ? std::nullopt : tableColumnsShown(dataset.StatementFor(connection.GetName()), dataset);
     const bool viaStatement = dataset.Params.Count() == 0 && !shown;
-    QStringList columns = shown.value_or(QStringList());
+    const QStringList columns = tableColumns(shown, dataset);
     QStringList keyNames;
     QList<TDADataType> keyTypes;
     for (const TDAField &f : dataset.Fields) {
-        if ((!f.ReadOnly && !shown) || (f.InPrimaryKey && !columns.contains(f.Name, Qt::CaseInsensitive)))
-            columns << f.Name;
         if (f.InPrimaryKey) {
             keyNames << f.Name;
             keyTypes << f.DataType;
@@ -464,20 +491,33 @@ TDABusinessProcessor::TStoredRow TDABusinessProcessor::CheckStoredRow(IDAConnect
 }
 
 void TDABusinessProcessor::RunNamedCommand(IDAConnection &connection, const TDASchema &schema, const TDASchemaDataset &dataset,
-                                           const QString &commandName, const TDADeltaChange &change, const TStoredRow *stored,
-                                           int index, TDeltaRun &run) const
+                                           const QString &commandName, TSentChange sent, const TDADeltaChange &change,
+                                           const TStoredRow *stored, TDADeltaChange &answer, TDeltaRun &run) const
 {
     const TDAFieldList &fields = *m_fields;
-    TDeltaRun::TCommand &command = run.Commands[commandName];
+    TCommand &command = run.Commands[commandName];
     if (!command.Statement) {
-        command.Statement = schema.NewCommand(connection, commandName);
+        // A command that writes one row of the dataset's table, where the table alone shows the
+        // rows, gives that row back itself instead of having it read again.
+        QString returning;
+        const QString text = schema.CommandByName(commandName).StatementFor(connection.GetName());
+        if (!dataset.TableName.isEmpty() && writesTableOnly(text, dataset.TableName)) {
+            const std::optional<QStringList> shown = tableColumnsShown(dataset.StatementFor(connection.GetName()), dataset);
+            if (shown || dataset.Params.Count() != 0) {
+                const QStringList columns = tableColumns(shown, dataset);
+                returning = QStringLiteral(" RETURNING ") + columns.join(QStringLiteral(", "));
+                for (const TDAField &f : dataset.Fields)
+                    command.Returned << int(columns.indexOf(f.Name));
+            }
+        }
+        command.Statement = schema.NewCommand(connection, commandName, returning);
         command.Fresh = command.Statement->GetParams();
         // A named command takes each field's value under the field's name and the old value
         // under "OLD_" + name.
         for (const TDAParam &p : std::as_const(command.Fresh)) {
             const bool old = p.Name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive);
             const QString fieldName = old ? p.Name.mid(4) : p.Name;
-            command.Sources << TDeltaRun::TCommand::TSource{DAFindField(fields, fieldName), DAFindField(dataset.Fields, fieldName), old};
+            command.Sources << TCommand::TSource{DAFindField(fields, fieldName), DAFindField(dataset.Fields, fieldName), old};
         }
     } else {
         command.Statement->GetParams() = command.Fresh;
@@ -498,23 +538,24 @@ void TDABusinessProcessor::RunNamedCommand(IDAConnection &connection, const TDAS
         if (p.DataType == TDADataType::datUnknown)
             p.DataType = si >= 0 ? dataset.Fields[si].DataType : fields[i].DataType;
     }
-    SendChange(connection, *statement, index, nullptr, run);
+    sent.Command = &command;
+    SendChange(connection, *statement, std::move(sent), change, answer, run);
 }
 
-std::optional<TDAAnswer> TDABusinessProcessor::SendChange(IDAConnection &connection, TDAEDataset &statement, int index,
-                                                          const TDADeltaChange *sent, TDeltaRun &run) const
+void TDABusinessProcessor::SendChange(IDAConnection &connection, TDAEDataset &statement, TSentChange &&sent, const TDADeltaChange &change,
+                                      TDADeltaChange &answer, TDeltaRun &run) const
 {
-    const bool generated = sent != nullptr;
-    connection.Queue(statement, generated);
+    const bool keepRows = !sent.Command || !sent.Command->Returned.isEmpty();
+    connection.Queue(statement, keepRows);
     if (run.Ahead) {
-        run.Queued.push_back({index, generated, generated ? *sent : TDADeltaChange()});
-        return std::nullopt;
+        run.Queued.push_back(std::move(sent));
+        return;
     }
     // Alone in its savepoint, the change must fail here for the savepoint to undo it.
-    TDAAnswer result = connection.TakeAnswer();
+    const TDAAnswer result = connection.TakeAnswer();
     if (result.Failure)
         throw *result.Failure;
-    return result;
+    AnswerSent(sent, change, result, answer, run);
 }
 
 namespace {
@@ -543,29 +584,23 @@ void TDABusinessProcessor::ProcessChange(IDAConnection &connection, const TDASch
                                          TDeltaRun &run)
 {
     // What the client sent, so values changed later (hook, database) can be told apart.
-    const TDADeltaChange sent = change;
+    TSentChange sent{index, change, nullptr, std::nullopt};
     if (OnBeforeProcessDelta)
         OnBeforeProcessDelta(*this, change);
     const QString commandName = CommandFor(change.ChangeType);
     if (commandName.isEmpty() && dataset.TableName.isEmpty())
         throw EDAException(QStringLiteral("Dataset \"%1\" cannot be changed").arg(dataset.Name));
-    const TStoredRow stored = CheckStoredRow(connection, dataset, schemaIndex, sent, run);
+    const TStoredRow stored = CheckStoredRow(connection, dataset, schemaIndex, sent.Sent, run);
     const std::optional<QVariantList> oldKey = FindKey(dataset, change, false);
-    const std::optional<QVariantList> newKey = FindKey(dataset, change, true);
-    for (const std::optional<QVariantList> &key : {oldKey, newKey})
+    sent.Key = FindKey(dataset, change, true);
+    for (const std::optional<QVariantList> &key : {oldKey, sent.Key})
         if (key)
             if (const std::optional<QString> text = keyText(dataset, *key))
                 run.Written.insert(*text);
 
     if (!commandName.isEmpty()) {
-        RunNamedCommand(connection, schema, dataset, commandName, change,
-                        change.ChangeType == TDAChangeType::ctUpdate && stored.Found ? &stored : nullptr, index, run);
-        if (change.ChangeType != TDAChangeType::ctDelete) {
-            if (newKey)
-                run.ByCommand << TDeltaRun::TWritten{index, sent, change, *newKey};
-            else
-                answerServerValues(*m_fields, schemaIndex, sent, change, nullptr, nullptr, answer);
-        }
+        RunNamedCommand(connection, schema, dataset, commandName, std::move(sent), change,
+                        change.ChangeType == TDAChangeType::ctUpdate && stored.Found ? &stored : nullptr, answer, run);
         return;
     }
     if (change.ChangeType != TDAChangeType::ctInsert && !oldKey)
@@ -574,30 +609,37 @@ void TDABusinessProcessor::ProcessChange(IDAConnection &connection, const TDASch
     const std::unique_ptr<TDAEDataset> statement = connection.NewDataset(built.SQL);
     for (const TDAParam &p : built.Params)
         statement->ParamByName(p.Name) = p;
-    if (const std::optional<TDAAnswer> result = SendChange(connection, *statement, index, &sent, run))
-        AnswerGenerated(dataset, schemaIndex, sent, change, *result, answer);
+    SendChange(connection, *statement, std::move(sent), change, answer, run);
 }
 
-void TDABusinessProcessor::AnswerGenerated(const TDASchemaDataset &dataset, const QList<int> &schemaIndex, const TDADeltaChange &sent,
-                                           const TDADeltaChange &change, const TDAAnswer &result, TDADeltaChange &answer) const
+void TDABusinessProcessor::AnswerSent(const TSentChange &sent, const TDADeltaChange &change, const TDAAnswer &result, TDADeltaChange &answer,
+                                      TDeltaRun &run) const
 {
-    if (change.ChangeType != TDAChangeType::ctInsert && result.RowsAffected == 0)
+    const TDASchemaDataset &dataset = *run.Dataset;
+    const QList<int> &schemaIndex = *run.SchemaIndex;
+    // A generated statement that found no row met a row changed or deleted since it was read.
+    if (!sent.Command && change.ChangeType != TDAChangeType::ctInsert && result.RowsAffected == 0)
         throw EDAException(DAChangedByAnotherUserMessage(dataset.Name));
     if (change.ChangeType == TDAChangeType::ctDelete)
         return;
-    if (result.Rows.isEmpty()) {
-        answerServerValues(*m_fields, schemaIndex, sent, change, nullptr, nullptr, answer);
+    const bool returned = sent.Command ? !sent.Command->Returned.isEmpty() && result.Rows.size() == 1 : !result.Rows.isEmpty();
+    if (!returned) {
+        // The rows other named commands wrote are read once the delta is through.
+        if (sent.Command && sent.Key)
+            run.ByCommand << TDeltaRun::TWritten{sent.Index, sent.Sent, change, *sent.Key};
+        else
+            answerServerValues(*m_fields, schemaIndex, sent.Sent, change, nullptr, nullptr, answer);
         return;
     }
-    // The row RETURNING gave, by the schema's fields.
+    // The row the statement gave back, by the schema's fields.
     QVariantList row(dataset.Fields.size());
     QList<bool> known(dataset.Fields.size(), false);
     for (int si = 0; si < dataset.Fields.size(); ++si)
-        if (const int column = DAFindField(result.Fields, dataset.Fields[si].Name); column >= 0) {
+        if (const int column = sent.Command ? sent.Command->Returned[si] : DAFindField(result.Fields, dataset.Fields[si].Name); column >= 0) {
             row[si] = result.Rows.constFirst().value(column);
             known[si] = true;
         }
-    answerServerValues(*m_fields, schemaIndex, sent, change, &row, &known, answer);
+    answerServerValues(*m_fields, schemaIndex, sent.Sent, change, &row, &known, answer);
 }
 
 void TDABusinessProcessor::AnswerWrittenRows(IDAConnection &connection, const TDASchemaDataset &dataset, const QList<int> &schemaIndex,

@@ -83,6 +83,8 @@ private:
         QList<bool> Known;
     };
     using TStoredRows = QHash<QString, TStoredRow>;
+    struct TCommand;
+    struct TSentChange;
     struct TDeltaRun;
 
     QString CommandFor(TDAChangeType type) const;
@@ -104,19 +106,19 @@ private:
     TStoredRow CheckStoredRow(IDAConnection &connection, const TDASchemaDataset &dataset, const QList<int> &schemaIndex,
                               const TDADeltaChange &sent, TDeltaRun &run) const;
     void RunNamedCommand(IDAConnection &connection, const TDASchema &schema, const TDASchemaDataset &dataset,
-                         const QString &commandName, const TDADeltaChange &change, const TStoredRow *stored, int index,
-                         TDeltaRun &run) const;
+                         const QString &commandName, TSentChange sent, const TDADeltaChange &change, const TStoredRow *stored,
+                         TDADeltaChange &answer, TDeltaRun &run) const;
     void ProcessChange(IDAConnection &connection, const TDASchema &schema, const TDASchemaDataset &dataset,
                        const QList<int> &schemaIndex, TDADeltaChange &change, TDADeltaChange &answer, int index, TDeltaRun &run);
     // Sends a change's statement ahead of its answer; where each change stands alone (a savepoint
-    // each), runs it and gives its answer at once. sent: for a generated statement, the change as
-    // the client sent it, to judge the answer by; null for a named command.
-    std::optional<TDAAnswer> SendChange(IDAConnection &connection, TDAEDataset &statement, int index, const TDADeltaChange *sent,
-                                        TDeltaRun &run) const;
-    // What a generated statement's answer tells the client: a conflict when it found no row, and
-    // the values the database set.
-    void AnswerGenerated(const TDASchemaDataset &dataset, const QList<int> &schemaIndex, const TDADeltaChange &sent,
-                         const TDADeltaChange &change, const TDAAnswer &result, TDADeltaChange &answer) const;
+    // each), runs it and answers it at once.
+    void SendChange(IDAConnection &connection, TDAEDataset &statement, TSentChange &&sent, const TDADeltaChange &change,
+                    TDADeltaChange &answer, TDeltaRun &run) const;
+    // What a statement's answer tells the client: a conflict when a generated one found no row,
+    // and the values the database set (from the row it gave back, or read once the delta is
+    // through).
+    void AnswerSent(const TSentChange &sent, const TDADeltaChange &change, const TDAAnswer &result, TDADeltaChange &answer,
+                    TDeltaRun &run) const;
     // Takes the answers of the statements sent ahead until `keep` are left. ok turns false at a
     // failed one; every change after a failure is not attempted.
     void TakeAnswers(IDAConnection &connection, TDADelta &delta, TDADelta &reply, TDeltaRun &run, std::size_t keep, bool &ok);

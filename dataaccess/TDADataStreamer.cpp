@@ -323,28 +323,42 @@ TDADeltaChange::TDADeltaChange(int recId, TDAChangeType type, int fieldCount)
 
 void TDADeltaChange::Resize(int fieldCount)
 {
-    m_old.resize(fieldCount);
-    m_new.resize(fieldCount);
-    m_hasOld.resize(fieldCount, false);
-    m_hasNew.resize(fieldCount, false);
+    m_fieldCount = fieldCount;
+    if (!m_old.isEmpty())
+        m_old.resize(fieldCount);
+    if (!m_new.isEmpty())
+        m_new.resize(fieldCount);
+    if (!m_has.isEmpty())
+        m_has.resize(fieldCount, 0);
+}
+
+void TDADeltaChange::set(QVariantList &values, int field, const QVariant &value, quint8 which)
+{
+    Q_ASSERT(field >= 0 && field < m_fieldCount);
+    if (values.isEmpty())
+        values.resize(m_fieldCount);
+    if (m_has.isEmpty())
+        m_has.resize(m_fieldCount, 0);
+    values[field] = value;
+    m_has[field] |= which;
 }
 
 void TDADeltaChange::SetOldValue(int field, const QVariant &value)
 {
-    m_old[field] = value;
-    m_hasOld[field] = true;
+    set(m_old, field, value, kOld);
 }
 
 void TDADeltaChange::SetNewValue(int field, const QVariant &value)
 {
-    m_new[field] = value;
-    m_hasNew[field] = true;
+    set(m_new, field, value, kNew);
 }
 
 void TDADeltaChange::ClearNewValue(int field)
 {
+    if (!has(field, kNew))
+        return;
     m_new[field] = QVariant();
-    m_hasNew[field] = false;
+    m_has[field] &= quint8(~kNew);
 }
 
 struct TDADatasetWriter::Buffer : Writer

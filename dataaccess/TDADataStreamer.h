@@ -40,21 +40,28 @@ public:
     TDAChangeStatus Status = TDAChangeStatus::csPending;
     QString Message;
 
-    int FieldCount() const { return int(m_new.size()); }
+    int FieldCount() const { return m_fieldCount; }
     void Resize(int fieldCount);
-    bool HasOldValue(int field) const { return m_hasOld.at(field); }
-    bool HasNewValue(int field) const { return m_hasNew.at(field); }
-    QVariant OldValue(int field) const { return m_old.at(field); }
-    QVariant NewValue(int field) const { return m_new.at(field); }
+    bool HasOldValue(int field) const { return has(field, kOld); }
+    bool HasNewValue(int field) const { return has(field, kNew); }
+    QVariant OldValue(int field) const { return m_old.isEmpty() ? QVariant() : m_old.at(field); }
+    QVariant NewValue(int field) const { return m_new.isEmpty() ? QVariant() : m_new.at(field); }
     void SetOldValue(int field, const QVariant &value);
     void SetNewValue(int field, const QVariant &value);
     void ClearNewValue(int field);
 
 private:
+    // The lists are made at the first value: most answers of a delta carry none, and a large
+    // delta is read and answered change by change.
+    static constexpr quint8 kOld = 1;
+    static constexpr quint8 kNew = 2;
+    bool has(int field, quint8 which) const { return !m_has.isEmpty() && (m_has.at(field) & which) != 0; }
+    void set(QVariantList &values, int field, const QVariant &value, quint8 which);
+
+    int m_fieldCount = 0;
     QVariantList m_old;
     QVariantList m_new;
-    QList<bool> m_hasOld;
-    QList<bool> m_hasNew;
+    QList<quint8> m_has; // kOld and kNew by field
 };
 
 // Its members are Qt's implicitly shared lists and texts: a list of changes grows by moving bytes.

@@ -51,9 +51,9 @@ void writeParams(QXmlStreamWriter &w, const TDAParamCollection &params)
     }
 }
 
-std::unique_ptr<TDAEDataset> statementOf(IDAConnection &connection, const TDASchemaElement &element)
+std::unique_ptr<TDAEDataset> statementOf(IDAConnection &connection, const TDASchemaElement &element, const QString &appended = {})
 {
-    auto ds = connection.NewDataset(element.StatementFor(connection.GetName()));
+    auto ds = connection.NewDataset(element.StatementFor(connection.GetName()) + appended);
     for (TDAParam &p : ds->GetParams())
         if (const TDAParam *declared = element.Params.FindParam(p.Name)) {
             p.DataType = declared->DataType;
@@ -215,7 +215,7 @@ std::unique_ptr<TDAEDataset> TDASchema::NewDataset(IDAConnection &connection, co
     return statementOf(connection, DatasetByName(datasetName));
 }
 
-std::unique_ptr<TDAEDataset> TDASchema::NewCommand(IDAConnection &connection, const QString &commandName) const
+std::unique_ptr<TDAEDataset> TDASchema::NewCommand(IDAConnection &connection, const QString &commandName, const QString &appended) const
 {
-    return statementOf(connection, CommandByName(commandName));
+    return statementOf(connection, CommandByName(commandName), appended);
 }

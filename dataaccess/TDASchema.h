@@ -61,7 +61,8 @@ public:
     // A dataset of the connection on the statement for its connection name, with the
     // schema's parameters (their types kept) and the values given by name.
     std::unique_ptr<TDAEDataset> NewDataset(IDAConnection &connection, const QString &datasetName) const;
-    std::unique_ptr<TDAEDataset> NewCommand(IDAConnection &connection, const QString &commandName) const;
+    // appended: a clause after the command's own statement (its RETURNING, say).
+    std::unique_ptr<TDAEDataset> NewCommand(IDAConnection &connection, const QString &commandName, const QString &appended = {}) const;
 
 private:
     QString m_name;

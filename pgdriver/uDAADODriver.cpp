@@ -391,7 +391,7 @@ void TDAEADOConnection::Close()
     m_answers.clear();
     m_cursorRows = false;
     m_fetchSent = false;
-    m_reuse.clear();
+    ForgetPrepared();
     m_preparedLeft = false;
     {
         std::lock_guard lock(m_abortMutex);
@@ -574,16 +574,24 @@ QByteArray TDAEADOConnection::ReusedName(const QByteArray &text, const pgdriver:
     if (!inTransaction || !isChange(text))
         return {};
     // The same text with values of other types is another statement.
-    std::string key(text.constData(), size_t(text.size()));
-    key.append(1, '\0');
-    key.append(reinterpret_cast<const char *>(bound.types()), size_t(bound.count()) * sizeof(Oid));
-    auto it = m_reuse.find(key);
-    if (it == m_reuse.end()) {
-        if (m_reuse.size() >= kMaxReused)
-            return {};
-        it = m_reuse.emplace(std::move(key), Reuse()).first;
+    const Oid *const types = bound.types();
+    const std::size_t count = std::size_t(bound.count());
+    if (!m_lastReuse || !text.isSharedWith(m_lastText) || m_lastTypes.size() != count ||
+        !std::equal(types, types + count, m_lastTypes.begin())) {
+        std::string key(text.constData(), size_t(text.size()));
+        key.append(1, '\0');
+        key.append(reinterpret_cast<const char *>(bound.types()), size_t(bound.count()) * sizeof(Oid));
+        auto it = m_reuse.find(key);
+        if (it == m_reuse.end()) {
+            if (m_reuse.size() >= kMaxReused)
+                return {};
+            it = m_reuse.emplace(std::move(key), Reuse()).first;
+        }
+        m_lastReuse = &it->second; // an entry stays where it is while the map grows
+        m_lastText = text;
+        m_lastTypes.assign(types, types + count);
     }
-    Reuse &reuse = it->second;
+    Reuse &reuse = *m_lastReuse;
     if (reuse.Name.isEmpty() && ++reuse.Uses >= 2) {
         const QByteArray name = "kestrova_" + QByteArray::number(++m_preparedCount);
         if (!PQsendPrepare(m_conn, name.constData(), text.constData(), bound.count(), bound.types()))
@@ -779,6 +787,8 @@ PGresult *TDAEADOConnection::Collect()
 void TDAEADOConnection::ForgetPrepared()
 {
     m_reuse.clear();
+    m_lastReuse = nullptr;
+    m_lastText.clear();
 }
 
 namespace {

@@ -260,6 +260,12 @@ private:
     Clock::time_point m_nextWatch; // when a wait next asks WaitEnd
     QString m_broken; // why the connection was given up on: every later statement fails with it
     std::unordered_map<std::string, Reuse> m_reuse;
+    // The text last looked up and its entry: a delta sends one statement's text over and over,
+    // and looking a long text up costs more than binding it. Holding the text keeps its bytes
+    // from being reused for another.
+    QByteArray m_lastText;
+    std::vector<unsigned> m_lastTypes;
+    Reuse *m_lastReuse = nullptr;
     bool m_preparedLeft = false; // prepared statements of an ended transaction are on the server
     int m_preparedCount = 0;
     unsigned m_textOid = 0; // citext's type, else text

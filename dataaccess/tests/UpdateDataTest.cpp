@@ -219,16 +219,48 @@ TEST_F(UpdateData, AnErrorHandlerMayDropOneChangeAndKeepTheRest)
     EXPECT_EQ(rows(QStringLiteral("tblParents")), 2);
 }
 
-TEST_F(UpdateData, ANamedCommandWritesInsteadOfTheGeneratedStatement)
+// What a named command wrote comes back to the client, whether the command gives its row back
+// itself or the row is read again after the delta, with changes sent ahead or each alone.
+TEST_F(UpdateData, ANamedCommandWritesInsteadOfTheGeneratedStatementAndItsValuesComeBack)
 {
-    db.exec(QStringLiteral("INSERT INTO dbo.tblParents (PK_ParentID, ParentName) VALUES ('{P}', 'p')"));
-    service->BusinessProcessor(QStringLiteral("Children")).SetInsertCommandName(QStringLiteral("InsertChildLogged"));
-    DeltaBuilder b(schema, QStringLiteral("Children"));
-    b.insert({{QStringLiteral("PK_ChildID"), QStringLiteral("{C}")}, {QStringLiteral("F_ParentID"), QStringLiteral("{P}")},
-              {QStringLiteral("ChildName"), QStringLiteral("Ben")}});
-    const auto reply = apply({b.delta()});
-    EXPECT_EQ(reply[0].Changes[0].Status, TDAChangeStatus::csResolved) << reply[0].Changes[0].Message.toStdString();
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT ChildName FROM dbo.tblChildren")), QStringLiteral("Ben (logged)"));
+    struct Case
+    {
+        const char *command;
+        bool update;
+        const char *name; // the value that comes back
+    };
+    const Case cases[] = {
+        {"InsertChildLogged", false, "Ben (logged)"},
+        {"InsertChildLoggedLater", false, "Ben (logged)"},
+        {"RenameChild", true, "Ben (renamed)"},
+        {"RenameSiblings", true, "Ben (renamed)"},
+    };
+    for (const bool alone : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.command) + (alone ? ", each change alone" : ", sent ahead"));
+            db.exec(QStringLiteral("DELETE FROM dbo.tblChildren; DELETE FROM dbo.tblParents"));
+            db.exec(QStringLiteral("INSERT INTO dbo.tblParents (PK_ParentID, ParentName) VALUES ('{P}', 'p')"));
+            TDABusinessProcessor &processor = service->BusinessProcessor(QStringLiteral("Children"));
+            processor.SetDropFailedChanges(alone);
+            processor.SetInsertCommandName(c.update ? QString() : QString::fromLatin1(c.command));
+            processor.SetUpdateCommandName(c.update ? QString::fromLatin1(c.command) : QString());
+            DeltaBuilder b(schema, QStringLiteral("Children"));
+            if (c.update) {
+                db.exec(QStringLiteral("INSERT INTO dbo.tblChildren (PK_ChildID, F_ParentID, ChildName) VALUES ('{D}', '{P}', 'd'), "
+                                       "('{C}', '{P}', 'c')"));
+                b.update(key(QStringLiteral("PK_ChildID"), QStringLiteral("{C}")), {{QStringLiteral("ChildName"), QStringLiteral("Ben")}});
+            } else {
+                b.insert({{QStringLiteral("PK_ChildID"), QStringLiteral("{C}")}, {QStringLiteral("F_ParentID"), QStringLiteral("{P}")},
+                          {QStringLiteral("ChildName"), QStringLiteral("Ben")}});
+            }
+            const auto reply = apply({b.delta()});
+            ASSERT_EQ(reply[0].Changes[0].Status, TDAChangeStatus::csResolved) << reply[0].Changes[0].Message.toStdString();
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT ChildName FROM dbo.tblChildren WHERE PK_ChildID = '{C}'")), QLatin1String(c.name));
+            EXPECT_EQ(replyValue(reply[0], 0, QStringLiteral("ChildName")), QVariant(QString::fromLatin1(c.name)));
+            // The serial the database drew or the command moved on.
+            EXPECT_EQ(replyValue(reply[0], 0, QStringLiteral("Serial")).toString(),
+                      db.scalar(QStringLiteral("SELECT Serial FROM dbo.tblChildren WHERE PK_ChildID = '{C}'")));
+        }
 }
 
 TEST_F(UpdateData, ReadOnlyFieldsAreNeverWritten)
