@@ -273,6 +273,13 @@ bool DASameValue(const QVariant &a, const QVariant &b, TDADataType type, bool ig
 {
     if (DAIsNull(a) || DAIsNull(b))
         return DAIsNull(a) && DAIsNull(b);
+    // Values already in their kind's form compare as they stand, without a copy of either.
+    const TDAValueKind kind = DAValueKind(type);
+    if (DAIsCanonical(a, kind) && DAIsCanonical(b, kind)) {
+        if (ignoreCase && kind == TDAValueKind::Text)
+            return static_cast<const QString *>(a.constData())->compare(*static_cast<const QString *>(b.constData()), Qt::CaseInsensitive) == 0;
+        return a == b;
+    }
     try {
         const QVariant x = DAConvertValue(a, type);
         const QVariant y = DAConvertValue(b, type);

@@ -565,13 +565,10 @@ void answerServerValues(const TDAFieldList &fields, const QList<int> &schemaInde
                         const QVariantList *row, const QList<bool> *known, TDADeltaChange &answer)
 {
     for (int i = 0; i < fields.size(); ++i) {
-        const QVariant clientValue = sent.HasNewValue(i) ? sent.NewValue(i) : sent.OldValue(i);
-        QVariant serverValue = change.HasNewValue(i) ? change.NewValue(i) : change.OldValue(i);
-        bool isServers = change.HasNewValue(i) && !DASameValue(change.NewValue(i), clientValue, fields[i].DataType);
-        if (row && known->at(schemaIndex[i])) {
-            serverValue = row->at(schemaIndex[i]);
-            isServers = true;
-        }
+        const QVariant &clientValue = sent.HasNewValue(i) ? sent.NewValue(i) : sent.OldValue(i);
+        const bool fromRow = row && known->at(schemaIndex[i]);
+        const QVariant &serverValue = fromRow ? row->at(schemaIndex[i]) : change.HasNewValue(i) ? change.NewValue(i) : change.OldValue(i);
+        const bool isServers = fromRow || (change.HasNewValue(i) && !DASameValue(change.NewValue(i), clientValue, fields[i].DataType));
         if (isServers && !DASameValue(serverValue, clientValue, fields[i].DataType))
             answer.SetNewValue(i, DAIsNull(serverValue) ? QVariant() : DAConvertValue(serverValue, fields[i].DataType));
     }

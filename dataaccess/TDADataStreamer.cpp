@@ -321,6 +321,12 @@ TDADeltaChange::TDADeltaChange(int recId, TDAChangeType type, int fieldCount)
     Resize(fieldCount);
 }
 
+const QVariant &TDADeltaChange::noValue()
+{
+    static const QVariant none;
+    return none;
+}
+
 void TDADeltaChange::Resize(int fieldCount)
 {
     m_fieldCount = fieldCount;

@@ -44,8 +44,8 @@ public:
     void Resize(int fieldCount);
     bool HasOldValue(int field) const { return has(field, kOld); }
     bool HasNewValue(int field) const { return has(field, kNew); }
-    QVariant OldValue(int field) const { return m_old.isEmpty() ? QVariant() : m_old.at(field); }
-    QVariant NewValue(int field) const { return m_new.isEmpty() ? QVariant() : m_new.at(field); }
+    const QVariant &OldValue(int field) const { return m_old.isEmpty() ? noValue() : m_old.at(field); }
+    const QVariant &NewValue(int field) const { return m_new.isEmpty() ? noValue() : m_new.at(field); }
     void SetOldValue(int field, const QVariant &value);
     void SetNewValue(int field, const QVariant &value);
     void ClearNewValue(int field);
@@ -55,6 +55,7 @@ private:
     // delta is read and answered change by change.
     static constexpr quint8 kOld = 1;
     static constexpr quint8 kNew = 2;
+    static const QVariant &noValue();
     bool has(int field, quint8 which) const { return !m_has.isEmpty() && (m_has.at(field) & which) != 0; }
     void set(QVariantList &values, int field, const QVariant &value, quint8 which);
 
