@@ -53,15 +53,24 @@ std::optional<QStringList> tableColumnsShown(const QString &statement, const TDA
     return columns;
 }
 
-// The columns a read takes from the dataset's table: those its statement shows, else every
-// field a change writes; the key's always.
-QStringList tableColumns(const std::optional<QStringList> &shown, const TDASchemaDataset &dataset)
+// How a dataset's stored rows are read: these columns of its table (those its statement shows
+// when it plainly shows the table's, else every field a change writes; the key's always), and
+// then through its statement too unless the table alone shows the rows as clients see them.
+struct TStoredRead
 {
-    QStringList columns = shown.value_or(QStringList());
+    QStringList Columns;
+    bool ViaStatement;
+};
+
+TStoredRead storedRead(const IDAConnection &connection, const TDASchemaDataset &dataset)
+{
+    const std::optional<QStringList> shown =
+        dataset.TableName.isEmpty() ? std::nullopt : tableColumnsShown(dataset.StatementFor(connection.GetName()), dataset);
+    TStoredRead read{shown.value_or(QStringList()), dataset.Params.Count() == 0 && !shown};
     for (const TDAField &f : dataset.Fields)
-        if ((!f.ReadOnly && !shown) || (f.InPrimaryKey && !columns.contains(f.Name, Qt::CaseInsensitive)))
-            columns << f.Name;
-    return columns;
+        if ((!f.ReadOnly && !shown) || (f.InPrimaryKey && !read.Columns.contains(f.Name, Qt::CaseInsensitive)))
+            read.Columns << f.Name;
+    return read;
 }
 
 // Whether a named command is one INSERT or UPDATE of the table alone, so that a RETURNING of
@@ -118,14 +127,7 @@ struct TDABusinessProcessor::TDeltaRun
     TDABusinessProcessor::TStoredRows Stored; // read up front, as the delta found them
     QSet<QString> Asked;                       // the keys of that read, found or not
     QSet<QString> Written;                     // keys of rows the delta changed since
-    struct TWritten
-    {
-        int Index;
-        TDADeltaChange Sent;
-        TDADeltaChange Change;
-        QVariantList Key;
-    };
-    QList<TWritten> ByCommand; // rows named commands wrote, answered once the delta is through
+    QList<TSentChange> ByCommand; // rows named commands wrote, answered once the delta is through
     std::map<QString, TCommand> Commands;
     // Without a savepoint per change (none is dropped alone), statements go ahead of their
     // answers, which are taken in the order sent.
@@ -296,9 +298,9 @@ bool TDABusinessProcessor::ProcessDelta(IDAConnection &connection, const TDASche
     TakeAnswers(connection, delta, reply, run, 0, ok); // every answer, so that none is left for the next user
     if (ok && !run.ByCommand.isEmpty()) {
         try {
-            AnswerWrittenRows(connection, dataset, schemaIndex, run, reply);
+            AnswerWrittenRows(connection, delta, reply, run);
         } catch (const EDAException &e) {
-            const TDeltaRun::TWritten &first = run.ByCommand.first();
+            const TSentChange &first = run.ByCommand.first();
             FailChange(delta.Changes[first.Index], reply.Changes[first.Index], e);
             ok = false;
         }
@@ -352,10 +354,7 @@ std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStore
 {
     if (dataset.TableName.isEmpty() && dataset.Params.Count() != 0)
         return std::nullopt; // its statement needs values a change does not carry
-    const std::optional<QStringList> shown =
-        dataset.TableName.isEmpty() ? std::nullopt : tableColumnsShown(dataset.StatementFor(connection.GetName()), dataset);
-    const bool viaStatement = dataset.Params.Count() == 0 && !shown;
-    const QStringList columns = tableColumns(shown, dataset);
+    const auto [columns, viaStatement] = storedRead(connection, dataset);
     QStringList keyNames;
     QList<TDADataType> keyTypes;
     for (const TDAField &f : dataset.Fields) {
@@ -501,15 +500,12 @@ void TDABusinessProcessor::RunNamedCommand(IDAConnection &connection, const TDAS
         // rows, gives that row back itself instead of having it read again.
         QString returning;
         const QString text = schema.CommandByName(commandName).StatementFor(connection.GetName());
-        if (!dataset.TableName.isEmpty() && writesTableOnly(text, dataset.TableName)) {
-            const std::optional<QStringList> shown = tableColumnsShown(dataset.StatementFor(connection.GetName()), dataset);
-            if (shown || dataset.Params.Count() != 0) {
-                const QStringList columns = tableColumns(shown, dataset);
+        if (!dataset.TableName.isEmpty() && writesTableOnly(text, dataset.TableName))
+            if (const auto [columns, viaStatement] = storedRead(connection, dataset); !viaStatement) {
                 returning = QStringLiteral(" RETURNING ") + columns.join(QStringLiteral(", "));
                 for (const TDAField &f : dataset.Fields)
                     command.Returned << int(columns.indexOf(f.Name));
             }
-        }
         command.Statement = schema.NewCommand(connection, commandName, returning);
         command.Fresh = command.Statement->GetParams();
         // A named command takes each field's value under the field's name and the old value
@@ -623,7 +619,7 @@ void TDABusinessProcessor::AnswerSent(const TSentChange &sent, const TDADeltaCha
     if (!returned) {
         // The rows other named commands wrote are read once the delta is through.
         if (sent.Command && sent.Key)
-            run.ByCommand << TDeltaRun::TWritten{sent.Index, sent.Sent, change, *sent.Key};
+            run.ByCommand << sent;
         else
             answerServerValues(*m_fields, schemaIndex, sent.Sent, change, nullptr, nullptr, answer);
         return;
@@ -639,19 +635,19 @@ void TDABusinessProcessor::AnswerSent(const TSentChange &sent, const TDADeltaCha
     answerServerValues(*m_fields, schemaIndex, sent.Sent, change, &row, &known, answer);
 }
 
-void TDABusinessProcessor::AnswerWrittenRows(IDAConnection &connection, const TDASchemaDataset &dataset, const QList<int> &schemaIndex,
-                                             TDeltaRun &run, TDADelta &reply) const
+void TDABusinessProcessor::AnswerWrittenRows(IDAConnection &connection, const TDADelta &delta, TDADelta &reply, const TDeltaRun &run) const
 {
+    const TDASchemaDataset &dataset = *run.Dataset;
     QList<QVariantList> keys;
-    for (const TDeltaRun::TWritten &w : run.ByCommand)
-        if (keyText(dataset, w.Key))
-            keys << w.Key;
+    for (const TSentChange &w : run.ByCommand)
+        if (keyText(dataset, *w.Key))
+            keys << *w.Key;
     const std::optional<TStoredRows> rows = keys.isEmpty() ? std::optional<TStoredRows>(TStoredRows()) : ReadStoredRows(connection, dataset, keys, false);
-    for (const TDeltaRun::TWritten &w : run.ByCommand) {
-        const std::optional<QString> text = keyText(dataset, w.Key);
+    for (const TSentChange &w : run.ByCommand) {
+        const std::optional<QString> text = keyText(dataset, *w.Key);
         // By value: the optimiser cannot see that a found iterator of a hash is never null.
         const TStoredRow row = rows && text ? rows->value(*text) : TStoredRow();
-        answerServerValues(*m_fields, schemaIndex, w.Sent, w.Change, row.Found ? &row.Values : nullptr, row.Found ? &row.Known : nullptr,
-                           reply.Changes[w.Index]);
+        answerServerValues(*m_fields, *run.SchemaIndex, w.Sent, delta.Changes[w.Index], row.Found ? &row.Values : nullptr,
+                           row.Found ? &row.Known : nullptr, reply.Changes[w.Index]);
     }
 }

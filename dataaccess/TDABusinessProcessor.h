@@ -125,8 +125,7 @@ private:
     // Marks the change failed; true when the delta may go on without it.
     bool FailChange(TDADeltaChange &change, TDADeltaChange &answer, const EDAException &e);
     // Reads the rows named commands wrote, once for the delta, and answers what the database set.
-    void AnswerWrittenRows(IDAConnection &connection, const TDASchemaDataset &dataset, const QList<int> &schemaIndex,
-                           TDeltaRun &run, TDADelta &reply) const;
+    void AnswerWrittenRows(IDAConnection &connection, const TDADelta &delta, TDADelta &reply, const TDeltaRun &run) const;
     int FieldIndex(const QString &fieldName) const;
 
     QString m_referencedDataset;
