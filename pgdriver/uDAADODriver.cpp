@@ -512,17 +512,21 @@ constexpr int kMaxReused = 256;
 // Statements sent ahead between two pushes of what libpq holds to the database.
 constexpr int kAheadFlush = 16;
 
+// Whether the statement's first word, past leading white space, is this one (case ignored).
+bool beginsWith(const QByteArray &text, QByteArrayView word)
+{
+    const auto space = [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; };
+    qsizetype i = 0;
+    while (i < text.size() && space(text[i]))
+        ++i;
+    const QByteArrayView rest = QByteArrayView(text).sliced(i);
+    return rest.size() > word.size() && qstrnicmp(rest.data(), word.data(), word.size()) == 0 && space(rest[word.size()]);
+}
+
 // The generated statements of a delta; a SELECT may read through functions that change tables.
 bool isChange(const QByteArray &text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\n' || text[i] == '\t' || text[i] == '\r'))
-        ++i;
-    const QByteArrayView rest = QByteArrayView(text).sliced(i);
-    for (const char *verb : {"INSERT ", "UPDATE ", "DELETE "})
-        if (rest.size() > 7 && qstrnicmp(rest.data(), verb, 7) == 0)
-            return true;
-    return false;
+    return beginsWith(text, "INSERT") || beginsWith(text, "UPDATE") || beginsWith(text, "DELETE");
 }
 
 bool isSavepointCommand(const QByteArray &text)
@@ -807,12 +811,7 @@ constexpr const char *kCursorName = "kestrova_rows";
 // A plain query, which a cursor can be declared for; anything else is read in single-row mode.
 bool isPlainQuery(const QByteArray &text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\n' || text[i] == '\t' || text[i] == '\r'))
-        ++i;
-    const QByteArrayView rest = QByteArrayView(text).sliced(i);
-    return rest.size() > 7 && qstrnicmp(rest.data(), "SELECT", 6) == 0
-           && (rest[6] == ' ' || rest[6] == '\n' || rest[6] == '\t' || rest[6] == '\r');
+    return beginsWith(text, "SELECT");
 }
 
 int nextBatchRows(const PGresult *batch, int asked)
