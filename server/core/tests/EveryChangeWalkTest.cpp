@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
 #include <QXmlStreamReader>
@@ -141,6 +142,19 @@ const QVariant kNull = QVariant::fromValue(nullptr);
 QVariant Known(const QVariant &value)
 {
     return value.isValid() ? value : kNull;
+}
+
+// A field the dataset's statement always shows as NULL (a secret that is written, never read
+// back): the client keeps what it typed there.
+bool HiddenByTheStatement(const TDASchemaDataset &dataset, const TDAField &field)
+{
+    const QRegularExpression hidden(QStringLiteral("(?:CAST\\s*\\(\\s*)?NULL(?:\\s+AS\\s+[\\w\\s()]+\\))?\\s+AS\\s+%1\\b")
+                                        .arg(QRegularExpression::escape(field.Name)),
+                                    QRegularExpression::CaseInsensitiveOption);
+    for (const TDASchemaStatement &statement : dataset.Statements)
+        if (hidden.match(statement.SQL).hasMatch())
+            return true;
+    return false;
 }
 
 // The values the walk writes: by the field's kind, except that a column the database checks
@@ -338,14 +352,20 @@ protected:
             }
         }
         bool gone = false;
-        const auto refresh = [&] {
+        // Reads the row again; what a reply told the client (told) must be what is stored.
+        const auto refresh = [&](const QVariantList &told = {}, const std::string &what = {}) {
             if (gone)
                 return;
             try {
                 if (const std::optional<QVariantList> read = Read(*reader, dataset, row))
                     for (int i = 0; i < fields.size(); ++i)
-                        if (read->at(i).isValid())
+                        if (read->at(i).isValid()) {
+                            if (!told.isEmpty() && !fields[i].ReadOnly && !HiddenByTheStatement(dataset, fields[i])
+                                && !DASameValue(told[i], read->at(i), fields[i].DataType))
+                                ADD_FAILURE() << what << ": the client was told " << fields[i].Name.toStdString() << " = "
+                                              << told[i].toString().toStdString() << ", stored is " << read->at(i).toString().toStdString();
                             row[i] = read->at(i);
+                        }
             } catch (const EROServerError &e) {
                 ADD_FAILURE() << where.toStdString() << ": reading the row back: " << e.what();
             }
@@ -371,6 +391,7 @@ protected:
             QList<TAnswer> answers;
             if (!Send(serviceName, session, dataset, where, shape, answers))
                 return false;
+            bool told = false;
             for (int i = 0; i < shape.size(); ++i) {
                 const TAnswer &answer = answers[i];
                 const std::string what = (where + QStringLiteral(", ") + shape[i].Name()).toStdString();
@@ -381,10 +402,12 @@ protected:
                 } else if (written && level.Value == kAdministratorRights) {
                     EXPECT_EQ(answer.Outcome, TOutcome::Applied) << what << ": " << answer.Message.toStdString();
                 }
-                if (ofTheRow)
+                if (ofTheRow) {
                     take(shape[i], answer);
+                    told = told || answer.Outcome == TOutcome::Applied;
+                }
             }
-            refresh();
+            refresh(told ? row : QVariantList(), (where + QStringLiteral(", ") + shape.last().Name()).toStdString());
             return true;
         };
         QList<int> keys;
