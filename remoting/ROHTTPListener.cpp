@@ -172,7 +172,34 @@ public:
         return ssize_t(n);
     }
 
+    // A reply's head and a small body go out in one segment: sent apart, the client may wake for
+    // the head alone and sleep again for the body.
     ssize_t write(const char *ptr, size_t size) override
+    {
+        if (m_out.size() + size <= kCoalesce) {
+            m_out.append(ptr, size);
+            return ssize_t(size);
+        }
+        if (!Flush())
+            return -1;
+        if (size <= kCoalesce) {
+            m_out.assign(ptr, size);
+            return ssize_t(size);
+        }
+        return Send(ptr, size) ? ssize_t(size) : -1;
+    }
+
+    bool Flush()
+    {
+        const bool sent = m_out.empty() || Send(m_out.data(), m_out.size());
+        m_out.clear();
+        return sent;
+    }
+
+private:
+    static constexpr std::size_t kCoalesce = 16 * 1024;
+
+    bool Send(const char *ptr, size_t size)
     {
         std::size_t done = 0;
         while (done < size) {
@@ -186,15 +213,17 @@ public:
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 const auto left = std::chrono::duration_cast<milliseconds>(m_deadline - Clock::now());
                 if (left.count() <= 0)
-                    return -1;
+                    return false;
                 pollfd p{m_fd, POLLOUT, 0};
                 ::poll(&p, 1, int(std::min<milliseconds::rep>(left.count(), 1000)));
                 continue;
             }
-            return -1;
+            return false;
         }
-        return ssize_t(size);
+        return true;
     }
+
+public:
 
     void get_remote_ip_and_port(std::string &ip, int &port) const override
     {
@@ -235,6 +264,7 @@ private:
     std::string m_request;
     std::size_t m_pos = 0;
     Clock::time_point m_deadline;
+    std::string m_out; // written, not yet sent
 };
 
 // The peer's address as text (an IPv4 address inside IPv6 as plain IPv4) and its port.
@@ -573,6 +603,8 @@ void TROHTTPListener::Impl::ServeOn(Connection &c, std::string request)
             } catch (...) {
                 served = false;
             }
+            // A refusal written before the connection ends still reaches its client.
+            served = stream.Flush() && served;
         }
         Buffered -= c.InFlight;
         c.InFlight = 0;

@@ -9,6 +9,8 @@
 
 #include <atomic>
 
+unsigned DataSegmentsIn(int fd);
+
 namespace {
 
 using namespace testsvc;
@@ -17,6 +19,37 @@ using namespace std::chrono_literals;
 class Http : public LoopbackServer
 {
 };
+
+QByteArray EchoRequest(const QString &text, qint32 number)
+{
+    TROMessage request;
+    request.SetClientID(QUuid::createUuid());
+    request.InitializeRequest(kLibrary, kService, QStringLiteral("Echo"));
+    request.WriteUtf8String(QStringLiteral("Text"), text);
+    request.WriteInteger(QStringLiteral("Number"), number);
+    return request.SaveToBytes();
+}
+
+// Reads one whole reply: its head, then as many bytes as its Content-Length says.
+QByteArray ReadReply(QTcpSocket &socket, QByteArray answer = {})
+{
+    auto complete = [&answer] {
+        const qsizetype end = answer.indexOf("\r\n\r\n");
+        const qsizetype at = answer.toLower().indexOf("content-length:");
+        return end >= 0 && at >= 0 &&
+               answer.size() >= end + 4 + answer.mid(at + 15, answer.indexOf("\r\n", at) - at - 15).trimmed().toInt();
+    };
+    while (!complete() && socket.waitForReadyRead(5000))
+        answer += socket.readAll();
+    return answer;
+}
+
+QString EchoResult(const QByteArray &answer)
+{
+    TROMessage reply;
+    reply.LoadFromBytes(answer.mid(answer.indexOf("\r\n\r\n") + 4), RemotingLimits::kMaxReplySize);
+    return reply.ReadUtf8String(QStringLiteral("Result"));
+}
 
 TEST_F(Http, ACallTravelsThroughProxyChannelAndServer)
 {
@@ -113,12 +146,7 @@ TEST_F(Http, ARequestAboveTheSizeLimitIsRefusedAtTheDoor)
 
 TEST_F(Http, AClientThatExpectsContinueGetsOneAndThenItsReply)
 {
-    TROMessage request;
-    request.SetClientID(QUuid::createUuid());
-    request.InitializeRequest(kLibrary, kService, QStringLiteral("Echo"));
-    request.WriteUtf8String(QStringLiteral("Text"), QStringLiteral("go"));
-    request.WriteInteger(QStringLiteral("Number"), 7);
-    const QByteArray body = request.SaveToBytes();
+    const QByteArray body = EchoRequest(QStringLiteral("go"), 7);
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, quint16(s_server->Port()));
     ASSERT_TRUE(socket.waitForConnected(5000));
@@ -130,21 +158,27 @@ TEST_F(Http, AClientThatExpectsContinueGetsOneAndThenItsReply)
         answer += socket.readAll();
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 100 Continue\r\n\r\n")) << answer.toStdString();
     socket.write(body);
-    answer.clear();
-    // The whole reply: its head, then as many bytes as its Content-Length says.
-    auto complete = [&answer] {
-        const qsizetype end = answer.indexOf("\r\n\r\n");
-        const qsizetype at = answer.toLower().indexOf("content-length:");
-        return end >= 0 && at >= 0 &&
-               answer.size() >= end + 4 + answer.mid(at + 15, answer.indexOf("\r\n", at) - at - 15).trimmed().toInt();
-    };
-    while (!complete() && socket.waitForReadyRead(5000))
-        answer += socket.readAll();
+    answer = ReadReply(socket);
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.left(60).toStdString();
     EXPECT_FALSE(answer.contains("100 Continue"));
-    TROMessage reply;
-    reply.LoadFromBytes(answer.mid(answer.indexOf("\r\n\r\n") + 4), RemotingLimits::kMaxReplySize);
-    EXPECT_EQ(reply.ReadUtf8String(QStringLiteral("Result")), QStringLiteral("go7"));
+    EXPECT_EQ(EchoResult(answer), QStringLiteral("go7"));
+}
+
+TEST_F(Http, ASmallReplyReachesItsClientInOneSegment)
+{
+    // A head and body sent apart wake the client twice, the first time for the head alone.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(s_server->Port()));
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    for (int call = 1; call <= 3; ++call) {
+        const unsigned before = DataSegmentsIn(int(socket.socketDescriptor()));
+        const QByteArray body = EchoRequest(QStringLiteral("call "), call);
+        socket.write(QStringLiteral("POST /Bin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %1\r\n\r\n").arg(body.size()).toLatin1() + body);
+        const QByteArray answer = ReadReply(socket);
+        EXPECT_EQ(EchoResult(answer), QStringLiteral("call %1").arg(call));
+        EXPECT_EQ(DataSegmentsIn(int(socket.socketDescriptor())) - before, 1u) << "call " << call;
+    }
 }
 
 TEST_F(Http, ABodyWithoutContentLengthIsRefused)
