@@ -4,8 +4,9 @@
 // Beside each figure, in the same run on the same server, a plain HTTP client (cpp-httplib,
 // kept alive) sends the same request bytes: the ratio is the channel's and proxy's own cost.
 // Then the same plain client sends them to a bare cpp-httplib server that echoes each body
-// (the same pool size, no-delay and keep-alive; a process of its own, as a program of its own
-// would run): the ratio plain / raw is our server's own cost.
+// (the same pool size, no-delay and keep-alive): the ratio plain / raw is our server's own cost.
+// Each server runs in a process of its own, as a server program does, so that neither shares
+// the clients' process.
 //   remoting_bench [seconds per round, default 3] [--only channel|plain|raw] [clients ...]
 #include "foundation/MemoryBudget.h"
 #include "remoting/ROHTTPChannel.h"
@@ -214,11 +215,10 @@ private:
     std::thread m_thread;
 };
 
-// The echo server's process: prints its port, serves until its input closes.
-int ServeEcho()
+// A server's process: prints its port, serves until its input closes.
+int ServeUntilInputCloses(int port)
 {
-    const EchoServer echo;
-    std::printf("%d\n", echo.Port());
+    std::printf("%d\n", port);
     std::fflush(stdout);
     char ignored[64];
     while (std::fread(ignored, 1, sizeof ignored, stdin) > 0) {
@@ -226,13 +226,38 @@ int ServeEcho()
     return 0;
 }
 
-// This program once more, as the echo server; its port once it listens.
-int StartEcho(QProcess &process, const char *self)
+int ServeOurs(int argc, char **argv)
 {
-    process.start(QString::fromLocal8Bit(self), {QStringLiteral("--serve-echo")});
+    QCoreApplication app(argc, argv);
+    RegisterClassFactory(std::make_shared<TROClassFactory>(
+        kService, [] { return std::make_unique<BenchService>(); }, std::make_shared<BenchService_Invoker>()));
+    TROInMemorySessionManager sessions;
+    TROInMemoryEventRepository repository(sessions);
+    TROHTTPServer server;
+    server.SetBindAddress(QStringLiteral("127.0.0.1"));
+    server.SetPort(0);
+    server.AddDispatcher(QStringLiteral("Bin"));
+    server.SetSessionManager(&sessions);
+    server.SetEventRepository(&repository);
+    server.SetActive(true);
+    const int status = ServeUntilInputCloses(server.Port());
+    server.SetActive(false);
+    return status;
+}
+
+// This program once more, as one of the servers; its port once it listens.
+int StartServer(QProcess &process, const char *self, const QString &mode)
+{
+    process.start(QString::fromLocal8Bit(self), {mode});
     if (!process.waitForStarted() || !process.waitForReadyRead(10000))
-        throw std::runtime_error("the echo server did not start");
+        throw std::runtime_error("the server " + mode.toStdString() + " did not start");
     return process.readLine().trimmed().toInt();
+}
+
+void StopServer(QProcess &process)
+{
+    process.closeWriteChannel();
+    process.waitForFinished();
 }
 
 void Usage()
@@ -244,9 +269,14 @@ void Usage()
 
 int main(int argc, char **argv)
 {
-    if (argc == 2 && std::string(argv[1]) == "--serve-echo")
-        return ServeEcho();
+    if (argc == 2 && std::string(argv[1]) == "--serve-echo") {
+        const EchoServer echo;
+        return ServeUntilInputCloses(echo.Port());
+    }
+    // Ours and its clients keep memory as the server program does; the bare echo as the library's default.
     ProcessMemory::LimitRetention();
+    if (argc == 2 && std::string(argv[1]) == "--serve-ours")
+        return ServeOurs(argc, argv);
     QCoreApplication app(argc, argv);
     int seconds = 3;
     bool channelRounds = true;
@@ -280,20 +310,11 @@ int main(int argc, char **argv)
     if (levels.empty())
         levels = {1, 8, 64};
 
-    RegisterClassFactory(std::make_shared<TROClassFactory>(
-        kService, [] { return std::make_unique<BenchService>(); }, std::make_shared<BenchService_Invoker>()));
-    TROInMemorySessionManager sessions;
-    TROInMemoryEventRepository repository(sessions);
-    TROHTTPServer server;
-    server.SetBindAddress(QStringLiteral("127.0.0.1"));
-    server.SetPort(0);
-    server.AddDispatcher(QStringLiteral("Bin"));
-    server.SetSessionManager(&sessions);
-    server.SetEventRepository(&repository);
-    server.SetActive(true);
+    QProcess ours;
     QProcess echo;
-    const int echoPort = rawRounds ? StartEcho(echo, argv[0]) : 0;
-    const QString url = QStringLiteral("http://127.0.0.1:%1/Bin").arg(server.Port());
+    const int port = channelRounds || plainRounds ? StartServer(ours, argv[0], QStringLiteral("--serve-ours")) : 0;
+    const int echoPort = rawRounds ? StartServer(echo, argv[0], QStringLiteral("--serve-echo")) : 0;
+    const QString url = QStringLiteral("http://127.0.0.1:%1/Bin").arg(port);
 
     TROMessage request;
     request.SetClientID(QUuid::createUuid());
@@ -321,7 +342,7 @@ int main(int argc, char **argv)
         if (channelRounds)
             channel = RunChannel(url, clients, seconds);
         if (plainRounds)
-            plain = RunPlain(server.Port(), body, clients, seconds);
+            plain = RunPlain(port, body, clients, seconds);
         if (rawRounds)
             raw = RunPlain(echoPort, body, clients, seconds);
         const auto rate = [](const Round &r) { return r.Seconds > 0 ? double(r.Calls) / r.Seconds : 0.0; };
@@ -334,10 +355,9 @@ int main(int argc, char **argv)
         if (channel.Errors + plain.Errors + raw.Errors != 0)
             status = 1;
     }
-    server.SetActive(false);
-    if (rawRounds) {
-        echo.closeWriteChannel();
-        echo.waitForFinished();
-    }
+    if (channelRounds || plainRounds)
+        StopServer(ours);
+    if (rawRounds)
+        StopServer(echo);
     return status;
 }
