@@ -196,35 +196,6 @@ public:
         return sent;
     }
 
-private:
-    static constexpr std::size_t kCoalesce = 16 * 1024;
-
-    bool Send(const char *ptr, size_t size)
-    {
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::send(m_fd, ptr + done, size - done, MSG_NOSIGNAL);
-            if (n > 0) {
-                done += std::size_t(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                const auto left = std::chrono::duration_cast<milliseconds>(m_deadline - Clock::now());
-                if (left.count() <= 0)
-                    return false;
-                pollfd p{m_fd, POLLOUT, 0};
-                ::poll(&p, 1, int(std::min<milliseconds::rep>(left.count(), 1000)));
-                continue;
-            }
-            return false;
-        }
-        return true;
-    }
-
-public:
-
     void get_remote_ip_and_port(std::string &ip, int &port) const override
     {
         ip = m_connection.Address;
@@ -259,6 +230,32 @@ public:
     socket_t socket() const override { return m_fd; }
 
 private:
+    static constexpr std::size_t kCoalesce = 16 * 1024;
+
+    bool Send(const char *ptr, size_t size)
+    {
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::send(m_fd, ptr + done, size - done, MSG_NOSIGNAL);
+            if (n > 0) {
+                done += std::size_t(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                const auto left = std::chrono::duration_cast<milliseconds>(m_deadline - Clock::now());
+                if (left.count() <= 0)
+                    return false;
+                pollfd p{m_fd, POLLOUT, 0};
+                ::poll(&p, 1, int(std::min<milliseconds::rep>(left.count(), 1000)));
+                continue;
+            }
+            return false;
+        }
+        return true;
+    }
+
     Connection &m_connection; // the pool thread's while it serves the request
     int m_fd;
     std::string m_request;
