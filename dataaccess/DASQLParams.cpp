@@ -119,5 +119,6 @@ TDASQLParamText DAParseSQLParams(const QString &sql)
         out.SQL += QStringView(sql).mid(i, end - i);
         i = end;
     }
+    out.SQLUtf8 = out.SQL.toUtf8();
     return out;
 }

@@ -19,7 +19,6 @@ const TDASQLParamText &TDAEDataset::ParsedSQL() const
 {
     if (!m_parsedValid) {
         m_parsed = DAParseSQLParams(m_sql);
-        m_parsed.SQLUtf8 = m_parsed.SQL.toUtf8();
         m_parsedValid = true;
     }
     return m_parsed;
