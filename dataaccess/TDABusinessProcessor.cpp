@@ -393,7 +393,6 @@ std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStore
     };
     // Statements by text, each parsed once for the read: the batches of one size share theirs.
     std::map<QString, std::unique_ptr<TDAEDataset>> statements;
-    QStringList keyParams; // the names of the values bound, in their order in every statement
     for (int from = 0; from < keys.size(); from += kKeysPerRead) {
         // One key alone may hold NULLs (IS NULL); many, each without, go into one bound list.
         QVariantList values;
@@ -401,9 +400,7 @@ std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStore
         auto bind = [&](const QVariant &value, int k) {
             values << value;
             types << keyTypes[k];
-            if (keyParams.size() < values.size())
-                keyParams << QStringLiteral("da_key_%1").arg(values.size());
-            return QLatin1Char(':') + keyParams[values.size() - 1];
+            return QStringLiteral(":da_key_%1").arg(values.size());
         };
         const int end = std::min<int>(int(keys.size()), from + kKeysPerRead);
         QString condition;
@@ -429,14 +426,12 @@ std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStore
             std::unique_ptr<TDAEDataset> &read = statements[sql];
             if (!read)
                 read = connection.NewDataset(sql);
-            // The parameters stand in the order the text names them, which is the values' order.
+            // The text names its values da_key_1, da_key_2 … once each and in order, so its
+            // parameters stand in the values' order.
             TDAParamCollection &params = read->GetParams();
-            for (int i = 0; i < params.Count(); ++i) {
-                const qsizetype at = i < values.size() && params[i].Name == keyParams[i] ? i : keyParams.indexOf(params[i].Name);
-                if (at >= 0 && at < values.size()) {
-                    params[i].Value = values[at];
-                    params[i].DataType = types[at];
-                }
+            for (int i = 0; i < params.Count() && i < values.size(); ++i) {
+                params[i].Value = values[i];
+                params[i].DataType = types[i];
             }
             read->Open();
             return *read;
