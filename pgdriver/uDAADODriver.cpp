@@ -823,6 +823,21 @@ int nextBatchRows(const PGresult *batch, int asked)
 
 } // namespace
 
+PGresult *TDAEADOConnection::Exchange(const char *sql)
+{
+    if (!PQsendQuery(m_conn, sql))
+        RaiseServerError(nullptr, QStringLiteral("The statement"));
+    return Collect();
+}
+
+void TDAEADOConnection::StopRows()
+{
+    m_sendingRows = false;
+    m_cursorRows = false;
+    m_fetchSent = false;
+    EndStatement();
+}
+
 void TDAEADOConnection::SendForRows(const QString &sql, const QVariantList &values, const QList<TDADataType> &declared, bool manyRows)
 {
     if (!m_conn)
@@ -851,19 +866,14 @@ void TDAEADOConnection::SendForRows(const QString &sql, const QVariantList &valu
         PQsetSingleRowMode(m_conn);
         Flush();
     } catch (...) {
-        m_sendingRows = false;
-        m_cursorRows = false;
-        m_fetchSent = false;
-        EndStatement();
+        StopRows();
         throw;
     }
 }
 
 bool TDAEADOConnection::DeclareRows(const QByteArray &text, const pgdriver::BoundParams &bound)
 {
-    if (!PQsendQuery(m_conn, "BEGIN"))
-        RaiseServerError(nullptr, QStringLiteral("The statement"));
-    Result begun(Collect());
+    Result begun(Exchange("BEGIN"));
     if (PQresultStatus(begun.get()) != PGRES_COMMAND_OK)
         RaiseServerError(begun.release(), QStringLiteral("The statement"));
     const QByteArray declare = QByteArray("DECLARE ") + kCursorName + " NO SCROLL CURSOR FOR " + text;
@@ -874,9 +884,7 @@ bool TDAEADOConnection::DeclareRows(const QByteArray &text, const pgdriver::Boun
     if (PQresultStatus(declared.get()) == PGRES_COMMAND_OK)
         return true;
     // A query no cursor takes (SELECT ... INTO, say) runs as it is, and fails there if it is wrong.
-    if (!PQsendQuery(m_conn, "ROLLBACK"))
-        RaiseServerError(nullptr, QStringLiteral("The statement"));
-    PQclear(Collect());
+    PQclear(Exchange("ROLLBACK"));
     return false;
 }
 
@@ -908,10 +916,7 @@ PGresult *TDAEADOConnection::NextBatch()
             SendFetch(nextBatchRows(batch.get(), m_batchRows));
         return batch.release();
     } catch (...) {
-        m_sendingRows = false;
-        m_cursorRows = false;
-        m_fetchSent = false;
-        EndStatement();
+        StopRows();
         throw;
     }
 }
@@ -930,9 +935,7 @@ void TDAEADOConnection::EndCursor()
     if (fetchSent)
         PQclear(Collect());
     const bool failed = PQtransactionStatus(m_conn) == PQTRANS_INERROR;
-    if (!PQsendQuery(m_conn, failed ? "ROLLBACK" : "COMMIT"))
-        RaiseServerError(nullptr, QStringLiteral("The statement"));
-    Result ended(Collect());
+    Result ended(Exchange(failed ? "ROLLBACK" : "COMMIT"));
     if (!failed && (PQresultStatus(ended.get()) != PGRES_COMMAND_OK || qstrcmp(PQcmdStatus(ended.get()), "COMMIT") != 0))
         RaiseServerError(ended.release(), QStringLiteral("The statement"));
 }
@@ -946,14 +949,12 @@ PGresult *TDAEADOConnection::NextRows()
     try {
         AwaitResult();
     } catch (...) {
-        m_sendingRows = false;
-        EndStatement();
+        StopRows();
         throw;
     }
     PGresult *result = PQgetResult(m_conn);
     if (!result) {
-        m_sendingRows = false;
-        EndStatement();
+        StopRows();
         return nullptr;
     }
     const ExecStatusType status = PQresultStatus(result);
@@ -994,8 +995,7 @@ void TDAEADOConnection::EndRows()
     } catch (const std::exception &) {
         // The connection is closed or lost now; its next statement reports that.
     }
-    m_sendingRows = false;
-    EndStatement();
+    StopRows();
 }
 
 void TDAEADOConnection::Queue(TDAEDataset &statement, bool keepRows)

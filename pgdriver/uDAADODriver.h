@@ -227,6 +227,10 @@ private:
     void Flush();
     void AwaitResult();
     pg_result *Collect();
+    // Sends a statement without values and takes its result, inside a statement already begun.
+    pg_result *Exchange(const char *sql);
+    // Ends a read of rows, read whole or failed: the connection takes statements again.
+    void StopRows();
     // The cursor's side of SendForRows and NextRows.
     bool DeclareRows(const QByteArray &text, const pgdriver::BoundParams &bound);
     void SendFetch(int rows);
