@@ -7,36 +7,14 @@ namespace {
 
 constexpr qint64 kMsPerDay = 86400000;
 const qint64 kEpochJulianDay = QDate(1899, 12, 30).toJulianDay();
-constexpr qint64 kUnixJulianDay = 2440588; // 1970-01-01
-// The day counts of 0001-01-01 and 9999-12-31.
-constexpr qint64 kFirstOleDay = -693593;
-constexpr qint64 kLastOleDay = 2958465;
+const qint64 kUnixJulianDay = QDate(1970, 1, 1).toJulianDay();
+// The day counts of the first and last days of the years 1 to 9999.
+const qint64 kFirstOleDay = QDate(1, 1, 1).toJulianDay() - kEpochJulianDay;
+const qint64 kLastOleDay = QDate(9999, 12, 31).toJulianDay() - kEpochJulianDay;
 
 bool InRange(const QDate &date)
 {
     return date.isValid() && date.year() >= 1 && date.year() <= 9999;
-}
-
-// The proleptic Gregorian calendar's Julian day, as QDate counts it (years from 1 on).
-constexpr qint64 JulianDay(int year, int month, int day)
-{
-    const int a = (14 - month) / 12;
-    const qint64 y = qint64(year) + 4800 - a;
-    const int m = month + 12 * a - 3;
-    return day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
-}
-
-static_assert(JulianDay(1970, 1, 1) == kUnixJulianDay);
-
-constexpr bool IsLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-constexpr int DaysInMonth(int year, int month)
-{
-    constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
 }
 
 // The number that count digits at text make, or -1 where one is not a digit.
@@ -129,7 +107,8 @@ bool OleFromPlainIso(const char *text, qsizetype length, double &days)
     const int year = PlainDigits(text, 4);
     const int month = PlainDigits(text + 5, 2);
     const int day = PlainDigits(text + 8, 2);
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
+    const QDate date(year, month, day);
+    if (year < 1 || !date.isValid())
         return false;
     qint64 ms = 0;
     if (length > 10) {
@@ -153,7 +132,7 @@ bool OleFromPlainIso(const char *text, qsizetype length, double &days)
         if (pos < length && text[pos] != '+' && text[pos] != '-')
             return false;
     }
-    const qint64 whole = JulianDay(year, month, day) - kEpochJulianDay;
+    const qint64 whole = date.toJulianDay() - kEpochJulianDay;
     const double fraction = double(ms) / double(kMsPerDay);
     // As DateTimeToOle counts, to the last bit.
     days = whole >= 0 ? double(whole) + fraction : double(whole) - fraction;
