@@ -17,6 +17,7 @@
 #include "remoting/ROService.h"
 #include "remoting/ROSessionManager.h"
 #include "remoting/ROEventRepository.h"
+#include "testsupport/LoopbackHttp.h"
 
 
 #include <httplib.h>
@@ -234,12 +235,7 @@ int ServeOurs(int argc, char **argv)
     TROInMemorySessionManager sessions;
     TROInMemoryEventRepository repository(sessions);
     TROHTTPServer server;
-    server.SetBindAddress(QStringLiteral("127.0.0.1"));
-    server.SetPort(0);
-    server.AddDispatcher(QStringLiteral("Bin"));
-    server.SetSessionManager(&sessions);
-    server.SetEventRepository(&repository);
-    server.SetActive(true);
+    kestrova::test::StartOnLoopback(server, sessions, repository);
     const int status = ServeUntilInputCloses(server.Port());
     server.SetActive(false);
     return status;

@@ -1,4 +1,5 @@
 #include "testsupport/FakeServices.h"
+#include "testsupport/LoopbackHttp.h"
 #include "testsupport/Wait.h"
 
 #include "remoting/ROEventRepository.h"
@@ -16,17 +17,6 @@ using namespace std::chrono_literals;
 bool waitFor(const std::function<bool()> &done)
 {
     return kestrova::test::WaitFor(done, 10s);
-}
-
-// Listens on a free loopback port with sessions and events, as the data server does.
-void StartOnLoopback(TROHTTPServer &server, TROInMemorySessionManager &sessions, TROInMemoryEventRepository &repository)
-{
-    server.SetBindAddress(QStringLiteral("127.0.0.1"));
-    server.SetPort(0);
-    server.AddDispatcher(QStringLiteral("Bin"));
-    server.SetSessionManager(&sessions);
-    server.SetEventRepository(&repository);
-    server.SetActive(true);
 }
 
 class Watcher : public IROInterface, public IAutoScheduleEvent, public IClientPopupEvent
@@ -61,7 +51,7 @@ TEST(ContractOverHttp, ProxiesReachTheServicesThroughTheServer)
     TROInMemorySessionManager sessions;
     TROInMemoryEventRepository repository(sessions);
     TROHTTPServer server;
-    StartOnLoopback(server, sessions, repository);
+    kestrova::test::StartOnLoopback(server, sessions, repository);
 
     {
         // The client goes first, so its kept-alive connections close before the server stops.
@@ -82,7 +72,7 @@ TEST(ContractOverHttp, ServerEventsReachAPollingClientsReceivingInterfaces)
     TROInMemorySessionManager sessions;
     TROInMemoryEventRepository repository(sessions);
     TROHTTPServer server;
-    StartOnLoopback(server, sessions, repository);
+    kestrova::test::StartOnLoopback(server, sessions, repository);
 
     auto channel = std::make_shared<TROHTTPChannel>();
     channel->SetTargetURL(QStringLiteral("http://127.0.0.1:%1/bin").arg(server.Port()));

@@ -183,11 +183,7 @@ TEST(EventExpiry, OverHttpASessionThatNeverPollsExpiresWhileAPollingOneStays)
     TROInMemorySessionManager sessions([&now] { return now; });
     TROInMemoryEventRepository repository(sessions);
     TROHTTPServer server;
-    server.SetBindAddress(QStringLiteral("127.0.0.1"));
-    server.SetPort(0);
-    server.SetSessionManager(&sessions);
-    server.SetEventRepository(&repository);
-    server.SetActive(true);
+    kestrova::test::StartOnLoopback(server, sessions, repository);
     const QString url = QStringLiteral("http://127.0.0.1:%1/bin").arg(server.Port());
 
     const QUuid polling = QUuid::createUuid();

@@ -288,11 +288,7 @@ TEST(SessionFlood, OverHttpTenThousandOneHundredRandomSessionIdsLeaveANewLogOnWo
     TROInMemorySessionManager sessions;
     TROInMemoryEventRepository repository(sessions);
     TROHTTPServer server;
-    server.SetBindAddress(QStringLiteral("127.0.0.1"));
-    server.SetPort(0);
-    server.SetSessionManager(&sessions);
-    server.SetEventRepository(&repository);
-    server.SetActive(true);
+    kestrova::test::StartOnLoopback(server, sessions, repository);
 
     TROMessage probe;
     probe.InitializeRequest(kLibrary, kService, QStringLiteral("WhoAmI"));

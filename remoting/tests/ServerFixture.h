@@ -2,6 +2,7 @@
 #pragma once
 
 #include "remoting/ROServer.h"
+#include "testsupport/LoopbackHttp.h"
 
 #include "TestService.h"
 
@@ -19,12 +20,7 @@ protected:
         s_sessions = new TROInMemorySessionManager();
         s_repository = new TROInMemoryEventRepository(*s_sessions);
         s_server = new TROHTTPServer();
-        s_server->SetBindAddress(QStringLiteral("127.0.0.1"));
-        s_server->SetPort(0);
-        s_server->AddDispatcher(QStringLiteral("Bin"));
-        s_server->SetSessionManager(s_sessions);
-        s_server->SetEventRepository(s_repository);
-        s_server->SetActive(true);
+        kestrova::test::StartOnLoopback(*s_server, *s_sessions, *s_repository);
     }
     static void TearDownTestSuite()
     {
