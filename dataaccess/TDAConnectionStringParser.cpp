@@ -1,34 +1,9 @@
 #include "dataaccess/TDAConnectionStringParser.h"
 
 #include "dataaccess/DAException.h"
-#include "foundation/uCommon.h"
+#include "foundation/ConnectionString.h"
 
 namespace {
-
-// Splits "a=1;b='x;y';c=\"q\"\"r\"" into items; values are read as the writers quote them.
-QList<QPair<QString, QString>> splitItems(const QString &text)
-{
-    QList<QPair<QString, QString>> items;
-    const int n = int(text.size());
-    int i = 0;
-    while (i < n) {
-        int eq = i;
-        while (eq < n && text[eq] != QLatin1Char('=') && text[eq] != QLatin1Char(';'))
-            ++eq;
-        const QString name = text.mid(i, eq - i).trimmed();
-        if (eq >= n || text[eq] == QLatin1Char(';')) {
-            if (!name.isEmpty())
-                items.append({name, QString()});
-            i = eq + 1;
-            continue;
-        }
-        QString value;
-        const int j = int(ReadConnectionStringValue(text, eq + 1, &value));
-        items.append({name, value});
-        i = j + 1;
-    }
-    return items;
-}
 
 bool is(const QString &a, const char *b)
 {
@@ -41,35 +16,34 @@ void TDAConnectionStringParser::Parse(const QString &connectionString)
 {
     *this = TDAConnectionStringParser();
     const QString text = connectionString.trimmed();
-    const int question = int(text.indexOf(QLatin1Char('?')));
-    const int firstEq = int(text.indexOf(QLatin1Char('=')));
-    QString rest;
-    if (question > 0 && (firstEq < 0 || question < firstEq)) {
-        m_driverId = text.left(question).trimmed();
-        rest = text.mid(question + 1);
-    } else if (text.startsWith(QLatin1String("Provider"), Qt::CaseInsensitive) && firstEq > 0
-               && is(text.left(firstEq).trimmed(), "Provider")) {
+    const ConnectionString::TItems items(text);
+    if (!items.Prefix().isEmpty()) {
+        m_driverId = items.Prefix().chopped(1).trimmed();
+    } else if (items.Count() > 0 && items.HasValue(0) && is(items.Name(0), "Provider")) {
         // A bare provider string, as the scheduler hands to its own connection.
         m_driverId = QStringLiteral("ADO");
-        rest = text;
     } else {
         throw EDADriverException(QStringLiteral("Invalid connection string: no driver named in \"%1\"")
-                                     .arg(text.left(text.indexOf(QLatin1Char(';')))));
+                                     .arg(items.Count() > 0 ? items.NameAsWritten(0) : text));
     }
-    for (const auto &item : splitItems(rest)) {
-        const QString &name = item.first;
+    for (qsizetype i = 0; i < items.Count(); ++i) {
+        const QString name = items.Name(i);
+        // What is no item ("a;;b", a name alone) carries nothing.
+        if (name.isEmpty() && !items.HasValue(i))
+            continue;
+        const QString value = items.Value(i);
         if (is(name, "Server"))
-            m_server = item.second;
+            m_server = value;
         else if (is(name, "Database"))
-            m_database = item.second;
+            m_database = value;
         else if (is(name, "UserID"))
-            m_userId = item.second;
+            m_userId = value;
         else if (is(name, "Password"))
-            m_password = item.second;
+            m_password = value;
         else if (is(name, "AuxDriver") || (is(name, "Provider") && m_auxDriver.isEmpty()))
-            m_auxDriver = item.second;
+            m_auxDriver = value;
         else
-            m_auxParams.append(item);
+            m_auxParams.append({name, value});
     }
 }
 

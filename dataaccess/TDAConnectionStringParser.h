@@ -1,7 +1,8 @@
-// Parses connection strings of the grammar "driver?Name=Value;Name=Value;...". The framework's
-// own items (Server, Database, UserID, Password, AuxDriver) get fields; every other item is
-// kept in order for the driver. Also reads the provider form "Provider=...;..." that has no
-// driver prefix, as the ADO driver with that provider.
+// The framework's reading of a connection string "driver?Name=Value;Name=Value;...": its own
+// items (Server, Database, UserID, Password, AuxDriver) get fields; every other item is kept in
+// order for the driver. Also reads the provider form "Provider=...;..." that has no driver
+// prefix, as the ADO driver with that provider. Items are read as foundation's ConnectionString
+// reads them, quoted values included; a framework item given twice takes its last value.
 #pragma once
 
 #include "dataaccess/DataAccessExport.h"
@@ -27,7 +28,7 @@ public:
     QString AuxDriver() const { return m_auxDriver; }
     // Further items in the order written; names as written (empty names kept).
     const QList<QPair<QString, QString>> &AuxParams() const { return m_auxParams; }
-    // Value of a further item, matched without regard to case; empty when absent.
+    // Value of the first further item of that name, matched without regard to case; empty when absent.
     QString AuxParam(const QString &name) const;
     bool HasAuxParam(const QString &name) const;
 

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -366,68 +365,6 @@ std::optional<quint16> ParsePort(const QString &text)
     if (port < 1 || port > 65535)
         return std::nullopt;
     return quint16(port);
-}
-
-QString ConnectionStringItem(const QString &name, const QString &value)
-{
-    const bool quote = value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('"')) || value.startsWith(QLatin1Char('\''))
-                       || value != value.trimmed();
-    if (!quote)
-        return name + QLatin1Char('=') + value + QLatin1Char(';');
-    return name + QStringLiteral("=\"") + QString(value).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QStringLiteral("\";");
-}
-
-qsizetype ReadConnectionStringValue(QStringView text, qsizetype from, QString *value)
-{
-    const qsizetype n = text.size();
-    qsizetype j = from;
-    while (j < n && text[j] == QLatin1Char(' '))
-        ++j;
-    QString read;
-    if (j < n && (text[j] == QLatin1Char('"') || text[j] == QLatin1Char('\''))) {
-        const QChar quote = text[j++];
-        while (j < n) {
-            if (text[j] == quote) {
-                if (j + 1 < n && text[j + 1] == quote) {
-                    read += quote;
-                    j += 2;
-                    continue;
-                }
-                ++j;
-                break;
-            }
-            read += text[j++];
-        }
-        // Anything between the closing quote and the ";" belongs to no value.
-        while (j < n && text[j] != QLatin1Char(';'))
-            ++j;
-    } else {
-        const qsizetype start = j;
-        while (j < n && text[j] != QLatin1Char(';'))
-            ++j;
-        read = text.mid(start, j - start).trimmed().toString();
-    }
-    if (value)
-        *value = read;
-    return j;
-}
-
-QString MaskConnectionPassword(const QString &text, const QString &mask)
-{
-    // The key must start the text or follow a non-word character, so "OldPassword" stays.
-    static const QRegularExpression item(QStringLiteral("(^|[^A-Za-z0-9_])(password|pwd)(\\s*=)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    // Put together by hand: as a replacement text, a backslash in the mask would be read.
-    QString masked;
-    qsizetype done = 0;
-    QRegularExpressionMatch match;
-    while ((match = item.match(text, done)).hasMatch()) {
-        masked += QStringView(text).mid(done, match.capturedEnd(3) - done);
-        masked += mask;
-        done = ReadConnectionStringValue(text, match.capturedEnd(3));
-    }
-    masked += QStringView(text).mid(done);
-    return masked;
 }
 
 bool WritePrivateFile(const QString &path, const QByteArray &bytes, QString *error)

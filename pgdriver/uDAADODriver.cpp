@@ -2,6 +2,7 @@
 
 #include "dataaccess/DAException.h"
 #include "dataaccess/TDAConnectionStringParser.h"
+#include "foundation/ConnectionString.h"
 #include "foundation/QuorvaLogFile.h"
 #include "foundation/RequestScope.h"
 #include "pgdriver/PgValues.h"
@@ -237,22 +238,24 @@ void TDAEADOConnection::DoApplyConnectionString(const QString &connectionString)
     const QString user = firstNonEmpty({parser.UserID(), parser.AuxParam(QStringLiteral("User ID"))});
     const QString password = parser.Password();
 
-    QString ado = QStringLiteral("Provider=%1;").arg(parser.AuxDriver());
+    // The provider's text quotes a value as the framework's does, so a ";" in a password stays in it.
+    using ConnectionString::Item;
+    QString ado = Item(QStringLiteral("Provider"), parser.AuxDriver());
     m_providerName = parser.AuxDriver();
     m_providerKind = OleDBDriverIdToOleDBProviderType(m_providerName);
     if (!user.isEmpty())
-        ado += QStringLiteral("User ID=%1;").arg(user);
+        ado += Item(QStringLiteral("User ID"), user);
     if (!password.isEmpty())
-        ado += QStringLiteral("Password=%1;").arg(password);
+        ado += Item(QStringLiteral("Password"), password);
     if (m_providerKind == TDAOleDBProviderType::oledb_Jet) {
-        ado += QStringLiteral("Data Source=%1;").arg(database);
+        ado += Item(QStringLiteral("Data Source"), database);
     } else {
         if (!database.isEmpty())
-            ado += (m_providerKind == TDAOleDBProviderType::oledb_Postgresql ? QStringLiteral("Location=%1;")
-                                                                              : QStringLiteral("Initial Catalog=%1;"))
-                       .arg(database);
+            ado += Item(m_providerKind == TDAOleDBProviderType::oledb_Postgresql ? QStringLiteral("Location")
+                                                                                  : QStringLiteral("Initial Catalog"),
+                        database);
         if (!server.isEmpty())
-            ado += QStringLiteral("Data Source=%1;").arg(server);
+            ado += Item(QStringLiteral("Data Source"), server);
         if (m_providerKind != TDAOleDBProviderType::oledb_Postgresql)
             ado += QStringLiteral("OLE DB SERVICES=-2;");
     }
@@ -290,7 +293,7 @@ void TDAEADOConnection::DoApplyConnectionString(const QString &connectionString)
                     m_lockType = static_cast<TDAADOLockType>(i);
         } else {
             const QString bare = name.startsWith(QLatin1Char('@')) ? name.mid(1) : name;
-            ado += bare + QLatin1Char('=') + value + QLatin1Char(';');
+            ado += Item(bare, value);
             if (is(bare, "Integrated Security"))
                 integrated = !is(value, "false") && !is(value, "no");
             else if (is(bare, "Connect Timeout") || is(bare, "Connection Timeout"))

@@ -48,3 +48,14 @@ ini_set() {
   [ "${5:-}" != owner-only ] || chmod go-rwx "$new"
   mv -f "$new" "$1"
 }
+
+# connection_item NAME VALUE: one "Name=Value;" item of a connection string, the value in double
+# quotes (its quotes doubled) where it holds ";" or a double quote, starts with a single quote or
+# has blanks at either end: the rule of foundation/ConnectionString.h, which reads it back.
+connection_item() {
+  local value=$2
+  if [[ $value == *[\;\"]* || $value == \'* || $value =~ ^[[:space:]] || $value =~ [[:space:]]$ ]]; then
+    value="\"${value//\"/\"\"}\""
+  fi
+  printf '%s=%s;' "$1" "$value"
+}

@@ -1,6 +1,7 @@
 #include "testsupport/TestDatabase.h"
 
 #include "TemplateScripts.h"
+#include "foundation/ConnectionString.h"
 #include "foundation/SqlScript.h"
 
 #include <QCryptographicHash>
@@ -211,8 +212,8 @@ QString TestDatabase::connectionString() const
 
 QString TestDatabase::connectionString(const QString &host, int port, const QString &database)
 {
-    return QStringLiteral("ADO?AuxDriver=SQLOLEDB.1;Server=%1,%2;Database=%3;UserID=postgres;")
-        .arg(host).arg(port).arg(database);
+    return QStringLiteral("ADO?AuxDriver=SQLOLEDB.1;") + ConnectionString::Item(QStringLiteral("Server"), host + QLatin1Char(',') + QString::number(port))
+           + ConnectionString::Item(QStringLiteral("Database"), database) + QStringLiteral("UserID=postgres;");
 }
 
 void TestDatabase::exec(const QString &sql) const

@@ -105,43 +105,6 @@ TEST(Common, APortIsOneToFiveAsciiDigitsFrom1To65535)
     }
 }
 
-TEST(Common, PasswordsOfConnectionStringsAreMaskedWhereverTheyStand)
-{
-    const struct
-    {
-        const char *text;
-        const char *masked;
-    } cases[] = {
-        {"ADO?Data Source=h;Password=secret;User ID=sa;", "ADO?Data Source=h;Password=**;User ID=sa;"},
-        {"ADO?pwd=secret", "ADO?pwd=**"},
-        {"Source=Server=h;password = a b;PWD=c", "Source=Server=h;password =**;PWD=**"},
-        {"DataSource=Password=x", "DataSource=Password=**"},
-        {"OldPassword=x;PasswordHint;db_pwd=y", "OldPassword=x;PasswordHint;db_pwd=y"},
-        // A quoted value is masked whole, ";" and doubled quotes inside it included.
-        {"ADO?Server=h;Password=\"ab;cd\"\"x\";Database=k;", "ADO?Server=h;Password=**;Database=k;"},
-        {"Pwd = 'a;''b' ;Database=k", "Pwd =**;Database=k"},
-        {"Password=\"never closed;Database=k", "Password=**"},
-        {"", ""},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(MaskConnectionPassword(QString::fromLatin1(c.text), QStringLiteral("**")), QString::fromLatin1(c.masked)) << c.text;
-    EXPECT_EQ(MaskConnectionPassword(QStringLiteral("Pwd=x"), QStringLiteral("\\1$0")), QStringLiteral("Pwd=\\1$0"));
-}
-
-TEST(Common, AConnectionStringValueIsReadBackAsItWasWritten)
-{
-    for (const QString &value : {QStringLiteral("plain"), QStringLiteral("ab;cd\"x"), QStringLiteral("\"q;"), QStringLiteral("'ab;c'"),
-                                QStringLiteral(" a;b "), QStringLiteral("x\"\"y"), QString()}) {
-        const QString text = QStringLiteral("ADO?") + ConnectionStringItem(QStringLiteral("Password"), value)
-                           + QStringLiteral("Database=k;");
-        QString read;
-        const qsizetype end = ReadConnectionStringValue(text, text.indexOf(QLatin1Char('=')) + 1, &read);
-        EXPECT_EQ(read, value) << text.toStdString();
-        EXPECT_EQ(text.mid(end), QStringLiteral(";Database=k;")) << text.toStdString();
-        EXPECT_EQ(MaskConnectionPassword(text, QStringLiteral("**")), QStringLiteral("ADO?Password=**;Database=k;"));
-    }
-}
-
 TEST(Common, APrivateFileIsWrittenWholeForItsOwnerOnly)
 {
     QTemporaryDir dir;

@@ -2,9 +2,14 @@
 #include "dataaccess/DAException.h"
 #include "dataaccess/TDAConnectionStringParser.h"
 #include "dataaccess/uDADriverManager.h"
+#include "foundation/ConnectionString.h"
 #include "pgdriver/uDAADODriver.h"
 
+#include "testsupport/ConnectionStringCases.h"
+
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -72,6 +77,56 @@ TEST(ADOConnectionString, DefaultDefinitionGivesSixPartsInOrder)
               QStringLiteral("Provider=SQLOLEDB.1;User ID=sa;Password=pw;Initial Catalog=Kestrova;Data Source=HOST;OLE DB SERVICES=-2;"));
     EXPECT_FALSE(c->GetNativeSchemas());
     EXPECT_EQ(c->GetProviderKind(), TDAOleDBProviderType::oledb_MSSQL);
+}
+
+// Whatever a value holds, it reaches libpq whole under either spelling of its name, and the item
+// after it is untouched; the provider's text the driver keeps reads back the same.
+TEST(ADOConnectionString, EveryValueReachesLibpqWholeUnderEitherName)
+{
+    using Target = TDAEADOConnection::LibpqTarget;
+    const struct
+    {
+        QString names[2];
+        QString Target::*field;
+        QString adoName;
+    } fields[] = {
+        {{QStringLiteral("Server"), QStringLiteral("Data Source")}, &Target::Host, QStringLiteral("Data Source")},
+        {{QStringLiteral("Database"), QStringLiteral("Initial Catalog")}, &Target::Database, QStringLiteral("Initial Catalog")},
+        {{QStringLiteral("UserID"), QStringLiteral("User ID")}, &Target::User, QStringLiteral("User ID")},
+        {{QStringLiteral("Password"), QStringLiteral("Password")}, &Target::Password, QStringLiteral("Password")},
+    };
+    for (const auto &f : fields) {
+        const bool password = f.field == &Target::Password;
+        // The item after the one under test, of another target.
+        const QString after = password ? QStringLiteral("Database=after;") : QStringLiteral("Password=after;");
+        for (const QString &value : kestrova::test::kConnectionStringValues) {
+            // A server's "host,port" and instance suffix are read apart: plain names here.
+            if (f.field == &Target::Host && (value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('\\'))))
+                continue;
+            std::optional<Target> first;
+            for (const QString &name : f.names) {
+                const QString text = QStringLiteral("ADO?AuxDriver=SQLOLEDB.1;") + ConnectionString::Item(name, value) + after;
+                SCOPED_TRACE(text.toStdString());
+                const auto c = applied(text);
+                const Target target = c->GetLibpqTarget();
+                EXPECT_EQ(target.*f.field, f.field == &Target::Host ? value.trimmed() : value);
+                EXPECT_EQ(password ? target.Database : target.Password, QStringLiteral("after"));
+                if (first) {
+                    EXPECT_EQ(target.Host, first->Host);
+                    EXPECT_EQ(target.Database, first->Database);
+                    EXPECT_EQ(target.User, first->User);
+                    EXPECT_EQ(target.Password, first->Password);
+                }
+                first = target;
+                const ConnectionString::TItems ado(c->GetADOConnectionString());
+                const qsizetype at = ado.IndexOf(f.adoName);
+                ASSERT_EQ(at >= 0, !value.isEmpty());
+                if (at >= 0) {
+                    EXPECT_EQ(ado.Value(at), value);
+                }
+            }
+        }
+    }
 }
 
 TEST(ADOConnectionString, WithoutUserAndPasswordThosePartsAreMissing)

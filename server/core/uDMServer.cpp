@@ -4,7 +4,7 @@
 
 #include "Quorva_Data_Service_Intf.h"
 #include "dataaccess/TDAConnectionManager.h"
-#include "dataaccess/TDAConnectionStringParser.h"
+#include "foundation/ConnectionString.h"
 #include "foundation/FileResolver.h"
 #include "foundation/QorDateTime.h"
 #include "foundation/QuorvaLogFile.h"
@@ -56,13 +56,6 @@ QString withSeparator(const QString &folder)
 bool isTrue(const QString &text)
 {
     return text.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-}
-
-// The key of one "Key=Value" item, as written.
-QString itemKey(const QString &item)
-{
-    const qsizetype eq = item.indexOf(QLatin1Char('='));
-    return eq < 0 ? QString() : item.left(eq);
 }
 
 } // namespace
@@ -168,6 +161,7 @@ bool TDMServer::InitializeServer()
         m_dataType = config.ReadString(QStringLiteral("Data Access"), QStringLiteral("Datatype"), QString());
         AddToLog(llInformation, kSender, QStringLiteral("Data Access : "), m_dataType);
         QString connectionString;
+        QString storedConnectionString;
         if (m_dataType.isEmpty())
             throw std::runtime_error("No Data Access Type defined in the settings.ini file");
         if (m_dataType.compare(QLatin1String("Access"), Qt::CaseInsensitive) == 0)
@@ -175,7 +169,8 @@ bool TDMServer::InitializeServer()
         // The definition keeps the name "MSSQL" that stored settings and code compare; the
         // engine behind it is PostgreSQL.
         if (m_dataType.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0) {
-            connectionString = config.ReadString(QStringLiteral("Data Access"), QStringLiteral("DataSource"), QString());
+            storedConnectionString = config.ReadString(QStringLiteral("Data Access"), QStringLiteral("DataSource"), QString());
+            connectionString = storedConnectionString;
             if (connectionString.startsWith(QLatin1String("SDAC?"))) {
                 AddToLog(llInformation, kSender, QStringLiteral("Data Access : "), QStringLiteral("parsing driver"));
                 connectionString = QStringLiteral("ADO?AuxDriver=SQLOLEDB.1;") + connectionString.mid(5);
@@ -193,8 +188,14 @@ bool TDMServer::InitializeServer()
         } catch (const std::exception &e) {
             AddToLog(llInformation, kSender, QStringLiteral("Verify Server"), QString::fromUtf8(e.what()));
         }
-        if (m_dataType.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0)
-            config.WriteString(QStringLiteral("Data Access"), QStringLiteral("DataSource"), connectionString);
+        // Written back only when the normalisation changed it: the file is the administrator's.
+        if (m_dataType.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0 && connectionString != storedConnectionString) {
+            AddToLog(llInformation, kSender, QStringLiteral("Data Access : "),
+                     QStringLiteral("DataSource written in the provider's names: ") + MaskPassword(connectionString));
+            if (!config.WriteString(QStringLiteral("Data Access"), QStringLiteral("DataSource"), connectionString))
+                AddToLog(llWarning, kSender, QStringLiteral("Data Access : "),
+                         QStringLiteral("DataSource could not be written back to ") + config.FileName());
+        }
 
         for (int attempt = 1; m_connection && attempt <= kConnectAttempts; ++attempt) {
             try {
@@ -313,19 +314,22 @@ QString TDMServer::GetText(int number) const
 
 QString TDMServer::NormalizeConnectionString(const QString &connectionString)
 {
-    QStringList items = connectionString.split(QLatin1Char(';'));
+    ConnectionString::TItems items(connectionString);
     const QList<std::pair<QString, QString>> renames = {{QStringLiteral("Database"), QStringLiteral("Initial Catalog")},
                                                         {QStringLiteral("Server"), QStringLiteral("Data Source")},
                                                         {QStringLiteral("UserID"), QStringLiteral("User ID")}};
+    // Names compare as written, letter case and blanks included. The driver's prefix counts as
+    // part of the first item's name, so the item right after "ADO?" keeps its name, as it always has.
+    const qsizetype first = items.Prefix().isEmpty() ? 0 : 1;
     for (const auto &[from, to] : renames) {
-        for (QString &item : items) {
-            if (itemKey(item) == from) {
-                item = to + item.mid(from.size());
+        for (qsizetype i = first; i < items.Count(); ++i) {
+            if (items.HasValue(i) && items.NameAsWritten(i) == from) {
+                items.Rename(i, to);
                 break;
             }
         }
     }
-    return items.join(QLatin1Char(';'));
+    return items.Text();
 }
 
 QString TDMServer::MaskPassword(const QString &connectionString)

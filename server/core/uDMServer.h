@@ -67,7 +67,8 @@ public:
     static QString FormatSQLDate(const QDate &date);
     static QString QuoteSQLText(const QString &text);
     // "Server", "Database" and "UserID" items become the provider's "Data Source", "Initial
-    // Catalog" and "User ID"; every other item keeps its place and text.
+    // Catalog" and "User ID"; every other item, and every value, keeps its place and text. A
+    // quoted value is one value, whatever it holds ("p;Database=q" stays a password).
     static QString NormalizeConnectionString(const QString &connectionString);
     // The connection string with the value of its password item hidden, for log lines.
     static QString MaskPassword(const QString &connectionString);

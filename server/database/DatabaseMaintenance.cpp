@@ -1,7 +1,7 @@
 #include "server/database/DatabaseMaintenance.h"
 
 #include "dataaccess/IDAConnection.h"
-#include "foundation/uCommon.h"
+#include "foundation/ConnectionString.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -84,15 +84,14 @@ bool IsSideName(const QString &candidate, const QString &name, const QString &pu
 
 QString WithDatabase(const QString &connectionString, const QString &database)
 {
-    QString text = connectionString.trimmed();
-    if (!text.isEmpty() && !text.endsWith(QLatin1Char(';')) && !text.endsWith(QLatin1Char('?')))
-        text += QLatin1Char(';');
-    return text + QStringLiteral("Database=%1;").arg(database);
+    ConnectionString::TItems items(connectionString.trimmed());
+    items.Set(QStringLiteral("Database"), database);
+    return items.Text();
 }
 
 QString MaskPassword(const QString &connectionString)
 {
-    return MaskConnectionPassword(connectionString, QStringLiteral("*****"));
+    return ConnectionString::MaskPassword(connectionString, QStringLiteral("*****"));
 }
 
 bool Exists(IDAConnection &maintenance, const QString &name)

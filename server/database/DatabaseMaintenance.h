@@ -26,7 +26,8 @@ SERVER_DATABASE_EXPORT QString SideName(const QString &name, const QString &purp
 // Whether candidate is a name SideName gave for name and purpose.
 SERVER_DATABASE_EXPORT bool IsSideName(const QString &candidate, const QString &name, const QString &purpose);
 
-// The same connection string naming another database: the last "Database" item wins.
+// The same connection string naming another database: the value of its (last) "Database" item
+// changed, or the item added; every other item stays as written.
 SERVER_DATABASE_EXPORT QString WithDatabase(const QString &connectionString, const QString &database);
 // The connection string with the value of its password item hidden, for log lines.
 SERVER_DATABASE_EXPORT QString MaskPassword(const QString &connectionString);

@@ -1,5 +1,6 @@
 #include "uQorSQLFunctions.h"
 
+#include "foundation/ConnectionString.h"
 #include "pgdriver/uDAADODriver.h"
 
 #include <QDir>
@@ -22,11 +23,10 @@ bool IsSocket(const QString &path)
 // The connection string with a time limit for reaching the server.
 std::unique_ptr<TDAEADOConnection> OpenWithin(const QString &connectionString)
 {
-    QString text = connectionString.trimmed();
-    if (!text.endsWith(QLatin1Char(';')))
-        text += QLatin1Char(';');
+    ConnectionString::TItems items(connectionString.trimmed());
+    items.Set(QStringLiteral("Connect Timeout"), QString::number(TQorSQLFunctions::ConnectTimeoutSeconds));
     auto connection = std::make_unique<TDAEADOConnection>();
-    connection->SetConnectionString(text + QStringLiteral("Connect Timeout=%1;").arg(TQorSQLFunctions::ConnectTimeoutSeconds));
+    connection->SetConnectionString(items.Text());
     connection->Open();
     return connection;
 }

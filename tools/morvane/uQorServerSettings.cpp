@@ -1,6 +1,7 @@
 #include "uQorServerSettings.h"
 
 #include "dataaccess/TDAConnectionStringParser.h"
+#include "foundation/ConnectionString.h"
 #include "foundation/IniFile.h"
 #include "foundation/uCommon.h"
 
@@ -51,7 +52,8 @@ void TQorServerSettings::Load()
         throw std::runtime_error(file.errorString().toStdString());
     m_dataSource = file.value(kDataAccess, QStringLiteral("DataSource"));
     m_serverName = ExtractServerName(m_dataSource);
-    IntegratedSecurity = m_dataSource.contains(QLatin1String("Integrated Security"));
+    // An item of that name, not the words anywhere: a password may hold them.
+    IntegratedSecurity = ConnectionString::TItems(m_dataSource).IndexOf(QStringLiteral("Integrated Security"), Qt::CaseSensitive) >= 0;
     m_serverPort = file.value(kServer, QStringLiteral("Port"), QStringLiteral("8099"));
     m_discoveryPort = file.value(kDiscovery, QStringLiteral("Port"), QStringLiteral("8098"));
     // A value that is no boolean text leaves discovery on, as a missing one does.
@@ -74,17 +76,12 @@ void TQorServerSettings::Load()
 
 QString TQorServerSettings::ExtractServerName(const QString &dataSource)
 {
-    if (dataSource.isEmpty())
-        return {};
-    for (const QString &key : {QStringLiteral("Server="), QStringLiteral("Data Source=")}) {
-        const qsizetype at = dataSource.indexOf(key);
-        if (at < 0)
-            continue;
-        const qsizetype start = at + key.size();
-        const qsizetype end = dataSource.indexOf(QLatin1Char(';'), start);
-        if (end >= 0 && end > start)
-            return dataSource.mid(start, end - start);
-    }
+    // As the driver reads it: the framework's "Server" (the last one written), else the
+    // provider's "Data Source"; a quoted name is read whole.
+    const ConnectionString::TItems items(dataSource);
+    for (const qsizetype at : {items.LastIndexOf(QStringLiteral("Server")), items.IndexOf(QStringLiteral("Data Source"))})
+        if (at >= 0 && !items.Value(at).isEmpty())
+            return items.Value(at);
     return {};
 }
 
@@ -93,14 +90,14 @@ QString TQorServerSettings::DataSourceText(bool integratedSecurity, const QStrin
 {
     QString text = QStringLiteral("ADO?AuxDriver=SQLOLEDB.1;");
     if (integratedSecurity)
-        return text + QStringLiteral("Integrated Security=SSPI;") + ConnectionStringItem(QStringLiteral("Server"), serverName)
-               + ConnectionStringItem(QStringLiteral("Database"), database);
-    text += ConnectionStringItem(QStringLiteral("Server"), serverName);
+        return text + QStringLiteral("Integrated Security=SSPI;") + ConnectionString::Item(QStringLiteral("Server"), serverName)
+               + ConnectionString::Item(QStringLiteral("Database"), database);
+    text += ConnectionString::Item(QStringLiteral("Server"), serverName);
     if (!userName.isEmpty())
-        text += ConnectionStringItem(QStringLiteral("UserID"), userName);
+        text += ConnectionString::Item(QStringLiteral("UserID"), userName);
     if (!password.isEmpty())
-        text += ConnectionStringItem(QStringLiteral("Password"), password);
-    return text + ConnectionStringItem(QStringLiteral("Database"), database);
+        text += ConnectionString::Item(QStringLiteral("Password"), password);
+    return text + ConnectionString::Item(QStringLiteral("Database"), database);
 }
 
 bool TQorServerSettings::IsValidPort(const QString &text)

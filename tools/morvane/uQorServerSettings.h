@@ -20,8 +20,8 @@ public:
     // source may hold a password; throws when the file cannot be written.
     void Save() const;
 
-    // The text between "Server=" and the next ";", else the same after "Data Source="; empty
-    // when neither gives a name.
+    // The value of the "Server" item, else of the "Data Source" item, as the database driver
+    // reads them (quoted values whole, names in any letter case); empty when neither gives a name.
     static QString ExtractServerName(const QString &dataSource);
     // The data source Save writes: the integrated-security form, or the one that logs on with
     // a user (and a password when there is one). Both end with the database item and ";",

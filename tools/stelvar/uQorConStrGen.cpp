@@ -1,43 +1,35 @@
 #include "uQorConStrGen.h"
 
+#include "foundation/ConnectionString.h"
+
 namespace {
 
-const QString kDatabaseKey = QStringLiteral("Database=");
-const QString kCatalogKey = QStringLiteral("Initial Catalog=");
-
-// Where the database item's key starts and which key it is; -1 when there is none.
-qsizetype FindDatabaseItem(const QString &connectionString, QString &key)
+// The item that names the database, as the driver reads it: the framework's "Database" (the
+// last one written), else the provider's "Initial Catalog"; -1 when there is neither.
+qsizetype DatabaseItem(const ConnectionString::TItems &items)
 {
-    for (const QString &candidate : {kDatabaseKey, kCatalogKey}) {
-        const qsizetype at = connectionString.indexOf(candidate);
-        if (at >= 0) {
-            key = candidate;
-            return at;
-        }
-    }
-    return -1;
+    const qsizetype database = items.LastIndexOf(QStringLiteral("Database"));
+    return database >= 0 ? database : items.IndexOf(QStringLiteral("Initial Catalog"));
 }
 
 } // namespace
 
 QString TQorConStrGen::GetDatabaseName(const QString &connectionString)
 {
-    QString key;
-    const qsizetype at = FindDatabaseItem(connectionString, key);
-    if (at < 0)
-        return {};
-    const qsizetype start = at + key.size();
-    const qsizetype end = connectionString.indexOf(QLatin1Char(';'), start);
-    return connectionString.mid(start, end < 0 ? -1 : end - start);
+    const ConnectionString::TItems items(connectionString);
+    const qsizetype at = DatabaseItem(items);
+    return at < 0 ? QString() : items.Value(at);
 }
 
 QString TQorConStrGen::MasterConnectionString(const QString &connectionString)
 {
-    QString key;
-    const qsizetype at = FindDatabaseItem(connectionString, key);
+    ConnectionString::TItems items(connectionString);
+    const qsizetype at = DatabaseItem(items);
     if (at < 0)
         return {};
-    const qsizetype end = connectionString.indexOf(QLatin1Char(';'), at);
-    const qsizetype length = (end < 0 ? connectionString.size() : end + 1) - at;
-    return QString(connectionString).replace(at, length, key + MasterDatabase + QLatin1Char(';'));
+    items.SetValue(at, MasterDatabase);
+    QString text = items.Text();
+    if (!text.endsWith(QLatin1Char(';')))
+        text += QLatin1Char(';');
+    return text;
 }

@@ -1,6 +1,7 @@
 // The two readings of the data server's connection string that the setup program needs:
-// the database it names and the same string aimed at the server's maintenance database.
-// The settings editor writes the database item last, followed by ";".
+// the database it names and the same string aimed at the server's maintenance database. Both
+// read the items as the database driver does, so a quoted value (a password holding
+// ";Database=") is never taken for an item.
 #pragma once
 
 #include <QString>
@@ -8,12 +9,11 @@
 class TQorConStrGen
 {
 public:
-    // The value after "Database=" or, when that key is absent, after "Initial Catalog=", up
-    // to the next ";" or the end; empty when neither key is there.
+    // The value of the "Database" item or, when there is none, of the "Initial Catalog" item;
+    // empty when neither is there.
     static QString GetDatabaseName(const QString &connectionString);
-    // The database item, from its key up to and including the next ";" (or to the end),
-    // replaced by the same key naming the maintenance database and a ";"; empty when the
-    // string holds neither key.
+    // The string with that item naming the maintenance database, every other item as written,
+    // ending with ";"; empty when the string holds neither item.
     static QString MasterConnectionString(const QString &connectionString);
 
     // PostgreSQL's maintenance database, where the original engine had "master".

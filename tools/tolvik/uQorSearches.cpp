@@ -3,6 +3,7 @@
 #include "tools/tolvik/uQorPathHelper.h"
 #include "tools/tolvik/uQorXMLProsessor.h"
 
+#include "foundation/ConnectionString.h"
 #include "foundation/FileResolver.h"
 #include "foundation/IniFile.h"
 #include "foundation/QuorvaLogFile.h"
@@ -119,7 +120,7 @@ bool TQorSecrets::IsSecretName(const QString &name)
 
 QString TQorSecrets::MaskConnectionString(const QString &text)
 {
-    return MaskConnectionPassword(text, Hidden);
+    return ConnectionString::MaskPassword(text, Hidden);
 }
 
 QString TQorSecrets::MaskLine(const QString &line)

@@ -5,6 +5,7 @@
 #include "Quorva_Data_Service_Intf.h"
 #include "Quorva_Data_Service_Invk.h"
 #include "dataaccess/TDAConnectionManager.h"
+#include "foundation/ConnectionString.h"
 #include "foundation/IniFile.h"
 #include "foundation/QuorvaLogFile.h"
 #include "remoting/ROEventRepository.h"
@@ -12,11 +13,17 @@
 #include "remoting/ROService.h"
 #include "remoting/ROSessionManager.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 
+#include "pgdriver/uDAADODriver.h"
+#include "testsupport/ConnectionStringCases.h"
+#include "testsupport/QtPrinters.h"
 #include "testsupport/Wait.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +55,31 @@ TEST(ConnectionString, ValuesKeepTheirTextAndOnlyExactKeysChange)
     EXPECT_EQ(TDMServer::NormalizeConnectionString(QStringLiteral("ADO?AuxDriver=SQLOLEDB.1;Server=Server Room;Database=A;Database=B")),
               QStringLiteral("ADO?AuxDriver=SQLOLEDB.1;Data Source=Server Room;Initial Catalog=A;Database=B"));
     EXPECT_EQ(TDMServer::NormalizeConnectionString(QString()), QString());
+}
+
+// Only the three framework names change: every value stays as written, quoted ones whole, and
+// a normalised text comes back unchanged. The quoted password stands before the item, as the
+// settings editor writes it before the database.
+TEST(ConnectionString, NormalisingRenamesOnlyTheFrameworkNamesAndKeepsEveryValue)
+{
+    const QMap<QString, QString> renamed = {{QStringLiteral("Server"), QStringLiteral("Data Source")},
+                                            {QStringLiteral("Database"), QStringLiteral("Initial Catalog")},
+                                            {QStringLiteral("UserID"), QStringLiteral("User ID")}};
+    const QString password = ConnectionString::Item(QStringLiteral("Password"), QStringLiteral("p;Database=q;UserID=r"));
+    for (const QString &name : kestrova::test::kConnectionStringNames) {
+        for (const QString &value : kestrova::test::kConnectionStringValues) {
+            const QString text = QStringLiteral("ADO?AuxDriver=SQLOLEDB.1;") + password + ConnectionString::Item(name, value);
+            const QString normalised = TDMServer::NormalizeConnectionString(text);
+            SCOPED_TRACE((text + QStringLiteral(" -> ") + normalised).toStdString());
+            const ConnectionString::TItems items(normalised);
+            ASSERT_EQ(items.Count(), 3);
+            EXPECT_EQ(items.Name(1), QStringLiteral("Password"));
+            EXPECT_EQ(items.Value(1), QStringLiteral("p;Database=q;UserID=r"));
+            EXPECT_EQ(items.Name(2), renamed.value(name, name));
+            EXPECT_EQ(items.Value(2), value);
+            EXPECT_EQ(TDMServer::NormalizeConnectionString(normalised), normalised);
+        }
+    }
 }
 
 TEST(ConnectionString, PasswordsAreHiddenInLogLines)
@@ -205,7 +237,7 @@ TEST_F(DataModule, ThreeFailedAttemptsTakeThreeSecondsAndHideThePassword)
     IniFile::writeString(folder + QStringLiteral("settings.ini"), QStringLiteral("Data Access"), QStringLiteral("Datatype"),
                          QStringLiteral("MSSQL"));
     IniFile::writeString(folder + QStringLiteral("settings.ini"), QStringLiteral("Data Access"), QStringLiteral("DataSource"),
-                         QStringLiteral("SDAC?Server=/nonexistent,1;Database=none;UserID=nobody;Password=topsecret;"));
+                         QStringLiteral("SDAC?Server=/nonexistent,1;UserID=nobody;Password=\"top;Database=secret\";Database=none;"));
     TDMServer server(folder);
     server.LoadConfiguration();
     QElapsedTimer timer;
@@ -214,12 +246,53 @@ TEST_F(DataModule, ThreeFailedAttemptsTakeThreeSecondsAndHideThePassword)
     EXPECT_GE(timer.elapsed(), 3000);
     const QString text = logText();
     EXPECT_EQ(text.count(QStringLiteral("Severe     \tDMServer\tUnable to connect to database ")), 3);
-    EXPECT_FALSE(text.contains(QStringLiteral("topsecret")));
+    EXPECT_FALSE(text.contains(QStringLiteral("top;Database=secret")));
     EXPECT_TRUE(text.contains(QStringLiteral("VerifyServer Could not connect to db after 3 attempts")));
     EXPECT_TRUE(text.contains(QStringLiteral("Information\tDMServer\tData Access :  parsing driver")));
-    // The ADO form goes back into the settings file.
+    // The ADO form goes back into the settings file, the quoted password as it was, and says so.
     EXPECT_EQ(IniFile::readString(folder + QStringLiteral("settings.ini"), QStringLiteral("Data Access"), QStringLiteral("DataSource"), {}),
-              QStringLiteral("ADO?AuxDriver=SQLOLEDB.1;Data Source=/nonexistent,1;Initial Catalog=none;User ID=nobody;Password=topsecret;"));
+              QStringLiteral("ADO?AuxDriver=SQLOLEDB.1;Data Source=/nonexistent,1;User ID=nobody;Password=\"top;Database=secret\";Initial Catalog=none;"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Information\tDMServer\tData Access :  DataSource written in the provider's names: ")
+                              + QStringLiteral("ADO?AuxDriver=SQLOLEDB.1;Data Source=/nonexistent,1;User ID=nobody;Password=*****;Initial Catalog=none;")))
+        << text.toStdString();
+}
+
+// A data source the normalisation leaves as it is stays untouched in the file: the server writes
+// no setting it did not change. The quoted password reaches the driver whole.
+TEST_F(DataModule, AStartLeavesANormalisedDataSourceAndItsFileAlone)
+{
+    writeBasics();
+    const QString settings = folder + QStringLiteral("settings.ini");
+    const QString dataSource =
+        QStringLiteral("ADO?AuxDriver=SQLOLEDB.1;Data Source=/nonexistent,1;User ID=nobody;Password=\"p;Database=q\";Initial Catalog=none;");
+    writeFile(settings, "; the administrator's own note\n[Server]\nPort=8081\n\n[Data Access]\nDatatype=MSSQL\nDataSource="
+                            + dataSource.toUtf8() + "\n");
+    const QDateTime written = QDateTime::currentDateTime().addYears(-1);
+    {
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+    }
+    QFile before(settings);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+
+    TDMServer server(folder);
+    server.LoadConfiguration();
+    EXPECT_TRUE(server.InitializeServer()); // no database there
+    QFile after(settings);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+    EXPECT_EQ(QFileInfo(settings).lastModified(), written);
+    EXPECT_FALSE(logText().contains(QStringLiteral("written in the provider's names")));
+
+    const TDAConnectionDefinition *definition = server.ConnectionManager().FindConnection(QStringLiteral("MSSQL"));
+    ASSERT_NE(definition, nullptr);
+    EXPECT_EQ(definition->GetConnectionString(), dataSource);
+    TDAEADOConnection driver;
+    driver.SetConnectionString(definition->GetConnectionString());
+    EXPECT_EQ(driver.GetLibpqTarget().Password, QStringLiteral("p;Database=q"));
+    EXPECT_EQ(driver.GetLibpqTarget().Database, QStringLiteral("none"));
 }
 
 TEST_F(DataModule, AnOlderDatabaseNamedInTheSettingsBecomesTheMigrationSource)

@@ -1,6 +1,7 @@
 #include "uQorServerSettings.h"
 
 #include "foundation/IniFile.h"
+#include "testsupport/ConnectionStringCases.h"
 #include "testsupport/QtPrinters.h"
 
 #include <QFile>
@@ -101,7 +102,7 @@ TEST(ServerSettings, UseDiscoveryReadsBooleanTextsAndNumbersAndTakesAnythingElse
     }
 }
 
-TEST(ServerSettings, TheServerNameIsTheTextBetweenItsKeyAndTheNextSemicolon)
+TEST(ServerSettings, TheServerNameIsTheValueOfTheServerItemElseOfTheDataSourceItem)
 {
     const struct
     {
@@ -111,10 +112,14 @@ TEST(ServerSettings, TheServerNameIsTheTextBetweenItsKeyAndTheNextSemicolon)
         {"ADO?AuxDriver=SQLOLEDB.1;Server=host;Database=Kestrova;", "host"},
         {"ADO?AuxDriver=SQLOLEDB.1;Data Source=/run/postgresql,5432;Initial Catalog=Kestrova;", "/run/postgresql,5432"},
         {"ADO?AuxDriver=SQLOLEDB.1;Server=ServerRoom;Database=Kestrova;", "ServerRoom"},
-        // No ";" after the server: nothing from "Server=", then "Data Source=" is tried.
-        {"ADO?AuxDriver=SQLOLEDB.1;Database=Kestrova;Server=host", ""},
-        {"ADO?Data Source=other;Server=host", "other"},
+        // The last item needs no ";" after it; the framework's name comes before the provider's.
+        {"ADO?AuxDriver=SQLOLEDB.1;Database=Kestrova;Server=host", "host"},
+        {"ADO?Data Source=other;Server=host", "host"},
         {"ADO?AuxDriver=SQLOLEDB.1;Server=;Data Source=x;", "x"},
+        // A quoted value is one value: neither the server's own ";" nor a password's words count.
+        {"ADO?AuxDriver=SQLOLEDB.1;Server=\"my;server\";Database=Kestrova;", "my;server"},
+        {"ADO?AuxDriver=SQLOLEDB.1;Password=\"a;Server=evil;\";Server=host;", "host"},
+        {"ADO?AuxDriver=SQLOLEDB.1;Password=\"Server=evil;\";", ""},
         {"", ""},
     };
     for (const auto &c : cases)
@@ -142,16 +147,27 @@ TEST(ServerSettings, BothTemplatesEndWithTheDatabaseItemAndCarryNoFixedPassword)
                   QString::fromLatin1(c.dataSource));
 }
 
-TEST(ServerSettings, APasswordWithSemicolonsSurvivesTheRoundTrip)
+// Whatever the server name, the user and the password hold, they come back as they were saved,
+// and a password that holds the words "Integrated Security" logs on with it all the same.
+TEST(ServerSettings, EveryValueSurvivesTheRoundTripThroughTheFile)
 {
     QTemporaryDir dir;
     const QString path = WriteSettings(dir, "[Data Access]\n");
-    TQorServerSettings settings(path);
-    settings.SetServerName(QStringLiteral("host"));
-    settings.SetUserName(QStringLiteral("planner"));
-    settings.SetPassword(QStringLiteral(" x;y\"z "));
-    settings.Save();
-    EXPECT_EQ(TQorServerSettings(path).Password(), QStringLiteral(" x;y\"z "));
+    for (const QString &value : kestrova::test::kConnectionStringValues) {
+        TQorServerSettings settings(path);
+        settings.IntegratedSecurity = false;
+        settings.SetServerName(value);
+        settings.SetUserName(value);
+        settings.SetPassword(value);
+        settings.Save();
+        const TQorServerSettings again(path);
+        SCOPED_TRACE(again.DataSource().toStdString());
+        EXPECT_EQ(again.ServerName(), value);
+        EXPECT_EQ(again.UserName(), value);
+        EXPECT_EQ(again.Password(), value);
+        EXPECT_EQ(again.DatabaseName(), QStringLiteral("Kestrova"));
+        EXPECT_FALSE(again.IntegratedSecurity);
+    }
 }
 
 } // namespace

@@ -14,7 +14,8 @@ struct Case
 };
 
 // The settings editor writes the database item last with its ";"; the server rewrites it as
-// "Initial Catalog" at its start; either may be followed by more items.
+// "Initial Catalog" at its start; either may be followed by more items. Names are read in any
+// letter case, as the driver reads them.
 const Case kCases[] = {
     {"ADO?AuxDriver=SQLOLEDB.1;Server=host;Database=Kestrova;", "Kestrova", "ADO?AuxDriver=SQLOLEDB.1;Server=host;Database=postgres;"},
     {"ADO?AuxDriver=SQLOLEDB.1;Server=host;Database=Kestrova;UserID=u;Password=p;", "Kestrova",
@@ -24,6 +25,14 @@ const Case kCases[] = {
      "ADO?AuxDriver=SQLOLEDB.1;Data Source=host;Initial Catalog=postgres;User ID=u;"},
     {"ADO?AuxDriver=SQLOLEDB.1;Database=first;Initial Catalog=second;", "first",
      "ADO?AuxDriver=SQLOLEDB.1;Database=postgres;Initial Catalog=second;"},
+    // A quoted value is one value, whatever it holds; the settings editor writes the password
+    // before the database.
+    {"ADO?AuxDriver=SQLOLEDB.1;Server=host;UserID=u;Password=\"p;Database=q\";Database=Kestrova;", "Kestrova",
+     "ADO?AuxDriver=SQLOLEDB.1;Server=host;UserID=u;Password=\"p;Database=q\";Database=postgres;"},
+    {"ADO?AuxDriver=SQLOLEDB.1;Data Source=h;Password='x;Initial Catalog=y';Initial Catalog=parish;", "parish",
+     "ADO?AuxDriver=SQLOLEDB.1;Data Source=h;Password='x;Initial Catalog=y';Initial Catalog=postgres;"},
+    {"ADO?Server=h;Database=\"odd;name\"", "odd;name", "ADO?Server=h;Database=postgres;"},
+    {"ADO?AuxDriver=SQLOLEDB.1;Server=host;Password=\"Database=q\";", "", ""},
     {"ADO?AuxDriver=SQLOLEDB.1;Server=host;", "", ""},
     {"NA", "", ""},
 };

@@ -12,6 +12,7 @@
 #include "testsupport/QtPrinters.h"
 #include "testsupport/TestFiles.h"
 
+#include "foundation/ConnectionString.h"
 #include "foundation/uCommon.h"
 
 #include <QDir>
@@ -290,9 +291,9 @@ TEST_F(SupportWizard, AViewedSettingsFileReachesTheReportAndItsPreviewWithoutIts
                                  QStringLiteral("'ab;c'"), QStringLiteral(" a;b "), QStringLiteral("x\"\"y")}) {
         SCOPED_TRACE(secret.toStdString());
         const QString dataSource = QStringLiteral("ADO?AuxDriver=SQLOLEDB.1;Server=db,5432;")
-                                 + ConnectionStringItem(QStringLiteral("UserID"), QStringLiteral("sa"))
-                                 + ConnectionStringItem(QStringLiteral("Password"), secret)
-                                 + ConnectionStringItem(QStringLiteral("Database"), QStringLiteral("Kestrova"));
+                                 + ConnectionString::Item(QStringLiteral("UserID"), QStringLiteral("sa"))
+                                 + ConnectionString::Item(QStringLiteral("Password"), secret)
+                                 + ConnectionString::Item(QStringLiteral("Database"), QStringLiteral("Kestrova"));
         ASSERT_TRUE(WriteFile(tool.filePath("Settings.ini"), "[Data Access]\nDataType=MSSQL\nDataSource=" + dataSource.toUtf8()
                                                                  + "\n[Mail]\nSmtpPassword=" + secret.toUtf8() + "\nApiKey="
                                                                  + secret.toUtf8() + "\n[Server]\nPort=8099\n"));
