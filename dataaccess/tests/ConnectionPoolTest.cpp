@@ -95,8 +95,8 @@ TEST_F(ConnectionPool, AConnectionTheServerDroppedIsReplaced)
         auto connection = manager.NewConnection(QStringLiteral("MSSQL"));
         old = Backend(*connection);
     }
-    db.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(old));
-    std::this_thread::sleep_for(100ms);
+    // Waits until the backend has ended: a fixed pause may end first on a loaded machine.
+    ASSERT_EQ(db.scalar(QStringLiteral("SELECT pg_terminate_backend(%1, 30000)").arg(old)), QStringLiteral("t"));
     auto connection = manager.NewConnection(QStringLiteral("MSSQL"));
     EXPECT_NE(Backend(*connection), old);
     EXPECT_EQ(manager.PooledConnections(QStringLiteral("MSSQL")), 1);

@@ -210,11 +210,16 @@ TEST_F(HostileClients, ConnectionsFromOneAddressAreBoundedAndOtherAddressesGoOn)
         ASSERT_GE(fd, 0);
         held.Fds.push_back(fd);
     }
-    QThread::msleep(300);
-    int closed = 0;
-    for (int fd : held.Fds)
-        closed += HeardFrom(fd) ? 1 : 0;
-    EXPECT_EQ(closed, extra);
+    // Waited for until the server has closed as many as it refuses, however late a loaded machine
+    // lets it: the rest stay open.
+    const auto closed = [&held] {
+        int count = 0;
+        for (int fd : held.Fds)
+            count += HeardFrom(fd) ? 1 : 0;
+        return count;
+    };
+    WaitFor([&] { return closed() >= extra; }, 10000);
+    EXPECT_EQ(closed(), extra);
     TestService_Proxy proxy(std::make_shared<TROMessage>(), Channel());
     EXPECT_EQ(proxy.Echo(QStringLiteral("other"), 2), QStringLiteral("other2"));
 }

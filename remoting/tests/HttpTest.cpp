@@ -237,8 +237,7 @@ TEST_F(Http, AFiveSecondCallDoesNotDelayTheOthersAndKeepsItsChannelBusy)
 {
     auto slowChannel = Channel();
     TestService_AsyncProxy slow(std::make_shared<TROMessage>(), slowChannel);
-    QElapsedTimer timer;
-    timer.start();
+    const int begun = g_sleepsBegun;
     slow.Invoke_Sleep(5000);
     EXPECT_TRUE(slow.GetBusy());
     EXPECT_TRUE(slowChannel->Busy());
@@ -246,15 +245,17 @@ TEST_F(Http, AFiveSecondCallDoesNotDelayTheOthersAndKeepsItsChannelBusy)
     TestService_Proxy onBusyChannel(std::make_shared<TROMessage>(), slowChannel);
     EXPECT_THROW(onBusyChannel.Echo(QStringLiteral("x"), 1), EROChannelBusy);
 
+    // The quick calls are made while the slow one is in service.
+    ASSERT_TRUE(WaitFor([&] { return g_sleepsBegun > begun; }, 30000)) << "the slow call never reached its service";
     TestService_Proxy quick(std::make_shared<TROMessage>(), Channel());
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(quick.Echo(QStringLiteral("q"), i), QStringLiteral("q%1").arg(i));
     // Had they waited, the slow answer would have been taken in by their event loops already.
     EXPECT_FALSE(slow.GetAnswerReceived()) << "quick calls waited for the slow one";
-    EXPECT_LT(timer.elapsed(), 4500);
+    EXPECT_LT(std::chrono::steady_clock::now() - LastSleepBegan(), 5000ms) << "the quick calls ended after the slow one";
 
     ASSERT_TRUE(WaitFor([&] { return slow.GetAnswerReceived(); }, 15000));
-    EXPECT_GE(timer.elapsed(), 4900);
+    EXPECT_GE(std::chrono::steady_clock::now() - LastSleepBegan(), 5000ms);
     EXPECT_FALSE(slow.GetBusy());
     EXPECT_TRUE(slow.Retrieve_Sleep());
     EXPECT_THROW(slow.Retrieve_Sleep(), EROMessageError);
@@ -341,19 +342,20 @@ using namespace testsvc;
 using namespace std::chrono_literals;
 
 // A stop waits for a request in service as long as its bound allows, and no longer: the request
-// then runs on in the server left to it. Either way its client is cut off at once.
+// then runs on in the server left to it. Either way its client is cut off at once. Each bound is
+// measured from the event it follows: the request's start as the server saw it, or the stop.
 TEST(HttpStop, AStopWaitsForARequestInServiceOnlyWithinItsBound)
 {
+    using Clock = std::chrono::steady_clock;
     RegisterTestService();
     struct Case
     {
         int sleepMs;
         std::chrono::milliseconds wait;
         bool stopped;
-        qint64 fromMs;
-        qint64 belowMs;
+        std::chrono::milliseconds below;
     };
-    for (const Case &c : {Case{700, 5000ms, true, 300, 3000}, Case{60000, 300ms, false, 250, 1500}}) {
+    for (const Case &c : {Case{700, 5000ms, true, 3000ms}, Case{60000, 300ms, false, 1500ms}}) {
         SCOPED_TRACE(c.sleepMs);
         TROHTTPServer server;
         server.SetBindAddress(QStringLiteral("127.0.0.1"));
@@ -362,13 +364,18 @@ TEST(HttpStop, AStopWaitsForARequestInServiceOnlyWithinItsBound)
         auto channel = std::make_shared<TROHTTPChannel>();
         channel->SetTargetURL(QStringLiteral("http://127.0.0.1:%1/Bin").arg(server.Port()));
         TestService_AsyncProxy call(std::make_shared<TROMessage>(), channel);
+        const int begun = g_sleepsBegun;
         call.Invoke_Sleep(c.sleepMs);
-        WaitFor([] { return false; }, 200); // sent, and in service by now
-        QElapsedTimer timer;
-        timer.start();
+        ASSERT_TRUE(WaitFor([&] { return g_sleepsBegun > begun; }, 30000)) << "the request never reached its service";
+        const Clock::time_point stopCalled = Clock::now();
         EXPECT_EQ(server.Stop(c.wait), c.stopped);
-        EXPECT_GE(timer.elapsed(), c.fromMs);
-        EXPECT_LT(timer.elapsed(), c.belowMs);
+        const Clock::time_point stopEnded = Clock::now();
+        if (c.stopped) {
+            EXPECT_GE(stopEnded - LastSleepBegan(), std::chrono::milliseconds(c.sleepMs)) << "the stop did not wait for the request";
+        } else {
+            EXPECT_GE(stopEnded - stopCalled, c.wait - 50ms) << "the stop did not wait its bound";
+        }
+        EXPECT_LT(stopEnded - stopCalled, c.below);
         EXPECT_FALSE(server.Active());
         ASSERT_TRUE(WaitFor([&] { return call.GetAnswerReceived(); }, 5000)) << "the client was left hanging";
         EXPECT_THROW(call.Retrieve_Sleep(), EROTransportError);

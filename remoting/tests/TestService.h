@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -33,6 +34,17 @@ inline const QUuid kProxyId = QUuid::fromString(QStringLiteral("{5B0E0C0A-1111-4
 
 inline std::atomic<int> g_instances{0};
 inline std::atomic<bool> g_stopped{false};
+
+// When the server began its latest Sleep, and how many it has begun: a test that times what
+// follows a request in service measures from there, not from when its own call went out, which
+// on a loaded machine may be long before.
+inline std::atomic<int> g_sleepsBegun{0};
+inline std::atomic<std::chrono::steady_clock::rep> g_lastSleepBegan{0};
+
+inline std::chrono::steady_clock::time_point LastSleepBegan()
+{
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(g_lastSleepBegan.load()));
+}
 
 class TestServiceImpl : public TRORemotable
 {
@@ -60,6 +72,8 @@ public:
         });
         RegisterOperation(QStringLiteral("Sleep"), [](TRORemotable &, TROMessage &m, TROResponseOptions &) {
             const qint32 ms = m.ReadInteger(QStringLiteral("Milliseconds"));
+            g_lastSleepBegan = std::chrono::steady_clock::now().time_since_epoch().count();
+            ++g_sleepsBegun;
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             m.InitializeResponse(kLibrary, kService, QStringLiteral("Sleep"));
             m.WriteBoolean(QStringLiteral("Result"), true);
