@@ -1,5 +1,7 @@
 #include "dataaccess/DAException.h"
 
+#include "foundation/RequestScope.h"
+
 EDAException::EDAException(const QString &message, const QString &sqlState, const QString &field)
     : std::runtime_error(message.toStdString())
     , m_message(message)
@@ -19,7 +21,7 @@ QString DAChangedByAnotherUserMessage(const QString &datasetName)
 
 LogLevel DAChangeFailureLevel(const QString &message)
 {
-    return DAIsChangedByAnotherUser(message) ? llWarning : llSevere;
+    return DAIsChangedByAnotherUser(message) ? llWarning : QorRequest::FailureLogLevel();
 }
 
 bool DAIsChangedByAnotherUser(const QString &message)

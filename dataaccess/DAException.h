@@ -41,6 +41,6 @@ public:
 // server's text, and how a client tells it from other failures.
 DATAACCESS_EXPORT QString DAChangedByAnotherUserMessage(const QString &datasetName);
 DATAACCESS_EXPORT bool DAIsChangedByAnotherUser(const QString &message);
-// How a failed change is logged: another user's change is an everyday event (a Warning),
-// anything else a Severe failure.
+// How a failed change is logged: another user's change is an everyday event (a Warning), as is
+// work ended because its client hung up; anything else is a Severe failure.
 DATAACCESS_EXPORT LogLevel DAChangeFailureLevel(const QString &message);

@@ -19,6 +19,11 @@ bool ClientGone()
     return t_clientGone && t_clientGone();
 }
 
+LogLevel FailureLogLevel()
+{
+    return ClientGone() ? llWarning : llSevere;
+}
+
 TStatementLimitScope::TStatementLimitScope(std::chrono::milliseconds limit) : m_previous(t_statementLimit)
 {
     t_statementLimit = limit;

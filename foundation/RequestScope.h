@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/FoundationExport.h"
+#include "foundation/QuorvaLogFile.h"
 
 #include <chrono>
 #include <functional>
@@ -15,6 +16,11 @@ namespace QorRequest {
 FOUNDATION_EXPORT std::chrono::milliseconds StatementLimit();
 // True once the client of the request has closed its connection.
 FOUNDATION_EXPORT bool ClientGone();
+// The level of a log line about work of the request that failed: Warning once its client has
+// hung up, since the work was then ended on purpose (a planner closing the program, a client
+// giving up on a slow answer: everyday events, though many of them point at slow statements);
+// Severe for any other failure.
+FOUNDATION_EXPORT LogLevel FailureLogLevel();
 
 class FOUNDATION_EXPORT TStatementLimitScope
 {

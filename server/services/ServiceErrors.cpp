@@ -3,6 +3,7 @@
 #include "dataaccess/IDAConnection.h"
 #include "foundation/LogText.h"
 #include "foundation/QuorvaLogFile.h"
+#include "foundation/RequestScope.h"
 
 QString ErrorMessage(const std::exception_ptr &error)
 {
@@ -26,7 +27,7 @@ void RollbackQuietly(IDAConnection &connection, const QString &sender, const QSt
         if (connection.GetInTransaction())
             connection.RollbackTransaction();
     } catch (...) {
-        AddToLog(llSevere, sender, context, ErrorMessage(std::current_exception()));
+        AddToLog(QorRequest::FailureLogLevel(), sender, context, ErrorMessage(std::current_exception()));
     }
 }
 
@@ -41,7 +42,7 @@ bool RunInTransaction(IDAConnection &connection, const QString &sender, const QS
     } catch (...) {
         const QString message = ErrorMessage(std::current_exception());
         RollbackQuietly(connection, sender, context);
-        AddToLog(llSevere, sender, context, message);
+        AddToLog(QorRequest::FailureLogLevel(), sender, context, message);
         return false;
     }
 }

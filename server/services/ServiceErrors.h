@@ -19,6 +19,7 @@ QString ErrorMessage(const std::exception &error);
 void RollbackQuietly(IDAConnection &connection, const QString &sender, const QString &context);
 
 // Runs the work in one transaction on the connection: all of it or none. A failure is rolled
-// back and logged as a Severe line under sender and context, and answers false.
+// back and logged as a Severe line under sender and context (a Warning when the client hung up),
+// and answers false.
 bool RunInTransaction(IDAConnection &connection, const QString &sender, const QString &context,
                       const std::function<void()> &work);

@@ -580,9 +580,12 @@ TEST_F(SettingsServiceTest, AStatementEndsAtTheTimeLimitOrAsSoonAsItsClientHangs
         std::chrono::milliseconds limit;
         std::chrono::milliseconds clientWaits;
         QString clientIsTold; // the start of it
+        // A statement cut off by its limit is a failure; a client hanging up an everyday event.
+        QString level;
     } cases[] = {
-        {"time limit", 1000ms, 0ms, QStringLiteral("refused: The database did not finish the statement within 1 s: it was cancelled")},
-        {"client hangs up", 60000ms, 500ms, QStringLiteral("refused: No reply from the server for 500 ms")},
+        {"time limit", 1000ms, 0ms, QStringLiteral("refused: The database did not finish the statement within 1 s: it was cancelled"),
+         QStringLiteral("Severe")},
+        {"client hangs up", 60000ms, 500ms, QStringLiteral("refused: No reply from the server for 500 ms"), QStringLiteral("Warning")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -600,9 +603,12 @@ TEST_F(SettingsServiceTest, AStatementEndsAtTheTimeLimitOrAsSoonAsItsClientHangs
         // The request's thread writes its line as it ends, a moment after the client has gone.
         QStringList lines;
         for (int i = 0; i < 50 && lines.isEmpty(); ++i, std::this_thread::sleep_for(50ms))
-            lines = log.texts(QStringLiteral("Severe"), QStringLiteral("SettingsService"), QStringLiteral("GetData"));
+            lines = log.texts(c.level, QStringLiteral("SettingsService"), QStringLiteral("GetData"));
         ASSERT_EQ(lines.size(), 1);
         EXPECT_TRUE(lines[0].contains(QStringLiteral("cancelled"))) << lines[0].toStdString();
+        if (c.level != QLatin1String("Severe")) {
+            EXPECT_EQ(SevereLines(log), QStringList()) << "an everyday event logged as Severe";
+        }
     }
     holder->RollbackTransaction();
     EXPECT_FALSE(Answer(Member(), QStringLiteral("DALocations"), {}).startsWith(QStringLiteral("refused")));
