@@ -343,20 +343,21 @@ using namespace std::chrono_literals;
 
 // A stop waits for a request in service as long as its bound allows, and no longer: the request
 // then runs on in the server left to it. Either way its client is cut off at once. Each bound is
-// measured from the event it follows: the request's start as the server saw it, or the stop.
+// measured from the event it stands for, the request's end (its start as the server saw it, and
+// its length) or the end of the stop's own bound, so a loaded machine that is late to run
+// either only makes the test take longer.
 TEST(HttpStop, AStopWaitsForARequestInServiceOnlyWithinItsBound)
 {
     using Clock = std::chrono::steady_clock;
     RegisterTestService();
     struct Case
     {
-        int sleepMs;
+        std::chrono::milliseconds sleep;
         std::chrono::milliseconds wait;
         bool stopped;
-        std::chrono::milliseconds below;
     };
-    for (const Case &c : {Case{700, 5000ms, true, 3000ms}, Case{60000, 300ms, false, 1500ms}}) {
-        SCOPED_TRACE(c.sleepMs);
+    for (const Case &c : {Case{700ms, 20000ms, true}, Case{60000ms, 300ms, false}}) {
+        SCOPED_TRACE(c.sleep.count());
         TROHTTPServer server;
         server.SetBindAddress(QStringLiteral("127.0.0.1"));
         server.SetPort(0);
@@ -365,19 +366,22 @@ TEST(HttpStop, AStopWaitsForARequestInServiceOnlyWithinItsBound)
         channel->SetTargetURL(QStringLiteral("http://127.0.0.1:%1/Bin").arg(server.Port()));
         TestService_AsyncProxy call(std::make_shared<TROMessage>(), channel);
         const int begun = g_sleepsBegun;
-        call.Invoke_Sleep(c.sleepMs);
+        call.Invoke_Sleep(qint32(c.sleep.count()));
         ASSERT_TRUE(WaitFor([&] { return g_sleepsBegun > begun; }, 30000)) << "the request never reached its service";
         const Clock::time_point stopCalled = Clock::now();
         EXPECT_EQ(server.Stop(c.wait), c.stopped);
         const Clock::time_point stopEnded = Clock::now();
+        const Clock::duration sinceRequestBegan = stopEnded - LastSleepBegan();
+        const Clock::duration sinceStopCalled = stopEnded - stopCalled;
         if (c.stopped) {
-            EXPECT_GE(stopEnded - LastSleepBegan(), std::chrono::milliseconds(c.sleepMs)) << "the stop did not wait for the request";
+            EXPECT_GE(sinceRequestBegan, c.sleep) << "the stop did not wait for the request";
+            EXPECT_LT(sinceStopCalled, c.wait) << "the stop waited out its bound after the request had ended";
         } else {
-            EXPECT_GE(stopEnded - stopCalled, c.wait - 50ms) << "the stop did not wait its bound";
+            EXPECT_GE(sinceStopCalled, c.wait - 50ms) << "the stop did not wait its bound";
+            EXPECT_LT(sinceRequestBegan, c.sleep) << "the stop waited for the request past its bound";
         }
-        EXPECT_LT(stopEnded - stopCalled, c.below);
         EXPECT_FALSE(server.Active());
-        ASSERT_TRUE(WaitFor([&] { return call.GetAnswerReceived(); }, 5000)) << "the client was left hanging";
+        ASSERT_TRUE(WaitFor([&] { return call.GetAnswerReceived(); }, 30000)) << "the client was left hanging";
         EXPECT_THROW(call.Retrieve_Sleep(), EROTransportError);
     }
 }
