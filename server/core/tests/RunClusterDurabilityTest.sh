@@ -20,11 +20,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# new_cluster VAR: a folder of its own for a cluster, in VAR; run in this shell, not in $(...),
+# so that the clean-up knows it.
 new_cluster() {
   local c
   c=$(cd "$(mktemp -d "$beside/pg-durability-XXXXXX")" && pwd)
   clusters+=("$c")
-  echo "$c"
+  printf -v "$1" '%s' "$c"
 }
 psql_() {
   local c=$1; shift
@@ -63,14 +65,14 @@ durable() {
 }
 
 # 1. A new cluster, as scripts/run makes its own.
-made=$(new_cluster)
+new_cluster made
 "$top/scripts/pg" start "$made"
 durable "$made"
 for round in 1 2 3; do kept_after_crash "$made"; done
 echo "a new cluster kept every answered commit through three crashes"
 
 # 2. A cluster as the older script left it: its three settings off, written into postgresql.conf.
-old=$(new_cluster)
+new_cluster old
 "$top/scripts/pg" start "$old"
 "$top/scripts/pg" stop "$old"
 conf="$old/data/postgresql.conf"
