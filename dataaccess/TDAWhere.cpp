@@ -2,6 +2,7 @@
 
 #include "dataaccess/DAException.h"
 #include "foundation/QorDateTime.h"
+#include "foundation/RequestScope.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -98,6 +99,7 @@ TDAWhere TDAWhere::FromXml(const QString &xml)
         throw bad(QStringLiteral("no <Where> element"));
     qsizetype characters = 0;
     while (r.readNextStartElement()) {
+        QorRequest::ThrowIfClientGone();
         if (r.name() != QLatin1String("Term"))
             throw bad(QStringLiteral("unexpected <%1>").arg(r.name()));
         if (where.m_terms.size() == DAConditionLimits::kMaxTerms)
