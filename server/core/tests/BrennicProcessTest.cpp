@@ -558,16 +558,22 @@ TEST_F(BrennicUnderLoad, TheServerComesBackNearItsSizeAfterLargeRequests)
 
 // Work done for a client that hangs up ends within a second of the server's processor, whatever
 // it is: a condition of 200,000 attributes (2.1 MB) is refused before it is read, and a report
-// of many rows (some 14 s of the server's processor in the debug build) is rendered no further.
+// of many rows is rendered no further.
 // Nobody reads the answer: the end is no Severe failure.
 TEST_F(BrennicUnderLoad, WorkForAClientThatHangsUpEndsWithinASecondOfTheServersProcessor)
 {
     if (!Ready())
         return;
+    // Rows enough for some ten seconds of the server's processor in either build.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kLocations = 20000;
+#else
+    constexpr int kLocations = 160000;
+#endif
     kestrova::test::TestDatabase &db = Server().Db();
     db.exec(QStringLiteral("INSERT INTO dbo.tblLocations (PK_LocationID, LocationName, LocationAddress, LocationPhone1) "
                            "SELECT '{7E570000-0000-0000-0000-' || lpad(g::text, 12, '0') || '}', 'Chapel ' || g, g || ' Church Street', "
-                           "'555-' || g FROM generate_series(1, 20000) g"));
+                           "'555-' || g FROM generate_series(1, %1) g").arg(kLocations));
     const auto clean = qScopeGuard([&db] { db.exec(QStringLiteral("DELETE FROM dbo.tblLocations WHERE PK_LocationID LIKE '{7E570000-%'")); });
     const Session session = LogOn();
 
@@ -607,7 +613,7 @@ TEST_F(BrennicUnderLoad, WorkForAClientThatHangsUpEndsWithinASecondOfTheServersP
     } cases[] = {
         {"a condition of 200,000 attributes", condition, 0, {}},
         // Past reading its rows: the hang-up comes while the pages are laid out or painted.
-        {"a report of 20,000 rows", report, 3.0,
+        {"a report of many rows", report, 3.0,
          QStringLiteral("Information\tReportService\tGenerateReport ") + QString::fromUtf8(QorRequest::EClientGone().what())},
     };
     for (const auto &c : cases) {

@@ -158,21 +158,17 @@ std::vector<ReaderCase> Readers()
     };
 }
 
-// The least processor time of three readings: a busy machine only ever adds to one.
+// The processor time of one reading.
 std::chrono::nanoseconds Cost(const std::function<void()> &read, const QString &refusal)
 {
-    std::chrono::nanoseconds best = std::chrono::hours(1);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const auto start = ThreadCpu();
-        try {
-            read();
-            EXPECT_TRUE(refusal.isEmpty()) << "read, not refused";
-        } catch (const std::exception &e) {
-            EXPECT_EQ(QString::fromUtf8(e.what()), refusal);
-        }
-        best = std::min(best, ThreadCpu() - start);
+    const auto start = ThreadCpu();
+    try {
+        read();
+        EXPECT_TRUE(refusal.isEmpty()) << "read, not refused";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), refusal);
     }
-    return best;
+    return ThreadCpu() - start;
 }
 
 } // namespace
@@ -181,8 +177,16 @@ TEST(ClientInputReaders, FourTimesTheInputCostsAtMostAboutFourTimesAsMuch)
 {
     for (const ReaderCase &reader : Readers()) {
         SCOPED_TRACE(reader.what);
-        const auto small = Cost(reader.input(reader.n), reader.refusal);
-        const auto large = Cost(reader.input(4 * reader.n), reader.refusal);
+        const std::function<void()> readSmall = reader.input(reader.n);
+        const std::function<void()> readLarge = reader.input(4 * reader.n);
+        // The least of five readings each, by turns: a busy machine only ever adds to one, and
+        // both sizes see the same spells of load.
+        std::chrono::nanoseconds small = std::chrono::hours(1);
+        std::chrono::nanoseconds large = small;
+        for (int round = 0; round < 5; ++round) {
+            small = std::min(small, Cost(readSmall, reader.refusal));
+            large = std::min(large, Cost(readLarge, reader.refusal));
+        }
         std::cout << reader.what << ": " << reader.n << " parts " << small.count() / 1000 << " us, " << 4 * reader.n << " parts "
                   << large.count() / 1000 << " us\n";
         // Linear reading gives 4 times; the square, 16. A millisecond more absorbs the noise of short readings.
