@@ -3,6 +3,7 @@
 #include "dataaccess/DAException.h"
 #include "foundation/MemoryBudget.h"
 #include "foundation/QorDateTime.h"
+#include "foundation/RequestScope.h"
 
 #include <QtEndian>
 
@@ -561,6 +562,7 @@ QList<TDATableData> TDADataStreamer::ReadDatasets(const QByteArray &stream)
         for (const TDAField &f : std::as_const(table.Fields))
             kinds.push_back(streamKind(f.DataType));
         for (int i = 0; i < rowCount; ++i) {
+            QorRequest::ThrowIfClientGone();
             r.spend(kRowMemory + std::size_t(fieldCount) * kSlotMemory);
             const char *bitmap = r.take(bitmapSize);
             // Made whole at once, NULLs in place, and each value moved into its slot.
@@ -626,6 +628,7 @@ QList<TDADelta> TDADataStreamer::ReadDeltas(const QByteArray &stream, TMemoryBud
         const int fieldCount = int(delta.Fields.size());
         const int changeCount = r.getCount(10 + 2 * fieldCount, std::numeric_limits<int>::max());
         for (int i = 0; i < changeCount; ++i) {
+            QorRequest::ThrowIfClientGone();
             // A change holds an old and a new slot per field, whether the stream carries them or not.
             r.spend(kChangeMemory + 2 * std::size_t(fieldCount) * kSlotMemory);
             TDADeltaChange c;

@@ -2,6 +2,7 @@
 
 #include "dataaccess/DAException.h"
 #include "foundation/QorDateTime.h"
+#include "foundation/RequestScope.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -55,6 +56,54 @@ QVariant valueFromText(const QString &text, TDADataType type)
     return DAConvertValue(text, type);
 }
 
+EDAException BadWhere(const QString &why)
+{
+    return EDAException(QStringLiteral("Invalid where condition: %1").arg(why));
+}
+
+// Refuses what would cost the XML reader the square of its size: an element of many
+// attributes (it compares each with every other), and a document type declaration (its
+// attribute lists add default attributes to elements). One pass over the text: comments,
+// processing instructions and character data are skipped, and in a tag every "=" outside a
+// quoted value is counted as an attribute.
+void CheckMarkup(const QString &xml)
+{
+    const auto skipTo = [&](qsizetype from, QLatin1StringView end) {
+        const qsizetype at = xml.indexOf(end, from);
+        return at < 0 ? xml.size() : at + end.size();
+    };
+    const qsizetype n = xml.size();
+    for (qsizetype i = xml.indexOf(QLatin1Char('<')); i >= 0 && i < n; i = xml.indexOf(QLatin1Char('<'), i)) {
+        const QStringView at = QStringView(xml).mid(i);
+        if (at.startsWith(QLatin1StringView("<!--"))) {
+            i = skipTo(i + 4, QLatin1StringView("-->"));
+        } else if (at.startsWith(QLatin1StringView("<![CDATA["))) {
+            i = skipTo(i + 9, QLatin1StringView("]]>"));
+        } else if (at.startsWith(QLatin1StringView("<?"))) {
+            i = skipTo(i + 2, QLatin1StringView("?>"));
+        } else if (at.startsWith(QLatin1StringView("<!"))) {
+            throw BadWhere(QStringLiteral("a document type declaration is not accepted"));
+        } else {
+            int attributes = 0;
+            QChar quote;
+            for (++i; i < n; ++i) {
+                const QChar c = xml[i];
+                if (!quote.isNull()) {
+                    if (c == quote)
+                        quote = QChar();
+                } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                    quote = c;
+                } else if (c == QLatin1Char('=')) {
+                    if (++attributes > DAConditionLimits::kMaxAttributes)
+                        throw BadWhere(QStringLiteral("an element with more than %1 attributes").arg(DAConditionLimits::kMaxAttributes));
+                } else if (c == QLatin1Char('>')) {
+                    break;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 TDAWhere &TDAWhere::AddCondition(const QString &fieldName, TDAWhereOperator op, const QVariant &value)
@@ -89,15 +138,15 @@ QString TDAWhere::ToXml() const
 
 TDAWhere TDAWhere::FromXml(const QString &xml)
 {
+    CheckMarkup(xml);
     TDAWhere where;
     QXmlStreamReader r(xml);
-    auto bad = [&](const QString &why) -> EDAException {
-        return EDAException(QStringLiteral("Invalid where condition: %1").arg(why));
-    };
+    const auto bad = BadWhere;
     if (!r.readNextStartElement() || r.name() != QLatin1String("Where"))
         throw bad(QStringLiteral("no <Where> element"));
     qsizetype characters = 0;
     while (r.readNextStartElement()) {
+        QorRequest::ThrowIfClientGone();
         if (r.name() != QLatin1String("Term"))
             throw bad(QStringLiteral("unexpected <%1>").arg(r.name()));
         if (where.m_terms.size() == DAConditionLimits::kMaxTerms)

@@ -12,10 +12,13 @@
 
 // What a condition from a client may hold, in text or in terms, so that reading it, writing
 // its SQL and binding its values stay cheap: at most this many terms, and at most this many
-// characters (in text: the text; in terms: the field names and values together).
+// characters (in text: the text; in terms: the field names and values together). In terms, an
+// element carries at most kMaxAttributes attributes (a term has three): the XML reader
+// compares each attribute of an element with every other one, so their number costs its square.
 namespace DAConditionLimits {
 constexpr int kMaxTerms = 10000;
 constexpr qsizetype kMaxCharacters = 256 * 1024;
+constexpr int kMaxAttributes = 8;
 } // namespace DAConditionLimits
 
 enum class TDAWhereOperator { woEqual, woNotEqual, woLess, woLessOrEqual, woGreater, woGreaterOrEqual, woLike, woIsNull, woIsNotNull };
@@ -37,7 +40,8 @@ public:
 
     QString ToXml() const;
     // Throws EDAException on anything but the form ToXml writes, and on a condition beyond
-    // DAConditionLimits (read no further than the term past the limit).
+    // DAConditionLimits (read no further than the term past the limit; an element of too many
+    // attributes, or a document type declaration, is refused before any of it is read).
     static TDAWhere FromXml(const QString &xml);
 
     // SQL condition over the given fields with ":prefixN" markers; values go to params.

@@ -8,9 +8,24 @@
 #include "foundation/QuorvaLogFile.h"
 
 #include <chrono>
+#include <exception>
 #include <functional>
+#include <stdexcept>
 
 namespace QorRequest {
+
+// How often ThrowIfClientGone asks whether the client is still there: often enough that work
+// for a client that hung up ends well within a second, seldom enough that a loop may call it
+// on every turn.
+constexpr std::chrono::milliseconds kClientCheckInterval{20};
+
+// The work for a request stopped because its client hung up: nobody reads the answer. Not a
+// failure of the server; it is logged as an everyday event, below Severe.
+class FOUNDATION_EXPORT EClientGone : public std::runtime_error
+{
+public:
+    EClientGone();
+};
 
 // Zero outside a request, or when the request sets no limit.
 FOUNDATION_EXPORT std::chrono::milliseconds StatementLimit();
@@ -21,6 +36,17 @@ FOUNDATION_EXPORT bool ClientGone();
 // giving up on a slow answer: everyday events, though many of them point at slow statements);
 // Severe for any other failure.
 FOUNDATION_EXPORT LogLevel FailureLogLevel();
+// The same for a failure that is EClientGone itself, wherever the request's client is asked.
+FOUNDATION_EXPORT LogLevel FailureLogLevel(const std::exception &error);
+// The one check point of long work for a request (reading it, converting rows, building its
+// reply, rendering a report): throws EClientGone once its client has hung up. Cheap on every
+// turn of a loop: outside a request it looks at one thread-local, inside one it asks the
+// client at most once per kClientCheckInterval.
+FOUNDATION_EXPORT void ThrowIfClientGone();
+// Whether a failure is EClientGone. The dispatcher logs such an end once, below Severe; a
+// service that logs its own failures leaves it to the dispatcher.
+FOUNDATION_EXPORT bool IsClientGone(const std::exception &error);
+FOUNDATION_EXPORT bool IsClientGone(const std::exception_ptr &error);
 
 class FOUNDATION_EXPORT TStatementLimitScope
 {
@@ -37,7 +63,8 @@ private:
 class FOUNDATION_EXPORT TClientWatchScope
 {
 public:
-    // clientGone must be cheap: it is asked a few times a second while a statement runs.
+    // clientGone must be cheap: it is asked a few times a second while a statement runs, and by
+    // ThrowIfClientGone at most once per kClientCheckInterval.
     explicit TClientWatchScope(std::function<bool()> clientGone);
     ~TClientWatchScope();
     TClientWatchScope(const TClientWatchScope &) = delete;

@@ -4,9 +4,11 @@
 #include "remoting/ROPackedFiles.h"
 
 #include "foundation/MemoryBudget.h"
+#include "foundation/RequestScope.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QtEndian>
 
@@ -33,6 +35,9 @@ constexpr std::size_t kMinElement = 1;
 constexpr std::size_t kValueMemory = 2 * sizeof(RONamedValue);
 // Counts never size an allocation beyond this; longer arrays grow as their elements arrive.
 constexpr std::size_t kMaxReserve = 1024;
+// A body is packed and unpacked this much at a time, so that work whose client hung up stops
+// between two pieces instead of at the end of a large one.
+constexpr std::size_t kPackPiece = std::size_t(1024) * 1024;
 
 // What reading one message may take: a number of values proportional to its body, and the
 // memory it allocates from the shared budget when one is given.
@@ -145,6 +150,7 @@ public:
     {
         if (depth > RemotingLimits::kMaxNesting)
             throw EROMessageError(QStringLiteral("Values nest too deep"));
+        QorRequest::ThrowIfClientGone();
         Byte(static_cast<quint8>(v.Type()));
         Payload(v, depth);
     }
@@ -272,7 +278,21 @@ private:
 
     void Deflate(const void *data, std::size_t size, int flush)
     {
-        m_zs.next_in = static_cast<Bytef *>(const_cast<void *>(data));
+        const auto *in = static_cast<const char *>(data);
+        for (;;) {
+            const std::size_t piece = std::min(size, kPackPiece);
+            DeflatePiece(in, piece, piece == size ? flush : Z_NO_FLUSH);
+            in += piece;
+            size -= piece;
+            if (size == 0)
+                return;
+            QorRequest::ThrowIfClientGone();
+        }
+    }
+
+    void DeflatePiece(const char *data, std::size_t size, int flush)
+    {
+        m_zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
         m_zs.avail_in = uInt(size);
         for (;;) {
             if (m_packedSize == m_packed->size())
@@ -370,6 +390,7 @@ public:
     {
         if (depth > RemotingLimits::kMaxNesting)
             throw EROMessageError(QStringLiteral("Values nest too deep"));
+        QorRequest::ThrowIfClientGone();
         const quint8 tag = Byte();
         if (tag > kROTypeLast)
             throw EROMessageError(QStringLiteral("Unknown type tag %1").arg(tag));
@@ -477,19 +498,27 @@ QByteArray Decompress(const char *data, std::size_t size, std::size_t expected, 
         throw EROMessageError(QStringLiteral("Decompression could not start"));
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
     zs.avail_in = uInt(size);
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    zs.avail_out = uInt(expected);
-    const int rc = inflate(&zs, Z_FINISH);
-    const uInt unfilled = zs.avail_out;
+    // Unpacked a piece at a time: zlib answers Z_BUF_ERROR once no progress is possible (the
+    // stated size is filled, or the input ended), so the loop always ends.
+    const auto end = qScopeGuard([&zs] { inflateEnd(&zs); });
+    std::size_t filled = 0;
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        QorRequest::ThrowIfClientGone();
+        const std::size_t piece = std::min(expected - filled, kPackPiece);
+        zs.next_out = reinterpret_cast<Bytef *>(out.data() + filled);
+        zs.avail_out = uInt(piece);
+        rc = inflate(&zs, Z_NO_FLUSH);
+        filled += piece - zs.avail_out;
+    }
     const uInt trailing = zs.avail_in;
-    inflateEnd(&zs);
-    if (rc == Z_BUF_ERROR && unfilled == 0)
+    if (rc == Z_BUF_ERROR && filled == expected)
         throw EROMessageError(QStringLiteral("The body unpacks to more than its stated size"));
     if (rc == Z_BUF_ERROR)
         throw EROMessageError(QStringLiteral("The compressed body is truncated"));
     if (rc != Z_STREAM_END)
         throw EROMessageError(QStringLiteral("The compressed body is damaged"));
-    if (unfilled != 0 || trailing != 0)
+    if (filled != expected || trailing != 0)
         throw EROMessageError(QStringLiteral("The compressed body does not match its stated size"));
     return out;
 }

@@ -4,6 +4,7 @@
 #include "remoting/RORegistry.h"
 
 #include "foundation/QorDateTime.h"
+#include "foundation/RequestScope.h"
 
 #include <limits>
 
@@ -56,6 +57,8 @@ QString TROSerializer::ArrayElementName(int index) const
 
 void TROSerializer::WriteValue(const QString &name, const ROValue &value)
 {
+    // Every value of a reply passes here, the elements of its arrays and records included.
+    QorRequest::ThrowIfClientGone();
     m_values.push_back({m_array ? QString() : name, value});
 }
 
@@ -142,6 +145,7 @@ bool TROSerializer::HasValue(const QString &name) const
 
 const ROValue &TROSerializer::Take(const QString &name, ROType type)
 {
+    QorRequest::ThrowIfClientGone();
     const RONamedValue *found = nullptr;
     if (m_array) {
         if (m_cursor >= m_values.size())

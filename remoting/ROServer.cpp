@@ -32,6 +32,9 @@ namespace {
 // became its response).
 QByteArray ErrorReply(const TROMessage &request, const QString &className, const QString &text, const QString &operation = {})
 {
+    // Small, and the one answer left when the work ended because the client hung up: built
+    // without the check point, which would end it too.
+    const QorRequest::TClientWatchScope unwatched({});
     TROMessage error;
     error.SetClientID(request.ClientID());
     error.InitializeError(request.LibraryName(), request.InterfaceName(), operation.isEmpty() ? request.MessageName() : operation,
@@ -149,6 +152,10 @@ TROMessageDispatcher::Reply TROMessageDispatcher::Process(const QByteArray &requ
         return Answer(message, operation);
     } catch (const EROException &e) {
         return {ErrorReply(message, e.ClassName(), e.Message()), true};
+    } catch (const QorRequest::EClientGone &e) {
+        // Hung up while its request was read or its reply built: an everyday event.
+        AddToLog(QorRequest::FailureLogLevel(e), QStringLiteral("HTTPServer"), message.MessageName(), QString::fromUtf8(e.what()));
+        return {ErrorReply(message, QStringLiteral("Exception"), QString::fromUtf8(e.what())), true};
     } catch (const std::exception &e) {
         return {ErrorReply(message, QStringLiteral("Exception"), QString::fromLocal8Bit(e.what())), true};
     } catch (...) {

@@ -2,6 +2,8 @@
 
 #include "reporting/ReportError.h"
 
+#include "foundation/RequestScope.h"
+
 #include <QPagedPaintDevice>
 #include <QPainter>
 
@@ -139,6 +141,13 @@ void ReportDocument::Print(QPagedPaintDevice &device, int first, int last, const
     if (!painter.begin(&device))
         throw EReportError(QStringLiteral("The report cannot be painted on the printer or file"));
     for (int i = first; i <= last; ++i) {
+        // A page whose reader hung up is not painted: the painter is ended before the throw.
+        try {
+            QorRequest::ThrowIfClientGone();
+        } catch (...) {
+            painter.end();
+            throw;
+        }
         if (i > first && !device.newPage()) {
             painter.end();
             throw EReportError(QStringLiteral("The printer or file took no page %1").arg(i + 1));

@@ -2,6 +2,8 @@
 
 #include "reporting/ReportError.h"
 
+#include "foundation/RequestScope.h"
+
 #include <QFontMetricsF>
 #include <QTextLayout>
 #include <QGuiApplication>
@@ -64,17 +66,20 @@ private:
         const int groups = int(m_report.Groups.size());
         m_keys.resize(rows);
         for (int r = 0; r < rows; ++r) {
+            QorRequest::ThrowIfClientGone();
             ReportContext context = RowContext(r);
             for (const ReportGroup &group : m_report.Groups)
                 m_keys[r] << ReportExpression::ToText(group.Key->Evaluate(context));
         }
         m_groupFirst = QList<int>(groups, -1);
+        m_groupLast = QList<int>(groups, -1);
 
         m_context.Row = 0;
         StartPage();
         if (m_report.TitleBand)
             PlaceBody(*m_report.TitleBand, RowContext(0), 0, false);
         for (int r = 0; r < rows; ++r) {
+            QorRequest::ThrowIfClientGone();
             m_context.Row = r;
             int level = r == 0 ? 0 : groups;
             for (int g = 0; r > 0 && g < groups; ++g)
@@ -119,6 +124,7 @@ private:
         for (int g = level; g < m_report.Groups.size(); ++g) {
             const ReportGroup &group = m_report.Groups.at(g);
             m_groupFirst[g] = row;
+            m_groupLast[g] = GroupLast(g, row);
             if (group.NewPage && m_rowsOnPage) {
                 FlushColumns();
                 NewPage(g);
@@ -126,7 +132,7 @@ private:
             if (group.Header) {
                 ReportContext context = RowContext(row);
                 context.ScopeFirst = row;
-                context.ScopeLast = GroupLast(g, row);
+                context.ScopeLast = m_groupLast.at(g);
                 PlaceBody(*group.Header, context, g, true);
             }
         }
@@ -201,7 +207,7 @@ private:
                 continue;
             ReportContext context = RowContext(m_groupFirst.at(g));
             context.ScopeFirst = m_groupFirst.at(g);
-            context.ScopeLast = GroupLast(g, m_groupFirst.at(g));
+            context.ScopeLast = m_groupLast.at(g);
             const Measured measured = Measure(*group.Header, context);
             Emit(measured, m_left, m_y);
             m_y += measured.Height;
@@ -440,6 +446,7 @@ private:
     ReportContext m_context;
     QList<QStringList> m_keys;   // per row, the text of each group's key
     QList<int> m_groupFirst;     // per group, the first row of the open group; -1 when closed
+    QList<int> m_groupLast;      // and its last: found once, not again on each page it repeats on
     QList<ReportPage> m_pages;
     double m_y = 0;
     double m_bodyBottom = 0;

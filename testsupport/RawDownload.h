@@ -1,6 +1,6 @@
-// A client update's download as a client that reads as it pleases: the request goes out over a
-// plain TCP connection, and the test decides how much of the reply it reads and when it hangs
-// up. What a proxy cannot do: stall, or leave in the middle.
+// A client update's download (or any request) as a client that reads as it pleases: the request
+// goes out over a plain TCP connection, and the test decides how much of the reply it reads and
+// when it hangs up. What a proxy cannot do: stall, or leave in the middle.
 #pragma once
 
 #include "Quorva_Data_Service_Intf.h"
@@ -25,7 +25,10 @@ class RawDownload
 public:
     // Asks the server on the loopback port for the files of the version; Open() tells whether
     // the request went out.
-    RawDownload(int port, const QString &version)
+    RawDownload(int port, const QString &version) : RawDownload(port, DownloadRequest(version)) {}
+
+    // Any other request, sent as the same kind of client.
+    RawDownload(int port, const TROMessage &request)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (m_fd < 0)
@@ -41,10 +44,6 @@ public:
             HangUp();
             return;
         }
-        TROMessage request;
-        request.InitializeRequest(QuorvaLibraryName, QStringLiteral("LogOnService"), QStringLiteral("DownloadClientUpdateEX"));
-        request.WriteAnsiString(QStringLiteral("AppID"), QStringLiteral("A01"));
-        request.WriteAnsiString(QStringLiteral("ClientVersion"), version);
         const QByteArray body = request.SaveToBytes();
         const std::string head = "POST /BIN HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n"
                                  "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
@@ -82,7 +81,19 @@ public:
         m_fd = -1;
     }
 
+    // The reply's first bytes (at most 64 KiB, head included) as they arrived.
+    const std::string &Received() const { return m_received; }
+
 private:
+    static TROMessage DownloadRequest(const QString &version)
+    {
+        TROMessage request;
+        request.InitializeRequest(QuorvaLibraryName, QStringLiteral("LogOnService"), QStringLiteral("DownloadClientUpdateEX"));
+        request.WriteAnsiString(QStringLiteral("AppID"), QStringLiteral("A01"));
+        request.WriteAnsiString(QStringLiteral("ClientVersion"), version);
+        return request;
+    }
+
     bool Read(std::chrono::milliseconds limit)
     {
         if (m_fd < 0)

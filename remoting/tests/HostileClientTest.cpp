@@ -2,6 +2,7 @@
 // connections that hold on without finishing their requests.
 #include "HostileMessages.h"
 #include "ServerFixture.h"
+#include "testsupport/LogCapture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -222,6 +223,41 @@ TEST_F(HostileClients, ConnectionsFromOneAddressAreBoundedAndOtherAddressesGoOn)
     EXPECT_EQ(closed(), extra);
     TestService_Proxy proxy(std::make_shared<TROMessage>(), Channel());
     EXPECT_EQ(proxy.Echo(QStringLiteral("other"), 2), QStringLiteral("other2"));
+}
+
+// A client that hangs up while the server packs its large reply: the packing stops within a
+// second of processor time, and the end is logged as the everyday event it is.
+TEST_F(HostileClients, AReplyIsNoLongerBuiltOnceItsClientHungUp)
+{
+    using namespace std::chrono_literals;
+    const kestrova::test::LogCapture log;
+    TROMessage request;
+    request.InitializeRequest(kLibrary, kService, QStringLiteral("Noise"));
+    // Bytes that do not pack cost the packer seconds.
+    request.WriteInteger(QStringLiteral("Size"), 64 * 1024 * 1024);
+    const QByteArray body = request.SaveToBytes();
+    const int fd = ConnectFrom("127.0.0.1", s_server->Port());
+    ASSERT_GE(fd, 0);
+    const int made = g_noiseMade;
+    Send(fd, "POST /Bin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                 body.toStdString());
+    ASSERT_TRUE(kestrova::test::WaitFor([&] { return g_noiseMade > made; }, 60s));
+    timespec at{};
+    const auto processCpu = [&at] {
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &at);
+        return std::chrono::seconds(at.tv_sec) + std::chrono::nanoseconds(at.tv_nsec);
+    };
+    const auto cpuAtHangUp = processCpu();
+    ::close(fd);
+    const QString ended = QStringLiteral("The client closed its connection");
+    // Looked for seldom, so that the looking costs next to nothing of the time measured.
+    for (int i = 0; i < 3000 && log.linesWith(ended).isEmpty(); ++i)
+        std::this_thread::sleep_for(20ms);
+    const auto cpu = processCpu() - cpuAtHangUp;
+    EXPECT_LT(cpu, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(cpu).count() << " ms after the hang-up";
+    const QStringList lines = log.linesWith(ended);
+    ASSERT_FALSE(lines.isEmpty()) << "the request did not end";
+    EXPECT_TRUE(lines.first().startsWith(TQorLog::LevelWord(llWarning))) << lines.first().toStdString();
 }
 
 TEST(SlowRequests, HeadersAndBodiesAreCutOffAfterTheirTimeEvenWhileBytesKeepComing)

@@ -34,6 +34,8 @@ inline const QUuid kProxyId = QUuid::fromString(QStringLiteral("{5B0E0C0A-1111-4
 
 inline std::atomic<int> g_instances{0};
 inline std::atomic<bool> g_stopped{false};
+// Operations "Noise" has answered: its reply is being built from then on.
+inline std::atomic<int> g_noiseMade{0};
 
 // When the server began its latest Sleep, and how many it has begun: a test that times what
 // follows a request in service measures from there, not from when its own call went out, which
@@ -99,6 +101,7 @@ public:
             random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
             TROBinaryMemoryStream data(bytes);
             m.WriteBinary(QStringLiteral("Result"), &data);
+            ++g_noiseMade;
         });
         RegisterOperation(QStringLiteral("LogOn"), [](TRORemotable &self, TROMessage &m, TROResponseOptions &) {
             TvoUser user;

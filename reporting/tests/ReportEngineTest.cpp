@@ -2,7 +2,9 @@
 // on pages of their own, labels in columns, growing texts, and what the engine refuses.
 #include "reporting/ReportEngine.h"
 #include "reporting/ReportError.h"
+#include "reporting/ReportPdfExporter.h"
 #include "reporting/tests/ReportTestData.h"
+#include "testsupport/ClientHangUp.h"
 #include "testsupport/QtPrinters.h"
 #include "testsupport/TestFiles.h"
 
@@ -109,6 +111,32 @@ TEST(ReportEngine, AGroupContinuedOnTheNextPageRepeatsItsHeader)
     ASSERT_EQ(document.PageCount(), 2);
     EXPECT_EQ(Texts(document, 0).size(), 13);
     EXPECT_EQ(Texts(document, 1), (QStringList{"Group 1", "Row 13", "Row 14"}));
+}
+
+// A report laid out, or written as PDF, for a client that hangs up stops within a second of
+// processor time, however many rows or pages are left.
+TEST(ReportEngine, WorkForAClientThatHungUpEndsWithinASecond)
+{
+    using namespace std::chrono_literals;
+    const ReportTemplate report = Template(QStringLiteral(
+        "<group on=\"MemberOf\" repeatHeader=\"true\"><header height=\"20\"><field name=\"MemberOf\" height=\"20\"/></header></group>") +
+        kList);
+    const TDATableData rows = Rows(100000, QStringLiteral("100000"));
+    const ReportDocument document = ReportEngine::Render(report, Rows(15000));
+    const struct
+    {
+        const char *what;
+        std::function<void()> work;
+    } cases[] = {
+        {"laying out", [&] { ReportEngine::Render(report, rows); }},
+        {"writing the PDF", [&] { ReportPdfExporter::ToBytes(document); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const kestrova::test::HangUpOutcome outcome = kestrova::test::RunUntilHangUp(300ms, c.work);
+        EXPECT_TRUE(outcome.Ended) << "the work finished before its client hung up";
+        EXPECT_LT(outcome.CpuAfter, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(outcome.CpuAfter).count() << " ms";
+    }
 }
 
 TEST(ReportEngine, LabelsFillTheSheetAcrossThenDown)

@@ -8,8 +8,9 @@
 QString ReportRequestFailure(const QString &service, const QString &operation, const std::exception &error, bool alreadyLogged)
 {
     const QString text = QString::fromUtf8(error.what());
+    // A client that hung up is an everyday event, not a failure of the server.
     if (!alreadyLogged)
-        AddToLog(QorRequest::FailureLogLevel(), service, operation, LogExcerpt(text));
+        AddToLog(QorRequest::FailureLogLevel(error), service, operation, LogExcerpt(text));
     if (const auto *database = dynamic_cast<const EDAException *>(&error))
         return DAClientMessage(*database);
     return text;

@@ -1,6 +1,7 @@
 #include "server/services/ClientSqlCondition.h"
 
 #include "foundation/LogText.h"
+#include "foundation/RequestScope.h"
 
 #include <QDate>
 #include <QHash>
@@ -372,6 +373,7 @@ struct TClientSqlParser
 
     void CountTerm()
     {
+        QorRequest::ThrowIfClientGone();
         if (++TermCount > ClientSqlLimits::kMaxTerms)
             Refuse(QStringLiteral("more than %1 terms").arg(ClientSqlLimits::kMaxTerms), Where());
     }
@@ -498,6 +500,7 @@ struct TClientSqlParser
         if (AtEnd())
             return order;
         for (;;) {
+            QorRequest::ThrowIfClientGone();
             order.m_items << ParseOrderItem();
             if (order.m_items.size() > ClientSqlLimits::kMaxTerms)
                 Refuse(QStringLiteral("more than %1 sort columns").arg(ClientSqlLimits::kMaxTerms), Where());
@@ -549,6 +552,7 @@ TClientSqlText TClientSqlCondition::BuildSQL(const TClientSqlBuildOptions &optio
     if (!m_root)
         return result;
     const auto bind = [&](const QVariant &value) {
+        QorRequest::ThrowIfClientGone();
         const QString name = options.ParamPrefix + QString::number(result.Params.size() + 1);
         result.Params << TClientSqlParam{name, value};
         return QLatin1Char(':') + name;

@@ -6,6 +6,7 @@
 #include "dataaccess/TDADataStreamer.h"
 #include "foundation/LogText.h"
 #include "foundation/QuorvaLogFile.h"
+#include "foundation/RequestScope.h"
 #include "foundation/uCommon.h"
 #include "server/core/uLogOnGate.h"
 #include "server/services/ClientSqlCondition.h"
@@ -347,7 +348,8 @@ std::unique_ptr<TROBinaryMemoryStream> TContactsService::GetSearchData(const QSt
     } catch (const EClientSqlCondition &) {
         throw; // logged as a refusal
     } catch (...) {
-        AddToLog(llSevere, kSender, context, ErrorMessage(std::current_exception()));
+        if (!QorRequest::IsClientGone(std::current_exception()))
+            AddToLog(llSevere, kSender, context, ErrorMessage(std::current_exception()));
         throw;
     }
 }
@@ -360,7 +362,8 @@ std::unique_ptr<TROBinaryMemoryStream> TContactsService::GetSearchSchema(const Q
     } catch (const EClientSqlCondition &) {
         throw;
     } catch (...) {
-        AddToLog(llSevere, kSender, context, ErrorMessage(std::current_exception()));
+        if (!QorRequest::IsClientGone(std::current_exception()))
+            AddToLog(llSevere, kSender, context, ErrorMessage(std::current_exception()));
         throw;
     }
 }

@@ -6,6 +6,7 @@
 #include "foundation/LogText.h"
 #include "foundation/QorDateTime.h"
 #include "foundation/QuorvaLogFile.h"
+#include "foundation/RequestScope.h"
 #include "remoting/ROErrors.h"
 #include "reporting/ReportEngine.h"
 #include "reporting/ReportError.h"
@@ -37,7 +38,8 @@ const QString kRuleDontApart = QStringLiteral("{D88258F0-95AF-4E8E-B82C-547C1B62
 [[noreturn]] void LogAndRethrow(const QString &context)
 {
     const std::exception_ptr error = std::current_exception();
-    AddToLog(llSevere, kSender, context, ErrorMessage(error));
+    if (!QorRequest::IsClientGone(error))
+        AddToLog(llSevere, kSender, context, ErrorMessage(error));
     try {
         std::rethrow_exception(error);
     } catch (const EClientSqlCondition &e) {
@@ -152,7 +154,8 @@ TDATableData TReportService::CreateReportData(const QString &DataSetName, const 
             sql += QStringLiteral(" ORDER BY ") + filter.OrderBy;
         return m_service.ReadDatasetStatement(DataSetName, sql, filter.Values, parameters);
     } catch (...) {
-        AddToLog(llSevere, QStringLiteral("CreateReportData"), LogExcerpt(DataSetName), ErrorMessage(std::current_exception()));
+        if (!QorRequest::IsClientGone(std::current_exception()))
+            AddToLog(llSevere, QStringLiteral("CreateReportData"), LogExcerpt(DataSetName), ErrorMessage(std::current_exception()));
         throw;
     }
 }
@@ -269,8 +272,9 @@ TDATableData TReportService::GetMinisterVerifycationReport(const QString &Criter
         }
         return report;
     } catch (...) {
-        AddToLog(llSevere, QStringLiteral("GetMinisterVerifycationReport"), QStringLiteral("Exception"),
-                 ErrorMessage(std::current_exception()));
+        if (!QorRequest::IsClientGone(std::current_exception()))
+            AddToLog(llSevere, QStringLiteral("GetMinisterVerifycationReport"), QStringLiteral("Exception"),
+                     ErrorMessage(std::current_exception()));
         throw;
     }
 }

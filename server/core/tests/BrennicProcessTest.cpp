@@ -1,7 +1,10 @@
 // Starts the real Brennic program from a copy of the staging folder against a fresh database.
 #include "Quorva_Data_Service_Intf.h"
 #include "testsupport/RealBrennic.h"
+#include "contract/DAWire.h"
 #include "dataaccess/TDADataStreamer.h"
+#include "dataaccess/TDAWhere.h"
+#include "foundation/RequestScope.h"
 #include "foundation/IniFile.h"
 #include "remoting/RODiscovery.h"
 #include "remoting/ROHTTPChannel.h"
@@ -342,6 +345,22 @@ protected:
         return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK));
     }
 
+    // The server's processor time from now until it has gone quiet (a stretch of 300 ms in which
+    // it used less than 30 ms), in seconds; -1 when it did not within a minute.
+    static double CpuUntilQuiet()
+    {
+        const double from = ServerCpuSeconds();
+        double last = from;
+        for (int i = 0; i < 200; ++i) {
+            QThread::msleep(300);
+            const double now = ServerCpuSeconds();
+            if (now - last < 0.03)
+                return now - from;
+            last = now;
+        }
+        return -1;
+    }
+
     // A client update of one file that packs as a program does, about to half its size, and
     // costs the packer real work: every byte one of sixteen values.
     static QString StageUpdate(const QString &version, qint64 size)
@@ -535,6 +554,89 @@ TEST_F(BrennicUnderLoad, TheServerComesBackNearItsSizeAfterLargeRequests)
     EXPECT_LT(afterUpdate - beforeUpdate, 100 * 1024) << "before " << beforeUpdate << " kB, after " << afterUpdate << " kB";
     std::cout << "serving a 300 MB update: before " << beforeUpdate << " kB, at most " << whileSending << " kB, after "
               << afterUpdate << " kB\n";
+}
+
+// Work done for a client that hangs up ends within a second of the server's processor, whatever
+// it is: a condition of 200,000 attributes (2.1 MB) is refused before it is read, and a report
+// of many rows is rendered no further.
+// Nobody reads the answer: the end is no Severe failure.
+TEST_F(BrennicUnderLoad, WorkForAClientThatHangsUpEndsWithinASecondOfTheServersProcessor)
+{
+    if (!Ready())
+        return;
+    // Rows enough for some ten seconds of the server's processor in either build.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kLocations = 20000;
+#else
+    constexpr int kLocations = 160000;
+#endif
+    kestrova::test::TestDatabase &db = Server().Db();
+    db.exec(QStringLiteral("INSERT INTO dbo.tblLocations (PK_LocationID, LocationName, LocationAddress, LocationPhone1) "
+                           "SELECT '{7E570000-0000-0000-0000-' || lpad(g::text, 12, '0') || '}', 'Chapel ' || g, g || ' Church Street', "
+                           "'555-' || g FROM generate_series(1, %1) g").arg(kLocations));
+    const auto clean = qScopeGuard([&db] { db.exec(QStringLiteral("DELETE FROM dbo.tblLocations WHERE PK_LocationID LIKE '{7E570000-%'")); });
+    const Session session = LogOn();
+
+    TableRequestInfoV5 attributes;
+    QString term = QStringLiteral("<Where><Term Field=\"LastName\" Op=\"Equal\" Type=\"String\"");
+    for (int i = 0; i < 200000; ++i)
+        term += QStringLiteral(" a%1=\"\"").arg(i);
+    attributes.WhereClause = term + QStringLiteral(">x</Term></Where>");
+    const QString refusal = QStringLiteral("an element with more than %1 attributes").arg(DAConditionLimits::kMaxAttributes);
+    try {
+        CoContactsService::Create(session.Message, session.Channel)->GetData({QStringLiteral("DAContactList")}, {attributes});
+        ADD_FAILURE() << "a term of 200,000 attributes was read";
+    } catch (const EROServerError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(refusal)) << e.what();
+    }
+
+    const auto request = [&](const QString &service, const QString &operation) {
+        TROMessage message;
+        message.SetClientID(session.Channel->SessionID());
+        message.InitializeRequest(QuorvaLibraryName, service, operation);
+        return message;
+    };
+    TROMessage condition = request(QStringLiteral("ContactsService"), QStringLiteral("GetData"));
+    DAWire::WriteStringArray(condition, QStringLiteral("aTableNameArray"), {QStringLiteral("DAContactList")});
+    DAWire::WriteTableRequestInfoArray(condition, QStringLiteral("aTableRequestInfoArray"), {attributes});
+    TROMessage report = request(QStringLiteral("ReportService"), QStringLiteral("GenerateReport"));
+    report.WriteAnsiString(QStringLiteral("ReportName"), QStringLiteral("Locations.rtm"));
+    report.WriteAnsiString(QStringLiteral("DataSetName"), QStringLiteral("rptDALocations"));
+    report.WriteAnsiString(QStringLiteral("ACriteria"), QString());
+    report.WriteAnsiString(QStringLiteral("AOrderBy"), QStringLiteral("LocationName"));
+    const struct
+    {
+        const char *what;
+        const TROMessage &message;
+        double busyFor;     // the server's processor time spent on it before the client hangs up
+        QString endLogged;  // the line its end writes, when it is ended rather than refused
+    } cases[] = {
+        {"a condition of 200,000 attributes", condition, 0, {}},
+        // Past reading its rows: the hang-up comes while the pages are laid out or painted.
+        {"a report of many rows", report, 3.0,
+         TQorLog::LevelWord(llWarning) + QStringLiteral("\tReportService\tGenerateReport ") + QString::fromUtf8(QorRequest::EClientGone().what())},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString logBefore = Server().Log();
+        const double before = ServerCpuSeconds();
+        kestrova::test::RawDownload client(Server().HttpPort(), c.message);
+        ASSERT_TRUE(client.Open());
+        EXPECT_TRUE(waitFor([&] { return ServerCpuSeconds() - before >= c.busyFor; }, 120s));
+        client.HangUp();
+        const double after = CpuUntilQuiet();
+        std::cout << c.what << ": " << ServerCpuSeconds() - before << " s of the server's processor, " << after
+                  << " s of it after the hang-up\n";
+        EXPECT_GE(after, 0) << "the server did not go quiet";
+        EXPECT_LT(after, 1.0);
+        // Ended at the request's check point, as an everyday event.
+        if (!c.endLogged.isEmpty()) {
+            const QString log = Server().Log().mid(logBefore.size());
+            EXPECT_TRUE(log.contains(c.endLogged)) << log.toStdString();
+            EXPECT_FALSE(log.contains(QStringLiteral(" : Severe"))) << log.toStdString();
+        }
+    }
+    EXPECT_TRUE(Server().Probe());
 }
 
 // A staged client update is packed once: the first download pays for it, every later one only
