@@ -2,6 +2,12 @@
 #include "DataServiceFixture.h"
 
 #include "dataaccess/DAException.h"
+#include "foundation/RequestScope.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/QtPrinters.h"
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -147,6 +153,82 @@ TEST_F(UpdateData, TheChangeThatFailsInALongDeltaIsTheOneReportedWhereverItStand
         EXPECT_EQ(rows(QStringLiteral("tblParents")), 1);
         EXPECT_FALSE(service->GetConnection().GetInTransaction());
     }
+}
+
+// A delta cut off while changes wait for their answers (its time limit passed, its client hung
+// up, its connection was lost): the change whose statement was cut off carries the cause in the
+// reply and the log, whether the cut comes as the answers are taken at the end or while the delta
+// reads a row again meanwhile; nothing of the delta stays.
+TEST_F(UpdateData, ADeltaCutOffWithChangesSentAheadTellsWhatCutItOff)
+{
+    using namespace std::chrono_literals;
+    enum class Cut { TimeLimit, ClientGone, ConnectionLost };
+    struct Case
+    {
+        const char *name;
+        Cut cut;
+        const char *client; // what the client is told
+        const char *log;    // what the log says
+    };
+    const Case cases[] = {
+        {"time limit", Cut::TimeLimit, "The database did not finish the statement within 1 s: it was cancelled",
+         "The database did not finish the statement within 1 s: it was cancelled"},
+        {"client gone", Cut::ClientGone, "The client closed its connection: its database statement was cancelled",
+         "The client closed its connection: its database statement was cancelled"},
+        {"connection lost", Cut::ConnectionLost, "The database cannot be reached", "terminating connection"},
+    };
+    TDABusinessProcessor &processor = service->BusinessProcessor(QStringLiteral("Parents"));
+    processor.SetUpdateMode(TDAUpdateMode::updWhereChanged);
+    const QVariantMap renamed{{QStringLiteral("ParentName"), QStringLiteral("renamed")}};
+    const QVariantMap asRead{{QStringLiteral("PK_ParentID"), QStringLiteral("{P1}")}, {QStringLiteral("ParentName"), QStringLiteral("new")}};
+    for (const Case &c : cases)
+        for (const bool readAgain : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (readAgain ? ", a row read again meanwhile" : ", answers taken at the end"));
+            // Another user's save inserts the key the delta's first change inserts: it waits.
+            const std::unique_ptr<IDAConnection> other = manager.NewConnection(QStringLiteral("MSSQL"));
+            other->BeginTransaction();
+            other->NewCommand(QStringLiteral("INSERT INTO tblParents (PK_ParentID, ParentName) VALUES ('{P1}', 'other')"))->Execute();
+            DeltaBuilder b(schema, QStringLiteral("Parents"));
+            b.insert(parent(QStringLiteral("{P1}"), QStringLiteral("new")));
+            if (readAgain) // compared with the row the first change wrote: read again after its answer
+                b.update(asRead, renamed);
+            else
+                b.insert(parent(QStringLiteral("{P2}"), QStringLiteral("two")));
+            auto pid = service->GetConnection().NewDataset(QStringLiteral("SELECT pg_backend_pid() AS pid"));
+            pid->Open();
+            const QString backend = pid->FieldByName(QStringLiteral("pid")).toString();
+            std::atomic<bool> gone{false};
+            std::thread cutter([&] {
+                if (c.cut == Cut::TimeLimit || !db.awaitLockWaits())
+                    return;
+                if (c.cut == Cut::ClientGone)
+                    gone = true;
+                else
+                    db.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(backend));
+            });
+            kestrova::test::LogCapture log;
+            QList<TDADelta> reply;
+            {
+                const QorRequest::TClientWatchScope watch([&] { return gone.load(); });
+                const QorRequest::TStatementLimitScope limit(c.cut == Cut::TimeLimit ? 1000ms : 60000ms);
+                try {
+                    reply = apply({b.delta()});
+                } catch (const std::exception &e) {
+                    ADD_FAILURE() << "the delta raised " << e.what();
+                }
+            }
+            cutter.join();
+            other->RollbackTransaction();
+            ASSERT_EQ(reply.value(0).Changes.size(), 2);
+            EXPECT_EQ(reply[0].Changes[0].Status, TDAChangeStatus::csFailed);
+            EXPECT_EQ(reply[0].Changes[0].Message, QLatin1String(c.client));
+            EXPECT_EQ(reply[0].Changes[1].Status, TDAChangeStatus::csPending) << reply[0].Changes[1].Message.toStdString();
+            const QStringList logged = log.texts(QStringLiteral("Severe"), QStringLiteral("DataAbstractService"), QStringLiteral("UpdateData"));
+            ASSERT_EQ(logged.size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(logged.first().startsWith(QStringLiteral("Parents: ") + QLatin1String(c.log))) << logged.first().toStdString();
+            EXPECT_EQ(rows(QStringLiteral("tblParents")), 0);
+            service->GetConnection().Close(); // a connection given up on serves again only when opened anew
+        }
 }
 
 TEST_F(UpdateData, AFailureInALaterTableUndoesEarlierTables)
