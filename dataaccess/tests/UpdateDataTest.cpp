@@ -6,8 +6,11 @@
 #include "testsupport/LogCapture.h"
 #include "testsupport/QtPrinters.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -229,6 +232,95 @@ TEST_F(UpdateData, ADeltaCutOffWithChangesSentAheadTellsWhatCutItOff)
             EXPECT_EQ(rows(QStringLiteral("tblParents")), 0);
             service->GetConnection().Close(); // a connection given up on serves again only when opened anew
         }
+}
+
+// Two planners save the same rows, more than one read locks, in opposite orders, while a third
+// session holds one of them. Rows judged on their stored values are locked before the changes in
+// one order for every delta, so the two never wait for each other in a cycle: both apply. Rows
+// written by key alone are locked as the changes reach them; where that makes a cycle the
+// database breaks it, and the delta it took back is refused in words with nothing of it kept.
+TEST_F(UpdateData, DeltasSharingManyRowsInOppositeOrdersLockThemInOneOrder)
+{
+    constexpr int kRows = 300; // more than one statement of the stored rows' read takes
+    auto id = [](int i) { return QStringLiteral("{R%1}").arg(i, 3, 10, QLatin1Char('0')); };
+    struct Case
+    {
+        const char *name;
+        TDAUpdateMode mode;
+        int held; // the row a third session holds while the deltas start
+        std::pair<int, int> first; // the rows each delta renames, from its first to its last
+        std::pair<int, int> second;
+        bool bothApply;
+    };
+    const Case cases[] = {
+        // The first delta waits for the held row, its last; the second does not rename it.
+        {"compared rows, locked before the changes", TDAUpdateMode::updWhereChanged, 1, {kRows, 1}, {2, kRows}, true},
+        // Both wait for the held row in their middle, each holding the rows before it.
+        {"rows written by key alone", TDAUpdateMode::updWhereKeyOnly, kRows / 2, {1, kRows}, {kRows, 1}, false},
+    };
+    QStringList values;
+    for (int i = 1; i <= kRows; ++i)
+        values << QStringLiteral("('%1', 'stored', 100)").arg(id(i));
+    TDataAbstractService second(schema, manager);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec(QStringLiteral("DELETE FROM dbo.tblParents; INSERT INTO dbo.tblParents (PK_ParentID, ParentName, SortIndex) VALUES ") +
+                values.join(QStringLiteral(", ")));
+        // Each delta sets a field of its own, from the value it read: neither is stale to the other.
+        auto setting = [&](std::pair<int, int> range, const QString &field, const QVariant &read, const QVariant &value) {
+            DeltaBuilder b(schema, QStringLiteral("Parents"));
+            for (int i = range.first;; i += range.first < range.second ? 1 : -1) {
+                b.update({{QStringLiteral("PK_ParentID"), id(i)}, {field, read}}, {{field, value}});
+                if (i == range.second)
+                    break;
+            }
+            return TDADataStreamer::WriteDeltas({b.delta()});
+        };
+        const QByteArray first = setting(c.first, QStringLiteral("ParentName"), QStringLiteral("stored"), QStringLiteral("first"));
+        const QByteArray other = setting(c.second, QStringLiteral("SortIndex"), 100, 7);
+        service->BusinessProcessor(QStringLiteral("Parents")).SetUpdateMode(c.mode);
+        second.BusinessProcessor(QStringLiteral("Parents")).SetUpdateMode(c.mode);
+
+        const std::unique_ptr<IDAConnection> holder = manager.NewConnection(QStringLiteral("MSSQL"));
+        holder->BeginTransaction();
+        holder->NewCommand(QStringLiteral("SELECT 1 FROM tblParents WHERE PK_ParentID = '%1' FOR UPDATE").arg(id(c.held)))->Execute();
+        QList<TDADelta> firstReply;
+        QList<TDADelta> secondReply;
+        std::atomic<bool> secondDone{false};
+        std::thread firstSaves([&] { firstReply = TDADataStreamer::ReadDeltas(service->UpdateData(first)); });
+        ASSERT_TRUE(db.awaitLockWaits(1)) << "the first delta meets the held row";
+        std::thread secondSaves([&] {
+            secondReply = TDADataStreamer::ReadDeltas(second.UpdateData(other));
+            secondDone = true;
+        });
+        // The second delta either goes through past the held row or waits as well.
+        while (!secondDone && !db.awaitLockWaits(2, std::chrono::milliseconds(10))) {
+        }
+        holder->RollbackTransaction();
+        firstSaves.join();
+        secondSaves.join();
+
+        int applied = 0;
+        const std::pair<const QList<TDADelta> *, const char *> deltas[] = {{&firstReply, "ParentName = 'first'"},
+                                                                            {&secondReply, "SortIndex = 7"}};
+        for (const auto &[reply, written] : deltas) {
+            ASSERT_EQ(reply->size(), 1);
+            const QList<TDADeltaChange> &changes = reply->first().Changes;
+            const bool through = std::all_of(changes.cbegin(), changes.cend(),
+                                             [](const TDADeltaChange &ch) { return ch.Status == TDAChangeStatus::csResolved; });
+            applied += through ? 1 : 0;
+            if (!through) {
+                const auto failed = std::find_if(changes.cbegin(), changes.cend(),
+                                                 [](const TDADeltaChange &ch) { return ch.Status == TDAChangeStatus::csFailed; });
+                ASSERT_NE(failed, changes.cend()) << written;
+                EXPECT_EQ(failed->Message, QStringLiteral("The database was busy with other changes: try again")) << written;
+                EXPECT_EQ(rows(QStringLiteral("tblParents"), QLatin1String(written)), 0) << "nothing of the delta refused stays";
+            } else {
+                EXPECT_EQ(rows(QStringLiteral("tblParents"), QLatin1String(written)), reply->first().Changes.size());
+            }
+        }
+        EXPECT_EQ(applied, c.bothApply ? 2 : 1);
+    }
 }
 
 TEST_F(UpdateData, AFailureInALaterTableUndoesEarlierTables)
