@@ -452,8 +452,8 @@ std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStore
             std::unique_ptr<TDAEDataset> &read = statements[sql];
             if (!read)
                 read = connection.NewDataset(sql);
-            // The text names its values da_key_1, da_key_2 … once each and in order, so its
-            // parameters stand in the values' order.
+            // The text names its values da_key_1, da_key_2 … in order (a name again only after
+            // all of them), so its parameters stand in the values' order.
             TDAParamCollection &params = read->GetParams();
             for (int i = 0; i < params.Count() && i < values.size(); ++i) {
                 params[i].Value = values[i];
@@ -470,17 +470,18 @@ std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStore
                 sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
                           .arg(columns.join(QStringLiteral(", ")), dataset.TableName, condition, lock ? QStringLiteral(" FOR UPDATE") : QString());
             } else {
-                // Locked as the keys stand, whatever order the database's collation gives them.
+                // Locked as the keys stand, whatever order the database's collation gives them;
+                // the list of keys as well lets the database find the rows as it did without.
                 QStringList keyColumns;
                 QStringList matches;
                 for (int k = 0; k < keyNames.size(); ++k) {
                     keyColumns << QStringLiteral("da_k%1").arg(k);
                     matches << QStringLiteral("da_t.%1 = da_o.da_k%2").arg(keyNames[k]).arg(k);
                 }
-                sql = QStringLiteral("SELECT %1 FROM %2 da_t JOIN (VALUES %3) da_o (da_place, %4) ON %5 ORDER BY da_o.da_place "
-                                     "FOR UPDATE OF da_t")
+                sql = QStringLiteral("SELECT %1 FROM %2 da_t JOIN (VALUES %3) da_o (da_place, %4) ON %5 WHERE %6 "
+                                     "ORDER BY da_o.da_place FOR UPDATE OF da_t")
                           .arg(columns.join(QStringLiteral(", ")), dataset.TableName, ordered, keyColumns.join(QStringLiteral(", ")),
-                               matches.join(QStringLiteral(" AND ")));
+                               matches.join(QStringLiteral(" AND ")), condition);
             }
             const TDAEDataset &read = open(sql);
             lockedRows = read.GetRecordCount();
