@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -32,6 +33,23 @@ std::optional<QString> keyText(const TDASchemaDataset &dataset, const QVariantLi
         }
     }
     return text;
+}
+
+// The keys sorted by their text as the database matches them, each once: the one order every
+// delta locks its stored rows in.
+QList<QVariantList> lockOrder(const TDASchemaDataset &dataset, const QList<QVariantList> &keys)
+{
+    std::vector<std::pair<QString, qsizetype>> texts;
+    texts.reserve(std::size_t(keys.size()));
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        texts.emplace_back(keyText(dataset, keys[i]).value_or(QString()), i);
+    std::sort(texts.begin(), texts.end());
+    QList<QVariantList> ordered;
+    ordered.reserve(keys.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (i == 0 || texts[i].first != texts[i - 1].first || texts[i].first.isEmpty())
+            ordered << keys[texts[i].second];
+    return ordered;
 }
 
 // The columns of the table the statement shows as stored, when it is a plain SELECT of them (in
@@ -350,7 +368,7 @@ void TDABusinessProcessor::TakeAnswers(IDAConnection &connection, TDADelta &delt
 }
 
 std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStoredRows(IDAConnection &connection, const TDASchemaDataset &dataset,
-                                                                                       const QList<QVariantList> &keys, bool lock) const
+                                                                                       const QList<QVariantList> &asked, bool lock) const
 {
     if (dataset.TableName.isEmpty() && dataset.Params.Count() != 0)
         return std::nullopt; // its statement needs values a change does not carry
@@ -391,6 +409,10 @@ std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStore
                 rows.insert(*text, stored);
         }
     };
+    // Rows locked in one order for every delta: all its keys sorted, each once, before they are
+    // cut into statements, and each statement locking its rows in that order. Two deltas that
+    // share rows then never each hold some that the other waits for, however many they share.
+    const QList<QVariantList> keys = lock ? lockOrder(dataset, asked) : asked;
     // Statements by text, each parsed once for the read: the batches of one size share theirs.
     std::map<QString, std::unique_ptr<TDAEDataset>> statements;
     for (int from = 0; from < keys.size(); from += kKeysPerRead) {
@@ -404,6 +426,7 @@ std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStore
         };
         const int end = std::min<int>(int(keys.size()), from + kKeysPerRead);
         QString condition;
+        QString ordered; // each key with its place in the batch: "(0, :da_key_1), (1, :da_key_2), ..."
         if (end - from == 1) {
             QStringList terms;
             for (int k = 0; k < keyNames.size(); ++k) {
@@ -413,21 +436,24 @@ std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStore
             condition = terms.join(QStringLiteral(" AND "));
         } else {
             QStringList list;
+            QStringList places;
             for (int r = from; r < end; ++r) {
                 QStringList parts;
                 for (int k = 0; k < keyNames.size(); ++k)
                     parts << bind(keys[r].value(k), k);
                 list << (keyNames.size() == 1 ? parts[0] : QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')'));
+                places << QStringLiteral("(%1, %2)").arg(r - from).arg(parts.join(QStringLiteral(", ")));
             }
             const QString names = keyNames.size() == 1 ? keyNames[0] : QLatin1Char('(') + keyNames.join(QStringLiteral(", ")) + QLatin1Char(')');
             condition = names + QStringLiteral(" IN (") + list.join(QStringLiteral(", ")) + QLatin1Char(')');
+            ordered = places.join(QStringLiteral(", "));
         }
         auto open = [&](const QString &sql) -> TDAEDataset & {
             std::unique_ptr<TDAEDataset> &read = statements[sql];
             if (!read)
                 read = connection.NewDataset(sql);
-            // The text names its values da_key_1, da_key_2 … once each and in order, so its
-            // parameters stand in the values' order.
+            // The text names its values da_key_1, da_key_2 … in order (a name again only after
+            // all of them), so its parameters stand in the values' order.
             TDAParamCollection &params = read->GetParams();
             for (int i = 0; i < params.Count() && i < values.size(); ++i) {
                 params[i].Value = values[i];
@@ -439,10 +465,25 @@ std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStore
         int lockedRows = -1;
         // Rows only read go by the statement alone, which shows them as clients see them.
         if (!dataset.TableName.isEmpty() && (lock || !viaStatement)) {
-            // In the keys' order, so that two deltas lock their common rows in one order.
-            const TDAEDataset &read = open(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4%5")
-                                               .arg(columns.join(QStringLiteral(", ")), dataset.TableName, condition,
-                                                    keyNames.join(QStringLiteral(", ")), lock ? QStringLiteral(" FOR UPDATE") : QString()));
+            QString sql;
+            if (!lock || ordered.isEmpty()) {
+                sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
+                          .arg(columns.join(QStringLiteral(", ")), dataset.TableName, condition, lock ? QStringLiteral(" FOR UPDATE") : QString());
+            } else {
+                // Locked as the keys stand, whatever order the database's collation gives them;
+                // the list of keys as well lets the database find the rows as it did without.
+                QStringList keyColumns;
+                QStringList matches;
+                for (int k = 0; k < keyNames.size(); ++k) {
+                    keyColumns << QStringLiteral("da_k%1").arg(k);
+                    matches << QStringLiteral("da_t.%1 = da_o.da_k%2").arg(keyNames[k]).arg(k);
+                }
+                sql = QStringLiteral("SELECT %1 FROM %2 da_t JOIN (VALUES %3) da_o (da_place, %4) ON %5 WHERE %6 "
+                                     "ORDER BY da_o.da_place FOR UPDATE OF da_t")
+                          .arg(columns.join(QStringLiteral(", ")), dataset.TableName, ordered, keyColumns.join(QStringLiteral(", ")),
+                               matches.join(QStringLiteral(" AND ")), condition);
+            }
+            const TDAEDataset &read = open(sql);
             lockedRows = read.GetRecordCount();
             take(read);
         }

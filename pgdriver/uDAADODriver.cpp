@@ -372,6 +372,7 @@ void TDAEADOConnection::Open(const QString &userId, const QString &password)
     v.push_back(nullptr);
     m_conn = Connect(k.data(), v.data());
     m_broken.clear();
+    m_lostAnswers.reset();
     {
         std::lock_guard lock(m_abortMutex);
         m_cancel = PQgetCancel(m_conn);
@@ -389,6 +390,7 @@ void TDAEADOConnection::Open(const QString &userId, const QString &password)
 void TDAEADOConnection::Close()
 {
     m_broken.clear();
+    m_lostAnswers.reset();
     m_sendingRows = false;
     DropAhead();
     m_answers.clear();
@@ -732,9 +734,20 @@ void TDAEADOConnection::GiveUp(const QString &why, bool cancel)
     // a late cancel must not meet a later statement, and a stopped database may never answer.
     if (cancel)
         cancelAside(m_conn);
-    Close();
+    const EDAException failure(why, QString::fromLatin1(kCancelled));
+    Lose(failure);
     m_broken = why;
-    throw EDAException(why, QString::fromLatin1(kCancelled));
+    throw failure;
+}
+
+void TDAEADOConnection::Lose(const EDAException &why)
+{
+    const bool owed = m_aheadStatements > 0;
+    std::deque<TDAAnswer> read = std::move(m_answers);
+    Close();
+    m_answers = std::move(read);
+    if (owed)
+        m_lostAnswers = why;
 }
 
 void TDAEADOConnection::Flush()
@@ -1027,10 +1040,14 @@ void TDAEADOConnection::Queue(TDAEDataset &statement, bool keepRows)
         // The database starts on the first statements while the next are bound.
         if (++m_unsynced % kAheadFlush == 0 && PQflush(m_conn) < 0)
             RaiseServerError(nullptr, QStringLiteral("The statement"));
-    } catch (...) {
+    } catch (const EDAException &e) {
         // A pipeline that could not be sent is of no further use, nor is its transaction.
         if (m_conn)
-            Close();
+            Lose(e);
+        throw;
+    } catch (...) {
+        if (m_conn)
+            Lose(EDAException(QStringLiteral("The statement could not be sent to the database")));
         throw;
     }
 }
@@ -1039,6 +1056,8 @@ TDAAnswer TDAEADOConnection::TakeAnswer()
 {
     while (m_answers.empty() && m_aheadStatements > 0)
         ReadAhead();
+    if (m_answers.empty() && m_lostAnswers)
+        throw *m_lostAnswers;
     return IDAConnection::TakeAnswer();
 }
 
@@ -1088,9 +1107,13 @@ void TDAEADOConnection::ReadAhead()
                 RaiseServerError(nullptr, QStringLiteral("The statement"));
             EndStatement();
         }
+    } catch (const EDAException &e) {
+        if (m_conn)
+            Lose(e); // the connection's own failure: what it still owed is lost with it
+        throw;
     } catch (...) {
         if (m_conn)
-            Close(); // the connection's own failure: what it still owed is lost
+            Lose(EDAException(QStringLiteral("The database's answer could not be read")));
         throw;
     }
 }
@@ -1119,6 +1142,7 @@ void TDAEADOConnection::BeginTransaction()
     if (GetInTransaction())
         throw EDAException(QStringLiteral("A transaction is already open on this connection"));
     m_answers.clear(); // answers nobody took belong to work that ended
+    m_lostAnswers.reset();
     // Statements an earlier transaction prepared go in the same round trip.
     const bool deallocate = m_preparedLeft;
     RunSimple(deallocate ? QStringLiteral("DEALLOCATE ALL; BEGIN") : QStringLiteral("BEGIN"));
@@ -1137,8 +1161,17 @@ void TDAEADOConnection::CommitTransaction()
 
 void TDAEADOConnection::RollbackTransaction()
 {
-    if (m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
-        RunSimple(QStringLiteral("ROLLBACK"));
+    if (m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE) {
+        try {
+            RunSimple(QStringLiteral("ROLLBACK"));
+        } catch (const EDAException &) {
+            // A connection that ended took its transaction with it: nothing is left to undo.
+            if (m_conn && PQstatus(m_conn) != CONNECTION_BAD)
+                throw;
+            if (m_conn)
+                Close();
+        }
+    }
     m_answers.clear(); // undone with the transaction
 }
 

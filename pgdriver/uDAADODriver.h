@@ -224,6 +224,9 @@ private:
     TWaitEnd WaitEnd(Clock::time_point deadline);
     void Await(short events);
     [[noreturn]] void GiveUp(const QString &why, bool cancel);
+    // The connection failed: it is closed, the answers read before stand, and every answer it
+    // still owed is answered with why.
+    void Lose(const EDAException &why);
     void Flush();
     void AwaitResult();
     pg_result *Collect();
@@ -248,6 +251,9 @@ private:
     int m_unsynced = 0; // statements sent since the last sync
     bool m_aheadInTransaction = false;
     std::optional<EDAException> m_prepareFailure; // of a Prepare read, for the statement it was for
+    // Why the answers still owed were lost with the connection: each TakeAnswer past the answers
+    // read before raises it, until the connection is closed, opened or a transaction begins.
+    std::optional<EDAException> m_lostAnswers;
 
     pg_conn *m_conn = nullptr;
     // Abort comes from another thread: the cancel handle and the two flags are under this mutex.

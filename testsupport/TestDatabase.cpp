@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 namespace kestrova::test {
@@ -235,6 +236,20 @@ QString TestDatabase::scalar(const QString &sql) const
     if (PQntuples(r.get()) == 0)
         return {};
     return QString::fromUtf8(PQgetvalue(r.get(), 0, 0));
+}
+
+bool TestDatabase::awaitLockWaits(int sessions, std::chrono::milliseconds limit) const
+{
+    const QString waiting = QStringLiteral("SELECT count(*) FROM pg_stat_activity "
+                                           "WHERE wait_event_type = 'Lock' AND datname = current_database()");
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (scalar(waiting).toInt() >= sessions)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 QList<QStringList> TestDatabase::rows(const QString &sql) const

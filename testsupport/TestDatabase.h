@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 
 namespace kestrova::test {
@@ -50,6 +51,10 @@ public:
     QString scalar(const QString &sql) const;
     // Every row, every column as text; SQL NULL is a null QString.
     QList<QStringList> rows(const QString &sql) const;
+    // Waits until at least `sessions` sessions of this database wait for a lock (a row another
+    // session holds, say), or the time is up; answers whether they do. How a test knows that the
+    // statement it provokes has met the lock it holds, on a loaded machine as on an idle one.
+    bool awaitLockWaits(int sessions = 1, std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
 
     // The template scripts, in order (compiled in).
     static QStringList templateScripts();

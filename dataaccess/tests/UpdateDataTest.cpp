@@ -2,6 +2,15 @@
 #include "DataServiceFixture.h"
 
 #include "dataaccess/DAException.h"
+#include "foundation/RequestScope.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/QtPrinters.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -146,6 +155,171 @@ TEST_F(UpdateData, TheChangeThatFailsInALongDeltaIsTheOneReportedWhereverItStand
                                                              : QStringLiteral("A row with this value of \"pk_parentid\" already exists"));
         EXPECT_EQ(rows(QStringLiteral("tblParents")), 1);
         EXPECT_FALSE(service->GetConnection().GetInTransaction());
+    }
+}
+
+// A delta cut off while changes wait for their answers (its time limit passed, its client hung
+// up, its connection was lost): the change whose statement was cut off carries the cause in the
+// reply and the log, whether the cut comes as the answers are taken at the end or while the delta
+// reads a row again meanwhile; nothing of the delta stays.
+TEST_F(UpdateData, ADeltaCutOffWithChangesSentAheadTellsWhatCutItOff)
+{
+    using namespace std::chrono_literals;
+    enum class Cut { TimeLimit, ClientGone, ConnectionLost };
+    struct Case
+    {
+        const char *name;
+        Cut cut;
+        const char *client; // what the client is told
+        const char *log;    // what the log says
+    };
+    const Case cases[] = {
+        {"time limit", Cut::TimeLimit, "The database did not finish the statement within 1 s: it was cancelled",
+         "The database did not finish the statement within 1 s: it was cancelled"},
+        {"client gone", Cut::ClientGone, "The client closed its connection: its database statement was cancelled",
+         "The client closed its connection: its database statement was cancelled"},
+        {"connection lost", Cut::ConnectionLost, "The database cannot be reached", "terminating connection"},
+    };
+    TDABusinessProcessor &processor = service->BusinessProcessor(QStringLiteral("Parents"));
+    processor.SetUpdateMode(TDAUpdateMode::updWhereChanged);
+    const QVariantMap renamed{{QStringLiteral("ParentName"), QStringLiteral("renamed")}};
+    const QVariantMap asRead{{QStringLiteral("PK_ParentID"), QStringLiteral("{P1}")}, {QStringLiteral("ParentName"), QStringLiteral("new")}};
+    for (const Case &c : cases)
+        for (const bool readAgain : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (readAgain ? ", a row read again meanwhile" : ", answers taken at the end"));
+            // Another user's save inserts the key the delta's first change inserts: it waits.
+            const std::unique_ptr<IDAConnection> other = manager.NewConnection(QStringLiteral("MSSQL"));
+            other->BeginTransaction();
+            other->NewCommand(QStringLiteral("INSERT INTO tblParents (PK_ParentID, ParentName) VALUES ('{P1}', 'other')"))->Execute();
+            DeltaBuilder b(schema, QStringLiteral("Parents"));
+            b.insert(parent(QStringLiteral("{P1}"), QStringLiteral("new")));
+            if (readAgain) // compared with the row the first change wrote: read again after its answer
+                b.update(asRead, renamed);
+            else
+                b.insert(parent(QStringLiteral("{P2}"), QStringLiteral("two")));
+            auto pid = service->GetConnection().NewDataset(QStringLiteral("SELECT pg_backend_pid() AS pid"));
+            pid->Open();
+            const QString backend = pid->FieldByName(QStringLiteral("pid")).toString();
+            std::atomic<bool> gone{false};
+            std::thread cutter([&] {
+                if (c.cut == Cut::TimeLimit || !db.awaitLockWaits())
+                    return;
+                if (c.cut == Cut::ClientGone)
+                    gone = true;
+                else
+                    db.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(backend));
+            });
+            kestrova::test::LogCapture log;
+            QList<TDADelta> reply;
+            {
+                const QorRequest::TClientWatchScope watch([&] { return gone.load(); });
+                const QorRequest::TStatementLimitScope limit(c.cut == Cut::TimeLimit ? 1000ms : 60000ms);
+                try {
+                    reply = apply({b.delta()});
+                } catch (const std::exception &e) {
+                    ADD_FAILURE() << "the delta raised " << e.what();
+                }
+            }
+            cutter.join();
+            other->RollbackTransaction();
+            ASSERT_EQ(reply.value(0).Changes.size(), 2);
+            EXPECT_EQ(reply[0].Changes[0].Status, TDAChangeStatus::csFailed);
+            EXPECT_EQ(reply[0].Changes[0].Message, QLatin1String(c.client));
+            EXPECT_EQ(reply[0].Changes[1].Status, TDAChangeStatus::csPending) << reply[0].Changes[1].Message.toStdString();
+            const QStringList logged = log.texts(QStringLiteral("Severe"), QStringLiteral("DataAbstractService"), QStringLiteral("UpdateData"));
+            ASSERT_EQ(logged.size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(logged.first().startsWith(QStringLiteral("Parents: ") + QLatin1String(c.log))) << logged.first().toStdString();
+            EXPECT_EQ(rows(QStringLiteral("tblParents")), 0);
+            service->GetConnection().Close(); // a connection given up on serves again only when opened anew
+        }
+}
+
+// Two planners save the same rows, more than one read locks, in opposite orders, while a third
+// session holds one of them. Rows judged on their stored values are locked before the changes in
+// one order for every delta, so the two never wait for each other in a cycle: both apply. Rows
+// written by key alone are locked as the changes reach them; where that makes a cycle the
+// database breaks it, and the delta it took back is refused in words with nothing of it kept.
+TEST_F(UpdateData, DeltasSharingManyRowsInOppositeOrdersLockThemInOneOrder)
+{
+    constexpr int kRows = 300; // more than one statement of the stored rows' read takes
+    auto id = [](int i) { return QStringLiteral("{R%1}").arg(i, 3, 10, QLatin1Char('0')); };
+    struct Case
+    {
+        const char *name;
+        TDAUpdateMode mode;
+        int held; // the row a third session holds while the deltas start
+        std::pair<int, int> first; // the rows each delta renames, from its first to its last
+        std::pair<int, int> second;
+        bool bothApply;
+    };
+    const Case cases[] = {
+        // The first delta waits for the held row, its last; the second does not rename it.
+        {"compared rows, locked before the changes", TDAUpdateMode::updWhereChanged, 1, {kRows, 1}, {2, kRows}, true},
+        // Both wait for the held row in their middle, each holding the rows before it.
+        {"rows written by key alone", TDAUpdateMode::updWhereKeyOnly, kRows / 2, {1, kRows}, {kRows, 1}, false},
+    };
+    QStringList values;
+    for (int i = 1; i <= kRows; ++i)
+        values << QStringLiteral("('%1', 'stored', 100)").arg(id(i));
+    TDataAbstractService second(schema, manager);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec(QStringLiteral("DELETE FROM dbo.tblParents; INSERT INTO dbo.tblParents (PK_ParentID, ParentName, SortIndex) VALUES ") +
+                values.join(QStringLiteral(", ")));
+        // Each delta sets a field of its own, from the value it read: neither is stale to the other.
+        auto setting = [&](std::pair<int, int> range, const QString &field, const QVariant &read, const QVariant &value) {
+            DeltaBuilder b(schema, QStringLiteral("Parents"));
+            for (int i = range.first;; i += range.first < range.second ? 1 : -1) {
+                b.update({{QStringLiteral("PK_ParentID"), id(i)}, {field, read}}, {{field, value}});
+                if (i == range.second)
+                    break;
+            }
+            return TDADataStreamer::WriteDeltas({b.delta()});
+        };
+        const QByteArray first = setting(c.first, QStringLiteral("ParentName"), QStringLiteral("stored"), QStringLiteral("first"));
+        const QByteArray other = setting(c.second, QStringLiteral("SortIndex"), 100, 7);
+        service->BusinessProcessor(QStringLiteral("Parents")).SetUpdateMode(c.mode);
+        second.BusinessProcessor(QStringLiteral("Parents")).SetUpdateMode(c.mode);
+
+        const std::unique_ptr<IDAConnection> holder = manager.NewConnection(QStringLiteral("MSSQL"));
+        holder->BeginTransaction();
+        holder->NewCommand(QStringLiteral("SELECT 1 FROM tblParents WHERE PK_ParentID = '%1' FOR UPDATE").arg(id(c.held)))->Execute();
+        QList<TDADelta> firstReply;
+        QList<TDADelta> secondReply;
+        std::atomic<bool> secondDone{false};
+        std::thread firstSaves([&] { firstReply = TDADataStreamer::ReadDeltas(service->UpdateData(first)); });
+        ASSERT_TRUE(db.awaitLockWaits(1)) << "the first delta meets the held row";
+        std::thread secondSaves([&] {
+            secondReply = TDADataStreamer::ReadDeltas(second.UpdateData(other));
+            secondDone = true;
+        });
+        // The second delta either goes through past the held row or waits as well.
+        while (!secondDone && !db.awaitLockWaits(2, std::chrono::milliseconds(10))) {
+        }
+        holder->RollbackTransaction();
+        firstSaves.join();
+        secondSaves.join();
+
+        int applied = 0;
+        const std::pair<const QList<TDADelta> *, const char *> deltas[] = {{&firstReply, "ParentName = 'first'"},
+                                                                            {&secondReply, "SortIndex = 7"}};
+        for (const auto &[reply, written] : deltas) {
+            ASSERT_EQ(reply->size(), 1);
+            const QList<TDADeltaChange> &changes = reply->first().Changes;
+            const bool through = std::all_of(changes.cbegin(), changes.cend(),
+                                             [](const TDADeltaChange &ch) { return ch.Status == TDAChangeStatus::csResolved; });
+            applied += through ? 1 : 0;
+            if (!through) {
+                const auto failed = std::find_if(changes.cbegin(), changes.cend(),
+                                                 [](const TDADeltaChange &ch) { return ch.Status == TDAChangeStatus::csFailed; });
+                ASSERT_NE(failed, changes.cend()) << written;
+                EXPECT_EQ(failed->Message, QStringLiteral("The database was busy with other changes: try again")) << written;
+                EXPECT_EQ(rows(QStringLiteral("tblParents"), QLatin1String(written)), 0) << "nothing of the delta refused stays";
+            } else {
+                EXPECT_EQ(rows(QStringLiteral("tblParents"), QLatin1String(written)), reply->first().Changes.size());
+            }
+        }
+        EXPECT_EQ(applied, c.bothApply ? 2 : 1);
     }
 }
 

@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -365,59 +369,107 @@ TEST_F(PgConnection, StatementsSentAheadAnswerInTheOrderSentAndAFailureIsTheirOw
     EXPECT_EQ(count(QStringLiteral("PK_ItemID = '{D0}'")), 1);
 }
 
-// Statements sent ahead and held up by another session's row lock end at the time limit or with
-// their connection, never as applied; the connection owes nothing afterwards.
-TEST_F(PgConnection, StatementsSentAheadEndAtTheTimeLimitOrWithTheirConnection)
+// Statements sent ahead and held up by another session's row lock end at the time limit, with
+// their connection or when their client hangs up, never as applied. Wherever the cut comes (while
+// their answers are taken, or while a statement run meanwhile waits for them or for the lock
+// itself), the answers read before it stand and every answer after it carries its cause, never
+// "nothing is waiting"; the connection owes nothing afterwards.
+TEST_F(PgConnection, StatementsSentAheadThatAreCutOffAnswerWithTheCause)
 {
     using namespace std::chrono_literals;
+    enum class Cut { TimeLimit, ConnectionLost, ClientGone };
+    struct Case
+    {
+        const char *name;
+        Cut cut;
+        QStringList queued;  // the rows the statements sent ahead update, in order
+        QString run;         // a statement run after them, or none
+        int before;          // statements sent ahead of the held row: their answers may come back
+                             // applied (a database that ends the connection sends what it held)
+        int read;            // of them, answers read before the cut: these always come back applied
+    };
+    const QString held = QStringLiteral("{HELD}");
+    const QString free = QStringLiteral("{FREE}");
+    const QString countAll = QStringLiteral("SELECT count(*) AS n FROM Items");
+    const QString lockHeld = QStringLiteral("SELECT Amount FROM Items WHERE PK_ItemID = '{HELD}' FOR UPDATE");
+    std::vector<Case> cases;
+    for (const auto &[cut, name] : {std::pair{Cut::TimeLimit, "time limit"}, std::pair{Cut::ConnectionLost, "connection lost"},
+                                    std::pair{Cut::ClientGone, "client gone"}}) {
+        cases.push_back({name, cut, {free, held, free, free}, {}, 1, 0});
+        cases.push_back({name, cut, {free, held, free}, countAll, 1, 0});
+        cases.push_back({name, cut, {free, free}, lockHeld, 2, 2});
+    }
     db.exec(QStringLiteral("INSERT INTO dbo.Items (PK_ItemID, Amount) VALUES ('{HELD}', 0), ('{FREE}', 0)"));
     const std::unique_ptr<IDAConnection> holder = manager.NewConnection(QStringLiteral("MSSQL"));
     holder->BeginTransaction();
     holder->NewCommand(QStringLiteral("UPDATE Items SET Amount = -1 WHERE PK_ItemID = '{HELD}'"))->Execute();
-    for (const bool lost : {false, true}) {
-        SCOPED_TRACE(lost ? "connection lost" : "time limit");
-        const std::unique_ptr<IDAConnection> c = manager.NewConnection(QStringLiteral("MSSQL"));
-        auto backend = c->NewDataset(QStringLiteral("SELECT pg_backend_pid() AS pid"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.queued.size()) + " sent ahead, " +
+                     (c.run.isEmpty() ? std::string("none run") : c.run.toStdString()));
+        const std::unique_ptr<IDAConnection> ahead = manager.NewConnection(QStringLiteral("MSSQL"));
+        auto backend = ahead->NewDataset(QStringLiteral("SELECT pg_backend_pid() AS pid"));
         backend->Open();
         const QString pid = backend->FieldByName(QStringLiteral("pid")).toString();
-        c->BeginTransaction();
-        auto update = c->NewDataset(QStringLiteral("UPDATE Items SET Amount = :amount WHERE PK_ItemID = :id"));
-        const QorRequest::TStatementLimitScope limit(lost ? 60000ms : 1000ms);
-        for (const QString &id : {QStringLiteral("{FREE}"), QStringLiteral("{HELD}"), QStringLiteral("{FREE}")}) {
+        std::atomic<bool> gone{false};
+        const QorRequest::TClientWatchScope watch([&] { return gone.load(); });
+        const QorRequest::TStatementLimitScope limit(c.cut == Cut::TimeLimit ? 1000ms : 60000ms);
+        ahead->BeginTransaction();
+        auto update = ahead->NewDataset(QStringLiteral("UPDATE Items SET Amount = :amount WHERE PK_ItemID = :id"));
+        for (const QString &id : c.queued) {
             update->ParamByName(QStringLiteral("id")).Value = id;
             update->ParamByName(QStringLiteral("amount")).Value = 7;
-            c->Queue(*update, false);
+            ahead->Queue(*update, false);
         }
-        std::thread killer;
-        if (lost)
-            killer = std::thread([&] {
-                std::this_thread::sleep_for(300ms);
+        // The cut comes once the connection waits for the held row.
+        std::thread cutter([&] {
+            if (c.cut == Cut::TimeLimit || !db.awaitLockWaits())
+                return;
+            if (c.cut == Cut::ClientGone)
+                gone = true;
+            else
                 db.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
-            });
-        const auto started = std::chrono::steady_clock::now();
-        int applied = 0;
+        });
         QStringList told;
-        for (int i = 0; i < 3; ++i) {
+        auto tell = [&](const EDAException &e) {
+            told << e.Message();
+            EXPECT_FALSE(e.Message().contains(QStringLiteral("waiting for its answer"))) << e.Message().toStdString();
+        };
+        if (!c.run.isEmpty())
             try {
-                const TDAAnswer answer = c->TakeAnswer();
-                if (answer.Failure)
-                    told << answer.Failure->Message();
-                else
-                    ++applied;
+                ahead->NewDataset(c.run)->Open();
+                ADD_FAILURE() << "the statement run meanwhile went through";
             } catch (const EDAException &e) {
-                told << e.Message();
+                tell(e);
+            }
+        int applied = 0;
+        for (qsizetype i = 0; i < c.queued.size(); ++i) {
+            try {
+                const TDAAnswer answer = ahead->TakeAnswer();
+                if (answer.Failure)
+                    tell(*answer.Failure);
+                else
+                    EXPECT_EQ(++applied, i + 1) << "an answer after the cut came back applied";
+            } catch (const EDAException &e) {
+                tell(e);
             }
         }
-        if (killer.joinable())
-            killer.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
-        EXPECT_LE(applied, 1); // the first went through before the held row stopped the rest
-        ASSERT_FALSE(told.isEmpty());
-        if (!lost) {
-            EXPECT_TRUE(told.join(' ').contains(QStringLiteral("did not finish the statement within 1 s"))) << told.join(' ').toStdString();
-        }
-        EXPECT_EQ(c->QueuedCount(), 0);
-        EXPECT_THROW(c->TakeAnswer(), EDAException);
+        cutter.join();
+        EXPECT_GE(applied, c.read);
+        EXPECT_LE(applied, c.before);
+        ASSERT_EQ(told.size(), c.queued.size() - applied + (c.run.isEmpty() ? 0 : 1));
+        // The first answer after the cut tells what cut it off; the ones after it, that or that
+        // they were not run (the database's own answer when it sent one).
+        const QStringList causes = c.cut == Cut::TimeLimit    ? QStringList{QStringLiteral("did not finish the statement within 1 s")}
+                                   : c.cut == Cut::ClientGone ? QStringList{QStringLiteral("The client closed its connection")}
+                                                              : QStringList{QStringLiteral("terminating connection"),
+                                                                            QStringLiteral("closed the connection")};
+        const auto isCause = [&](const QString &message) {
+            return std::any_of(causes.cbegin(), causes.cend(), [&](const QString &cause) { return message.contains(cause); });
+        };
+        EXPECT_TRUE(isCause(told.first())) << told.first().toStdString();
+        for (const QString &message : std::as_const(told))
+            EXPECT_TRUE(isCause(message) || message.contains(QStringLiteral("not run"))) << message.toStdString();
+        EXPECT_EQ(ahead->QueuedCount(), 0);
     }
     holder->RollbackTransaction();
     EXPECT_EQ(count(QStringLiteral("Amount <> 0")), 0); // nothing of the ended transactions stayed

@@ -97,9 +97,13 @@ public:
     static inline const QString PackedUpdatesFolder = QStringLiteral("UpdateCache");
 
     QString ServerVersion;
-    // Shared by request threads without a lock of their own: each access is one atomic read or write.
+    // Shared by request threads: each access is one atomic read or write. A run's start (the
+    // running flag taken and a stop from before it dropped) and a stop request are each one step
+    // under FAutoScheduleFlags, so a stop asked once a run holds the flag is never dropped by
+    // that run's start; the run reads and clears the stop flag without it.
     std::atomic<bool> FAutoScheduleRunning{false};
     std::atomic<bool> FStopAutoSchedule{false};
+    std::mutex FAutoScheduleFlags;
 
 private:
     void CheckUpdateServer();

@@ -140,7 +140,8 @@ public:
     // All or nothing: a failure leaves the service as it was. When a row of the write has changed
     // since the run read it, a watched row holds another member or is gone, or a watched liturgy
     // has a row with a member the write does not know, nothing is written and those rows are
-    // answered as they are now. Every change committed before the write is seen: the rows are
-    // read under their locks, the written ones first.
+    // answered as they are now. Every change committed before the write is seen: it takes its
+    // locks without waiting, and waits for another user's save that holds them outside the write,
+    // before trying it again. Rows that stay held through every try fail the write.
     virtual QList<TAutoScheduleChangedRow> SaveService(const TAutoScheduleServiceWrite &write) = 0;
 };

@@ -9,7 +9,6 @@
 
 #include "dataaccess/DAException.h"
 
-#include <limits>
 #include <type_traits>
 
 namespace {
@@ -67,15 +66,14 @@ const QString kRankingRowsSQL = QStringLiteral(
 // A service's write in one statement, so it is all or nothing without a transaction. The rows
 // travel as arrays, one element per row: every row the run knows of the watched liturgies, each
 // with the member the run holds there ('e'), whether it writes it ('w') and, if so, the new
-// member, type and flag. The written rows are locked first, then every row of the watched
-// liturgies: under READ COMMITTED a locked row is read as last committed, so a change committed
-// while the statement waited for a lock is seen. A row added meanwhile is not locked and shows
-// only in a later snapshot: a statement that took longer than :heldLimit milliseconds to get its
-// locks (it waited) writes nothing and answers one row without a key, to be sent again. A
-// written row locked now, a row holding another member or gone, and a row someone added with a
-// member refuse the write: nothing is written and those rows are answered as they are.
-// Otherwise the rows get their new members and the event its colour and flag. One UPDATE per
-// table, as a statement may change a row only once.
+// member, type and flag. The statement locks the written rows, every row of the watched
+// liturgies and the event before it writes anything, and never waits for a lock: a row another
+// session holds fails it at once (NOWAIT), so its one snapshot, taken as it began, holds every
+// save committed before it, a row added to a watched liturgy included. A written row locked now,
+// a row holding another member or gone, and a row someone added with a member refuse the write:
+// nothing is written and those rows are answered as they are. Otherwise the rows get their new
+// members and the event its colour and flag. One UPDATE per table, as a statement may change a
+// row only once.
 const QString kSaveServiceSQL = QStringLiteral(
     "WITH x AS ("
     " SELECT * FROM unnest(CAST(:rows AS text[]), CAST(:expected AS text[]), CAST(:written AS smallint[]),"
@@ -83,11 +81,15 @@ const QString kSaveServiceSQL = QStringLiteral(
     "), own AS ("
     " SELECT s.PK_ScheduledMemberID AS m, s.F_MinistryMemberID AS c, s.F_MinistryMemberTypeID AS t, s.FlagMinister AS f,"
     " s.MemberLocked AS l, s.F_ScheduledLiturgyID AS g, s.F_MinistryFunctionID AS u FROM tblScheduledMinistryFunctions s"
-    " WHERE s.PK_ScheduledMemberID = ANY (CAST(:writtenRows AS text[])) FOR UPDATE"
+    " WHERE s.PK_ScheduledMemberID = ANY (CAST(:writtenRows AS text[])) FOR UPDATE NOWAIT"
     "), watched AS ("
     " SELECT s.PK_ScheduledMemberID AS m, s.F_MinistryMemberID AS c, s.F_MinistryMemberTypeID AS t, s.FlagMinister AS f,"
     " s.MemberLocked AS l, s.F_ScheduledLiturgyID AS g, s.F_MinistryFunctionID AS u FROM tblScheduledMinistryFunctions s"
-    " WHERE s.F_ScheduledLiturgyID = ANY (CAST(:liturgies AS text[])) FOR SHARE"
+    " WHERE s.F_ScheduledLiturgyID = ANY (CAST(:liturgies AS text[])) FOR SHARE NOWAIT"
+    "), ev AS ("
+    " SELECT PK_EventID FROM tblEvents WHERE PK_EventID = :eventID FOR UPDATE NOWAIT"
+    "), locked AS ("
+    " SELECT (SELECT count(*) FROM own) + (SELECT count(*) FROM watched) + (SELECT count(*) FROM ev) AS n"
     "), changed AS ("
     " SELECT x.m, own.m IS NOT NULL AS present, own.c, own.t, own.f, own.l, own.g, own.u FROM x LEFT JOIN own ON own.m = x.m"
     " WHERE x.w = 1 AND (own.m IS NULL OR own.l <> 0 OR COALESCE(own.c, '') <> COALESCE(x.e, ''))"
@@ -96,30 +98,32 @@ const QString kSaveServiceSQL = QStringLiteral(
     " FROM watched FULL JOIN x ON x.m = watched.m"
     " WHERE (watched.m IS NULL AND x.w = 0) OR (x.m IS NULL AND watched.c IS NOT NULL)"
     " OR (x.w = 0 AND COALESCE(watched.c, '') <> COALESCE(x.e, ''))"
-    "), held AS ("
-    " SELECT clock_timestamp() - statement_timestamp() > CAST(:heldLimit AS integer) * interval '1 millisecond' AS late"
-    " FROM (SELECT count(*) FROM own) o, (SELECT count(*) FROM watched) w"
     "), members AS ("
     " UPDATE tblScheduledMinistryFunctions s SET F_MinistryMemberID = x.c, F_MinistryMemberTypeID = x.t,"
     " FlagMinister = x.f, MemberNotAttended = 0 FROM x WHERE x.w = 1 AND s.PK_ScheduledMemberID = x.m"
-    " AND NOT EXISTS (SELECT 1 FROM changed) AND NOT (SELECT late FROM held)"
+    " AND (SELECT n FROM locked) >= 0 AND NOT EXISTS (SELECT 1 FROM changed)"
     "), event AS ("
     " UPDATE tblEvents SET EventLabelColorID = :eventColorID, FlagEvent = :eventCode"
-    " WHERE PK_EventID = :eventID AND NOT EXISTS (SELECT 1 FROM changed) AND NOT (SELECT late FROM held)"
+    " WHERE PK_EventID = :eventID AND (SELECT n FROM locked) >= 0 AND NOT EXISTS (SELECT 1 FROM changed)"
     ") SELECT m AS PK_ScheduledMemberID, CASE WHEN present THEN 1 ELSE 0 END AS Present, c AS F_MinistryMemberID,"
     " t AS F_MinistryMemberTypeID, f AS FlagMinister, l AS MemberLocked, g AS F_ScheduledLiturgyID,"
-    " u AS F_MinistryFunctionID FROM changed"
-    " UNION ALL SELECT '', 0, NULL, NULL, NULL, NULL, NULL, NULL FROM held WHERE late AND NOT EXISTS (SELECT 1 FROM changed)"
-    " ORDER BY 1");
+    " u AS F_MinistryFunctionID FROM changed ORDER BY 1");
 
-// The database's answer when two transactions wait for each other's rows: it took one back.
+// The write's locks, taken and let go again: it waits here, outside the write, until the other
+// sessions' saves that hold them have ended, so that the next try sees what they saved.
+const QString kAwaitLocksSQL = QStringLiteral(
+    "WITH own AS ("
+    " SELECT 1 FROM tblScheduledMinistryFunctions WHERE PK_ScheduledMemberID = ANY (CAST(:writtenRows AS text[])) FOR UPDATE"
+    "), watched AS ("
+    " SELECT 1 FROM tblScheduledMinistryFunctions WHERE F_ScheduledLiturgyID = ANY (CAST(:liturgies AS text[])) FOR SHARE"
+    "), ev AS ("
+    " SELECT 1 FROM tblEvents WHERE PK_EventID = :eventID FOR UPDATE"
+    ") SELECT (SELECT count(*) FROM own) + (SELECT count(*) FROM watched) + (SELECT count(*) FROM ev) AS n");
+
+// The database's answers when a row is locked by another session (NOWAIT), and when two
+// transactions wait for each other's rows (it took one back).
+const QString kLockNotAvailable = QStringLiteral("55P03");
 const QString kDeadlockDetected = QStringLiteral("40P01");
-// A write the database took back for a deadlock, or that waited for its locks, changed nothing
-// and goes again, as often; the last time it writes whatever it waited for.
-constexpr int kSaveAttempts = 3;
-// Longer than a statement takes to lock a liturgy's rows unless it waits for another user.
-constexpr int kHeldLimitMs = 20;
-constexpr int kNoHeldLimitMs = std::numeric_limits<int>::max();
 
 QString Text(const TDAEDataset &ds, const char *field)
 {
@@ -391,6 +395,21 @@ QList<TAutoScheduleCandidateRow> TAutoScheduleDARepository::ReadCandidates(const
     return rows;
 }
 
+void TAutoScheduleDARepository::AwaitLocks(const TAutoScheduleServiceWrite &write, const QString &writtenRows, const QString &liturgies)
+{
+    auto ds = Writer().NewDataset(kAwaitLocksSQL);
+    ds->ParamByName(QStringLiteral("writtenRows")).Value = writtenRows;
+    ds->ParamByName(QStringLiteral("liturgies")).Value = liturgies;
+    ds->ParamByName(QStringLiteral("eventID")).Value = write.EventID;
+    try {
+        Open(*ds);
+    } catch (const EDAException &e) {
+        // Taken back for a deadlock while it waited: the write goes again all the same.
+        if (e.SqlState() != kDeadlockDetected)
+            throw;
+    }
+}
+
 QList<TAutoScheduleChangedRow> TAutoScheduleDARepository::SaveService(const TAutoScheduleServiceWrite &write)
 {
     // The last member given for a row wins; a row is carried once.
@@ -431,6 +450,8 @@ QList<TAutoScheduleChangedRow> TAutoScheduleDARepository::SaveService(const TAut
 
     QList<TAutoScheduleChangedRow> changed;
     for (int attempt = 1;; ++attempt) {
+        if (BeforeWriteTry)
+            BeforeWriteTry(write, attempt);
         auto ds = Writer().NewDataset(kSaveServiceSQL);
         ds->ParamByName(QStringLiteral("rows")).Value = rows.Text();
         ds->ParamByName(QStringLiteral("expected")).Value = expected.Text();
@@ -443,18 +464,24 @@ QList<TAutoScheduleChangedRow> TAutoScheduleDARepository::SaveService(const TAut
         ds->ParamByName(QStringLiteral("eventColorID")).Value = TextOrNull(write.EventColorID);
         ds->ParamByName(QStringLiteral("eventCode")).Value = write.EventCode;
         ds->ParamByName(QStringLiteral("eventID")).Value = write.EventID;
-        ds->ParamByName(QStringLiteral("heldLimit")).Value = attempt < kSaveAttempts ? kHeldLimitMs : kNoHeldLimitMs;
         try {
             Open(*ds);
         } catch (const EDAException &e) {
-            if (e.SqlState() != kDeadlockDetected || attempt == kSaveAttempts)
+            const bool held = e.SqlState() == kLockNotAvailable;
+            if (!held && e.SqlState() != kDeadlockDetected)
                 throw;
-            AddToLog(llWarning, QStringLiteral("Autoschedule"), QStringLiteral("SaveService"),
-                     QStringLiteral("The write of liturgy %1 met another user's save; it goes again").arg(write.LiturgyID));
+            if (attempt == kWriteTries)
+                throw EDAException(QStringLiteral("Liturgy %1 was not written: its rows stayed locked by other users' saves through %2 tries")
+                                       .arg(write.LiturgyID)
+                                       .arg(kWriteTries),
+                                   e.SqlState());
+            if (!held)
+                AddToLog(llWarning, QStringLiteral("Autoschedule"), QStringLiteral("SaveService"),
+                         QStringLiteral("The write of liturgy %1 met another user's save; it goes again").arg(write.LiturgyID));
+            else
+                AwaitLocks(write, writtenRows.Text(), liturgies.Text());
             continue;
         }
-        if (!ds->Eof() && Text(*ds, "PK_ScheduledMemberID").isEmpty())
-            continue; // it waited for a lock: again, in a snapshot that sees what was added meanwhile
         for (; !ds->Eof(); ds->Next())
             changed.append({Text(*ds, "PK_ScheduledMemberID"), Flag(*ds, "Present"), Text(*ds, "F_MinistryMemberID"),
                             Text(*ds, "F_MinistryMemberTypeID"), Flag(*ds, "FlagMinister"), Flag(*ds, "MemberLocked"),

@@ -10,6 +10,7 @@
 
 #include <QHash>
 
+#include <functional>
 #include <memory>
 
 class TAutoScheduleRanking;
@@ -47,10 +48,20 @@ public:
     // Statements and transaction commands sent so far: the run's database round trips.
     int RoundTrips() const { return m_roundTrips; }
 
+    // How often a liturgy's write is tried while other users' saves hold its rows; after the
+    // last, the run fails rather than write what it could not check.
+    static constexpr int kWriteTries = 5;
+
+    // Called before each try of a liturgy's write, with the try's number from 1: where a test
+    // takes a lock as another user's save would.
+    std::function<void(const TAutoScheduleServiceWrite &write, int attempt)> BeforeWriteTry;
+
 private:
     IDAConnection &Reader();
     IDAConnection &Writer();
     void Open(TDAEDataset &dataset);
+    // Waits until the other sessions' saves that hold the write's rows or its event have ended.
+    void AwaitLocks(const TAutoScheduleServiceWrite &write, const QString &writtenRows, const QString &liturgies);
 
     TDAConnectionManager &m_manager;
     QString m_connectionName;

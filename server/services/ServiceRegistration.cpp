@@ -28,7 +28,7 @@ std::unique_ptr<TRORemotable> newEventsService()
         throw std::runtime_error("the data server is not running");
     TDMServer *server = DMServer;
     TEventsServiceContext context{server->ConnectionManager(), &server->EventRepository(), server->FAutoScheduleRunning,
-                                  server->FStopAutoSchedule, [server] { server->CreateBackup(); }};
+                                  server->FStopAutoSchedule, server->FAutoScheduleFlags, [server] { server->CreateBackup(); }};
     context.TraceFolder = server->ProgramFolder();
     return std::make_unique<TEventsService>(context);
 }

@@ -130,8 +130,12 @@ QString TEventsService::Caller() const
 void TEventsService::StopAutoSchedule()
 {
     // Any client may stop the run (every progress window offers it): who did is in the log.
-    const bool running = m_context.Running.load();
-    m_context.Stop.store(true);
+    bool running = false;
+    {
+        const std::lock_guard step(m_context.Flags);
+        running = m_context.Running.load();
+        m_context.Stop.store(true);
+    }
     AddToLog(llInformation, kSender, QStringLiteral("StopAutoSchedule"),
              running ? QStringLiteral("%1 asked the scheduling run to stop").arg(Caller())
                      : QStringLiteral("%1 asked for a stop while no scheduling run is going; the next run ignores it").arg(Caller()));
@@ -142,12 +146,24 @@ bool TEventsService::RunAutoSchedule(const QDateTime &AFromDate, const QDateTime
 {
     TEventWriterSink sink(m_context.Events);
     const QString caller = Caller();
-    bool idle = false;
-    if (!m_context.Running.compare_exchange_strong(idle, true)) {
+    bool claimed = false;
+    {
+        // One step for a stop request: a stop asked before it is not meant for this run, one
+        // asked after it stops this run.
+        const std::lock_guard step(m_context.Flags);
+        if (!m_context.Running.load()) {
+            m_context.Running.store(true);
+            m_context.Stop.store(false);
+            claimed = true;
+        }
+    }
+    if (!claimed) {
         AddToLog(llWarning, kSender, QStringLiteral("RunAutoSchedule"),
                  QStringLiteral("A scheduling run is already going; the request of %1 is refused.").arg(caller));
         return false;
     }
+    if (m_context.RunStarted)
+        m_context.RunStarted();
     const QStringList templates = KeyLines(ATemplateList);
     const QStringList functions = KeyLines(AMinistryFunctionList);
     AddToLog(llInformation, kSender, QStringLiteral("RunAutoSchedule"),
@@ -156,8 +172,6 @@ bool TEventsService::RunAutoSchedule(const QDateTime &AFromDate, const QDateTime
                       templates.isEmpty() ? QStringLiteral("every liturgy") : QStringLiteral("%1 liturgy templates").arg(templates.size()),
                       functions.isEmpty() ? QStringLiteral("every function") : QStringLiteral("%1 functions").arg(functions.size())));
     QString outcome = QStringLiteral("failed");
-    // A stop asked for while nothing ran is not meant for this run.
-    m_context.Stop.store(false);
     bool ok = false;
     TAutoScheduleRunGuard guard(&sink, m_context.Running);
     // The run is every client's (they follow it by its events) and has a stop of its own: it

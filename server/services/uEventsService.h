@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 class TROInMemoryEventRepository;
 
@@ -17,9 +18,13 @@ struct TEventsServiceContext
     TROInMemoryEventRepository *Events = nullptr; // none: runs fire no events
     std::atomic<bool> &Running;
     std::atomic<bool> &Stop;
+    std::mutex &Flags;                            // a run's start and a stop request, one step each
     std::function<void()> Backup;                 // made before each run
     QString ConnectionName = QStringLiteral("MSSQL");
     QString TraceFolder = QString();              // where a failed run leaves "TraceLog.txt"
+    // Called on the run's thread as soon as it holds the running flag, before anything else:
+    // where a test lands a request that arrives as a run starts.
+    std::function<void()> RunStarted = nullptr;
 };
 
 class TEventsService : public TDataServiceBase, public IEventsService

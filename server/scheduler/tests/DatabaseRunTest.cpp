@@ -15,9 +15,13 @@
 #include "testsupport/LogCapture.h"
 #include "testsupport/QtPrinters.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -158,9 +162,11 @@ protected:
     bool RunDatabase(const QDate &from, const QDate &to,
                      TAutoScheduleRankingSource ranking = TAutoScheduleRankingSource::InMemory,
                      QList<TRecordingRepository::List> *lists = nullptr,
-                     const std::function<void(const TAutoScheduleServiceWrite &)> &beforeSave = {})
+                     const std::function<void(const TAutoScheduleServiceWrite &)> &beforeSave = {},
+                     const std::function<void(const TAutoScheduleServiceWrite &, int)> &beforeTry = {})
     {
         TAutoScheduleDARepository repository(manager, QStringLiteral("MSSQL"), ranking);
+        repository.BeforeWriteTry = beforeTry;
         TRecordingRepository recording(repository);
         recording.BeforeSave = beforeSave;
         TAutoScheduleRunGuard guard(&sink, running);
@@ -500,9 +506,9 @@ QStringList ServingTwice(const kestrova::test::TestDatabase &db, const QStringLi
     return result;
 }
 
-// The run's write of Saturday evening waits for a row lock another connection holds on one of its
-// own rows; meanwhile a planner's save of a row the write was judged on commits, then the lock
-// goes. Whatever the row (the weekend's other liturgy, one added to it, a kept row of Saturday
+// The run's write of Saturday evening meets a row lock another connection holds on one of its own
+// rows and waits for it; meanwhile a planner's save of a row the write was judged on commits, then
+// the lock goes. Whatever the row (the weekend's other liturgy, one added to it, a kept row of Saturday
 // itself, one of Saturday's written rows, one added to Saturday), the write sees the save: the
 // planner's rows stand, counted in the run's note, and nobody serves twice that weekend.
 TEST_F(DatabaseRun, AWriteHeldByARowLockSeesEveryRowAPlannerSavedMeanwhile)
@@ -552,14 +558,8 @@ TEST_F(DatabaseRun, AWriteHeldByARowLockSeesEveryRowAPlannerSavedMeanwhile)
                 ->Execute();
             planner = std::thread([&] {
                 // Once the write waits for the lock, the planner's save commits; then the lock goes.
-                const QString waiting = QStringLiteral("SELECT count(*) FROM pg_stat_activity "
-                                                       "WHERE wait_event_type = 'Lock' AND datname = current_database()");
-                for (int i = 0; i < 2000 && db.scalar(waiting) == QLatin1String("0"); ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                saved = db.scalar(waiting) != QLatin1String("0");
+                saved = db.awaitLockWaits();
                 Sql(c.planner);
-                // The write keeps waiting a little after the save, as it would behind a slow one.
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 holder->RollbackTransaction();
             });
         };
@@ -577,6 +577,77 @@ TEST_F(DatabaseRun, AWriteHeldByARowLockSeesEveryRowAPlannerSavedMeanwhile)
         EXPECT_EQ(leftFunctions, c.rows.size());
         EXPECT_EQ(log.texts(QStringLiteral("Warning"), QStringLiteral("Autoschedule"), QStringLiteral("RunAutoSchedule")),
                   QStringList({QStringLiteral("%1 functions were changed by another user during the run and left as they are").arg(c.rows.size())}));
+    }
+}
+
+// Another user's save holds a row of Saturday evening at each of the first tries of its write,
+// and commits once the write has met it; the last of those saves gives C, whom the run chose for
+// Saturday, a row of the weekend's Sunday. Every try of the write sees what was saved before it:
+// C keeps Sunday and Saturday is scheduled again without him. A write whose rows stay held through
+// every try is not made: the run fails saying so, and nobody serves twice that weekend.
+TEST_F(DatabaseRun, AWriteMetByAnotherSaveAtEachTrySeesEveryRowSavedMeanwhile)
+{
+    constexpr int kTries = TAutoScheduleDARepository::kWriteTries;
+    Parish();
+    for (int held = 1; held <= kTries; ++held) {
+        SCOPED_TRACE(QStringLiteral("held at %1 of %2 tries").arg(held).arg(kTries).toStdString());
+        Reset();
+        Sql(QStringLiteral("DELETE FROM tblScheduledMinistryFunctions WHERE PK_ScheduledMemberID = 'S2-4';"));
+        std::unique_ptr<IDAConnection> holder = manager.NewConnection(QStringLiteral("MSSQL"));
+        std::vector<std::thread> saves;
+        int heldTries = 0;
+        std::atomic<bool> ended{false};
+        auto hold = [&](const TAutoScheduleServiceWrite &write, int) {
+            if (write.LiturgyID != QLatin1String("S1") || heldTries == held)
+                return;
+            ++heldTries;
+            const bool last = heldTries == held;
+            for (std::thread &t : saves)
+                t.join();
+            saves.clear();
+            holder->BeginTransaction();
+            holder->NewCommand(QStringLiteral("SELECT 1 FROM tblScheduledMinistryFunctions WHERE PK_ScheduledMemberID = 'S1-2' FOR UPDATE"))
+                ->Execute();
+            if (last) {
+                EXPECT_TRUE(std::any_of(write.Assignments.cbegin(), write.Assignments.cend(),
+                                        [&](const TAutoScheduleServiceWrite::Assignment &a) { return a.ContactID == Id("C"); }))
+                    << "the run chose C for Saturday";
+            }
+            saves.emplace_back([&, last] {
+                // The save commits once the write has met its lock (or, refused at its last try,
+                // the run has ended).
+                while (!ended && !db.awaitLockWaits(1, std::chrono::milliseconds(10))) {
+                }
+                if (last)
+                    holder->NewCommand(QStringLiteral("INSERT INTO tblScheduledMinistryFunctions (PK_ScheduledMemberID, F_ScheduledLiturgyID, "
+                                                      "F_MinistryFunctionID, F_MinistryMemberID, F_MinistryMemberTypeID) "
+                                                      "VALUES ('S2-4', 'S2', '%1', '%2', '%3')")
+                                           .arg(kServer, Id("C"), EmptyGUIDText()))
+                        ->Execute();
+                holder->CommitTransaction();
+            });
+        };
+        kestrova::test::LogCapture log;
+        const bool ran = RunDatabase(QDate(2026, 11, 7), QDate(2026, 11, 16), TAutoScheduleRankingSource::InMemory, nullptr, {}, hold);
+        ended = true;
+        for (std::thread &t : saves)
+            t.join();
+        EXPECT_EQ(heldTries, held);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT F_MinistryMemberID FROM dbo.tblScheduledMinistryFunctions WHERE PK_ScheduledMemberID = 'S2-4'")),
+                  Id("C"))
+            << "the other user's row";
+        EXPECT_EQ(ServingTwice(db, {"S1", "S2"}), QStringList());
+        if (held < kTries) {
+            EXPECT_TRUE(ran);
+            EXPECT_FALSE(Members("S1").contains(QStringLiteral("C"))) << Members("S1").join(QLatin1Char(' ')).toStdString();
+            EXPECT_EQ(leftFunctions, 1);
+        } else {
+            EXPECT_FALSE(ran);
+            EXPECT_EQ(Members("S1"), QStringList({"-", "-", "-", "-"})) << "Saturday is not written";
+            const QStringList failed = log.texts(QStringLiteral("Severe"), QStringLiteral("Autoschedule"), QStringLiteral("RunAutoSchedule"));
+            ASSERT_EQ(failed.size(), 1);
+            EXPECT_TRUE(failed.first().contains(QStringLiteral("stayed locked by other users' saves"))) << failed.first().toStdString();
+        }
     }
 }
 

@@ -12,18 +12,22 @@
 #include "remoting/ROSessionManager.h"
 #include "server/services/uEventsService.h"
 #include "testsupport/CurrentSchema.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/TestDatabase.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
 
 namespace {
 
 const TDAADODriver kRegistration;
+const QString kSender = QStringLiteral("EventsService");
 
 using kestrova::test::AutoScheduleWatcher;
 
@@ -42,8 +46,12 @@ protected:
         RegisterClassFactory(std::make_shared<TROClassFactory>(
             QStringLiteral("EventsService"),
             [this] {
-                TEventsServiceContext context{manager, &repository, running, stop, [this] { Backup(); }};
+                TEventsServiceContext context{manager, &repository, running, stop, flags, [this] { Backup(); }};
                 context.TraceFolder = traceFolder.path();
+                context.RunStarted = [this] {
+                    if (onRunStarted)
+                        onRunStarted();
+                };
                 return std::make_unique<TEventsService>(context);
             },
             std::make_shared<TEventsService_Invoker>()));
@@ -99,8 +107,10 @@ protected:
     TROMessageDispatcher dispatcher{&sessions, &repository};
     std::atomic<bool> running{false};
     std::atomic<bool> stop{false};
+    std::mutex flags;
     std::atomic<int> backups{0};
     std::function<void()> onBackup;
+    std::function<void()> onRunStarted;
     const QUuid watcher = QUuid::createUuid();
     QTemporaryDir traceFolder;
     std::vector<std::shared_ptr<TRORemoteService>> remotes;
@@ -194,13 +204,43 @@ TEST_F(EventsService, AStopDuringTheRunEndsItWithTheEndEventAndAClearedFlag)
     EXPECT_FALSE(stop.load());
 }
 
-TEST_F(EventsService, AStopAskedForWhileNothingRanDoesNotStopTheNextRun)
+// A stop is meant for the run going when it is asked: one asked while no run goes leaves the next
+// run alone, and one asked once a run holds the running flag (as it starts, or later) stops that
+// run before it writes anything, as the stop's log line says.
+TEST_F(EventsService, AStopStopsTheRunItWasAskedOfAndNoOther)
 {
+    enum class When { BeforeTheRun, AsTheRunStarts, WhileItGoes };
+    struct Case
+    {
+        const char *name;
+        When when;
+        bool stops;
+        const char *logged;
+    };
+    const Case cases[] = {
+        {"before the run", When::BeforeTheRun, false, "asked for a stop while no scheduling run is going; the next run ignores it"},
+        {"as the run starts", When::AsTheRunStarts, true, "asked the scheduling run to stop"},
+        {"while it goes", When::WhileItGoes, true, "asked the scheduling run to stop"},
+    };
     Parish(2);
-    auto client = Client();
-    Events(client).StopAutoSchedule();
-    EXPECT_TRUE(Run(Events(client)));
-    EXPECT_EQ(Count(QStringLiteral("F_MinistryMemberID IS NOT NULL")), 4);
+    auto stopper = Client();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql(QStringLiteral("UPDATE tblScheduledMinistryFunctions SET F_MinistryMemberID = NULL, F_MinistryMemberTypeID = NULL;"));
+        const auto stopNow = [&] { Events(stopper).StopAutoSchedule(); };
+        onRunStarted = c.when == When::AsTheRunStarts ? std::function<void()>(stopNow) : nullptr;
+        onBackup = c.when == When::WhileItGoes ? std::function<void()>(stopNow) : nullptr;
+        kestrova::test::LogCapture log;
+        if (c.when == When::BeforeTheRun)
+            stopNow();
+        EXPECT_EQ(Run(Events(Client())), !c.stops);
+        EXPECT_EQ(Count(QStringLiteral("F_MinistryMemberID IS NOT NULL")), c.stops ? 0 : 4);
+        const QStringList stops = log.texts(QStringLiteral("Information"), kSender, QStringLiteral("StopAutoSchedule"));
+        ASSERT_EQ(stops.size(), 1);
+        EXPECT_TRUE(stops.first().endsWith(QLatin1String(c.logged))) << stops.first().toStdString();
+        EXPECT_FALSE(stop.load()) << "the stop is taken by the run it was asked of, or dropped by the next";
+        EXPECT_FALSE(running.load());
+    }
 }
 
 TEST_F(EventsService, AFailingRunStillEndsAndClearsTheFlag)
