@@ -11,6 +11,7 @@
 #include "client/api/HostInterfaces.h"
 #include "client/api/PluginInterfaces.h"
 #include "client/uxBaseForm.h"
+#include "remoting/RemotingLimits.h"
 
 #include <QObject>
 #include <QString>
@@ -73,6 +74,10 @@ public:
     static constexpr int EventsChannelRetries = 3;
     // A probe that has no answer by then counts as a server that does not answer.
     static constexpr std::chrono::seconds ProbeTimeout{5};
+    // How long each call of the start-up and the log-on waits for its answer on the main
+    // channel (RemotingLimits::kStartupCallTimeout unless a test sets it).
+    std::chrono::milliseconds StartupCallTimeout() const { return m_startupCallTimeout; }
+    void SetStartupCallTimeout(std::chrono::milliseconds timeout) { m_startupCallTimeout = timeout; }
     static constexpr int AutoScheduleDelayMs = 100;
     static constexpr int EventPollIntervalMs = 750;
     // How soon the plug-ins are told of a new log-on, and told again while a call still waits.
@@ -320,6 +325,7 @@ private:
     QString m_helpFile;
     QString m_currentServerURL;
     bool m_useDiscovery = true;
+    std::chrono::milliseconds m_startupCallTimeout = RemotingLimits::kStartupCallTimeout;
     QVariantMap m_mailConfiguration;
     bool m_mailAvailable = false;
     bool m_useWindowsLogon = false;
