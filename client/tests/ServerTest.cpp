@@ -25,6 +25,7 @@
 #include "remoting/ROHTTPChannel.h"
 #include "ui/PromptService.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -424,12 +425,15 @@ TEST_F(ClientAgainstServer, EveryStartupWaitOnAHeldTableIsToldWithinTheLimitAndT
         clock.start();
         const LockWaitWatch watch(db, clock);
         qint64 toldAfter = -1;
+        bool givenUp = false;
         ActingPrompt prompt;
         prompt.onAsk = [&](const TScriptedPrompt::Shown &shown) {
             if (toldAfter < 0 && watch.First() >= 0)
                 toldAfter = clock.elapsed() - watch.First();
             letGo();
-            return shown.Buttons.testFlag(QMessageBox::Retry) ? QMessageBox::Retry : QMessageBox::Ok;
+            if (!shown.Buttons.testFlag(QMessageBox::Retry))
+                return QMessageBox::Ok;
+            return givenUp ? QMessageBox::Cancel : QMessageBox::Retry;
         };
         DialogScript script;
         const auto logOn = [](TfDlgLogin &dialog) {
@@ -440,10 +444,17 @@ TEST_F(ClientAgainstServer, EveryStartupWaitOnAHeldTableIsToldWithinTheLimitAndT
         script.Then<TfDlgLogin>(logOn);
         if (QLatin1String(w.wait) == QLatin1String("the log-on dialog's OK"))
             script.Then<TfDlgLogin>(logOn);
-        // Should the start never tell, the table goes after a while so that the test ends.
+        // Should the start never tell, the table goes after a while and the user gives up, so
+        // that the test ends.
         QTimer deadline;
         deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, letGo);
+        QObject::connect(&deadline, &QTimer::timeout, [&] {
+            givenUp = true;
+            letGo();
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (auto *dialog = qobject_cast<TfDlgLogin *>(window); dialog && dialog->isVisible())
+                    dialog->reject();
+        });
         deadline.start(60s);
 
         WaitingStartFactory factory;
