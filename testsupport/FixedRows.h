@@ -41,7 +41,8 @@ public:
             while (key < delta.Fields.size() - 1 && !delta.Fields[key].InPrimaryKey)
                 ++key;
             for (TDADeltaChange &change : delta.Changes) {
-                const bool refused = !Refusal.isEmpty() || (change.HasOldValue(key) && ChangedElsewhere.contains(change.OldValue(key).toString()));
+                const bool refused = !Refusal.isEmpty()
+                                     || (change.HasOldValue(key) && ChangedElsewhere.contains(change.OldValue(key).toString()));
                 change.Status = refused ? TDAChangeStatus::csFailed : TDAChangeStatus::csResolved;
                 if (refused)
                     change.Message = Refusal.isEmpty() ? DAChangedByAnotherUserMessage(Data.Name) : Refusal;

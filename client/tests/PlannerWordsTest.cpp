@@ -84,7 +84,8 @@ QSet<QString> DatabaseNames(const TestDatabase &db)
 // an underscore or a digit, a capital inside it, or a table's prefix.
 bool OwnName(const QString &name)
 {
-    static const QRegularExpression own(QStringLiteral("[_0-9]|[a-z][A-Z]|^(?:[Tt]bl|[Ll]nk|[Rr]pt|[Dd][Aa]|[Dd]s)[A-Z_]|^(?:tbl|lnk)[a-z]"));
+    static const QRegularExpression own(
+        QStringLiteral("[_0-9]|[a-z][A-Z]|^(?:[Tt]bl|[Ll]nk|[Rr]pt|[Dd][Aa]|[Dd]s)[A-Z_]|^(?:tbl|lnk)[a-z]"));
     return own.match(name).hasMatch();
 }
 
@@ -196,7 +197,8 @@ QStringList FailureTexts(const QList<TSchemaDataset> &datasets)
             }
         }
         // A value the table needs, left empty.
-        const auto key = std::find_if(adapter.Data.Fields.begin(), adapter.Data.Fields.end(), [](const TDAField &f) { return f.InPrimaryKey; });
+        const auto key = std::find_if(adapter.Data.Fields.begin(), adapter.Data.Fields.end(),
+                                      [](const TDAField &f) { return f.InPrimaryKey; });
         key->Required = true;
         TDACDSDataTable table(dataset.Name, &adapter);
         table.Open();

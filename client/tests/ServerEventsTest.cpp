@@ -498,7 +498,8 @@ TEST_F(ServerEvents, AWatchingClientsViewsReadWhatTheRunWroteOnceItEnds)
             for (TDACDSDataTable *table : tables) {
                 for (const auto &[key, field, sql] : {
                          std::tuple{"PK_ScheduledMemberID", "F_MinistryMemberID",
-                                    "SELECT coalesce(F_MinistryMemberID, '') FROM dbo.tblScheduledMinistryFunctions WHERE PK_ScheduledMemberID = '%1'"},
+                                    "SELECT coalesce(F_MinistryMemberID, '') FROM dbo.tblScheduledMinistryFunctions "
+                                    "WHERE PK_ScheduledMemberID = '%1'"},
                          std::tuple{"PK_EventID", "EventLabelColorID",
                                     "SELECT coalesce(EventLabelColorID, '') FROM dbo.tblEvents WHERE PK_EventID = '%1'"}}) {
                     if (table->FieldIndex(QLatin1String(key)) < 0 || table->FieldIndex(QLatin1String(field)) < 0)
@@ -531,7 +532,8 @@ TEST_F(ServerEvents, AWatchingClientsViewsReadWhatTheRunWroteOnceItEnds)
     functions->SetValue(QStringLiteral("MemberLocked"), locked);
     functions->Post();
     EXPECT_NO_THROW(functions->ApplyUpdates());
-    EXPECT_EQ(shared->db.scalar(QStringLiteral("SELECT MemberLocked FROM dbo.tblScheduledMinistryFunctions WHERE PK_ScheduledMemberID = '%1'")
+    EXPECT_EQ(shared->db.scalar(QStringLiteral("SELECT MemberLocked FROM dbo.tblScheduledMinistryFunctions "
+                                               "WHERE PK_ScheduledMemberID = '%1'")
                                     .arg(functions->AsString(QStringLiteral("PK_ScheduledMemberID")))),
               QString::number(locked));
     EXPECT_TRUE(prompt.Prompts().isEmpty()) << prompt.Prompts().value(0).Text.toStdString();

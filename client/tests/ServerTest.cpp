@@ -467,7 +467,8 @@ TEST_F(ClientAgainstServer, EveryStartupWaitOnAHeldTableIsToldWithinTheLimitAndT
         const std::chrono::milliseconds limit = std::min<std::chrono::milliseconds>(kServerLimit, w.clientTimeout);
         ASSERT_EQ(prompt.Prompts().size(), 1) << "one message";
         const QString expected = texts.GetString(w.told);
-        EXPECT_TRUE(prompt.Prompts()[0].Text.startsWith(expected.section(QStringLiteral("%1"), 0, 0))) << prompt.Prompts()[0].Text.toStdString();
+        EXPECT_TRUE(prompt.Prompts()[0].Text.startsWith(expected.section(QStringLiteral("%1"), 0, 0)))
+            << prompt.Prompts()[0].Text.toStdString();
         EXPECT_GE(watch.First(), 0) << "the server waited for the table";
         EXPECT_GE(toldAfter, 0);
         EXPECT_LE(toldAfter, (limit + kMargin).count()) << "told within the limit";

@@ -377,7 +377,8 @@ void TplgSystemSettings::Deactivate(QObject *)
                 // The table's own failures name its rows in the planner's words already.
                 throw;
             } catch (const std::exception &e) {
-                throw EDAException(QStringLiteral("%1 was not saved: %2").arg(DADatasetWordsCapitalised(table.GetLogicalName()), ErrorText(e)));
+                throw EDAException(QStringLiteral("%1 was not saved: %2")
+                                       .arg(DADatasetWordsCapitalised(table.GetLogicalName()), ErrorText(e)));
             }
             if (step.Close)
                 table.Close();
