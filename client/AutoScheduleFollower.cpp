@@ -81,6 +81,8 @@ void TAutoScheduleFollower::End()
         m_window->AllowCloseAndClose();
     m_window = nullptr;
     RestoreCursor();
+    if (m_runEnded)
+        m_runEnded();
     QCoreApplication::processEvents();
 }
 
@@ -108,6 +110,10 @@ void TAutoScheduleFollower::AfterSessionLoss(bool loggedOn)
     m_openTimer->stop();
     if (window && window->IsVisible())
         window->RunLost();
+    // Whatever the run saved before it ended unseen is on the server now; without a log-on
+    // nothing can be read.
+    if (loggedOn && m_runEnded)
+        m_runEnded();
 }
 
 void TAutoScheduleFollower::OpenWatchingWindow()

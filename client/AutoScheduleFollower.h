@@ -1,8 +1,10 @@
 // How the host follows a scheduling run on the server: the run's begin, progress and end events
 // open, move and close a progress window (also for a run another planner started), a run this
 // planner starts shows its own window, and a run followed across a lost session is asked about
-// again. It speaks for the client data module in the session log and never calls the server on
-// the main channel, which may be busy with the call that lost the session.
+// again. Whenever a run has ended, its own or another planner's, the host hears of it so that
+// the views read what the run wrote. It speaks for the client data module in the session log and
+// never calls the server on the main channel, which may be busy with the call that lost the
+// session.
 #pragma once
 
 #include "client/HostComponents.h"
@@ -29,6 +31,9 @@ public:
     ~TAutoScheduleFollower() override;
 
     void SetProgressFactory(std::unique_ptr<IServerProgressFactory> factory) { m_factory = std::move(factory); }
+    // Called once a run has ended: its end event came, or the server, asked after a lost session,
+    // no longer runs one. Called while the window may still be closing.
+    void SetRunEnded(std::function<void()> ended) { m_runEnded = std::move(ended); }
     QTimer *OpenTimer() const { return m_openTimer; }
     bool Running() const { return m_running; }
     // A run is followed: one goes, or its window is open.
@@ -53,6 +58,7 @@ private:
 
     RunQuery m_runGoes;
     MissingReport m_missing;
+    std::function<void()> m_runEnded;
     QTimer *m_openTimer;
     std::unique_ptr<IServerProgressFactory> m_factory;
     bool m_running = false;

@@ -58,7 +58,8 @@ class ILogOnSteps
 {
 public:
     virtual ~ILogOnSteps() = default;
-    // 6 when the database has no users yet; 4 on any failure.
+    // 6 when the database has no users yet, 4 when it has; a check that failed is told and asked
+    // again while the user chooses Retry, and 2 when he gave up.
     virtual int CheckInitialSetup() = 0;
     // True when the wizard finished and its account is logged on.
     virtual bool RunInitialSetup() = 0;

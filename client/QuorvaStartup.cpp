@@ -3,6 +3,7 @@
 #include "client/ClientConfiguration.h"
 
 #include "foundation/QuorvaLogFile.h"
+#include "remoting/ROHTTPChannel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,6 +45,17 @@ private:
 };
 
 } // namespace
+
+TStartupCallLimit::TStartupCallLimit(TROHTTPChannel &channel, std::chrono::milliseconds limit)
+    : m_channel(channel), m_previous(channel.Timeout())
+{
+    m_channel.SetTimeout(limit);
+}
+
+TStartupCallLimit::~TStartupCallLimit()
+{
+    m_channel.SetTimeout(m_previous);
+}
 
 QString TQuorvaStartup::SessionLogPath(const QString &folder, QLockFile &lock)
 {
@@ -114,17 +126,11 @@ void TQuorvaStartup::Session()
     m_steps.UpdateSplash(1102);
     m_steps.UpdateSplash(1103);
 
-    const int connected = m_steps.ConnectToServer();
-    m_steps.ProcessMessages();
-    if (connected != 0) {
-        if (connected != NoServerFound)
-            m_steps.ShowError(TextNoConnection, TextCaption);
-        m_steps.UnloadSplash();
-        throw std::runtime_error("No connection");
-    }
+    if (ConnectToServer() != 0)
+        EndStart("No connection");
 
     m_steps.UpdateSplash(1108);
-    if (m_steps.CheckForUpdate() == UpdateWaiting) {
+    if (CheckForUpdate() == UpdateWaiting) {
         AddToLog(llInformation, kMain, kMain, QStringLiteral("Updating client"));
         m_steps.StartUpdater();
         m_steps.UnloadSplash();
@@ -133,7 +139,12 @@ void TQuorvaStartup::Session()
 
     // The splash says what the user waits for: a log-on the server holds up is no update check.
     m_steps.UpdateSplash(1104);
-    if (m_steps.CheckInitialSetup() == InitialSetupNeeded) {
+    const int setup = m_steps.CheckInitialSetup();
+    if (setup == SetupCheckCancelled) {
+        AddToLog(llInformation, kMain, kMain, QStringLiteral("User cancelled the set-up check"));
+        EndStart("Unable to logon.");
+    }
+    if (setup == InitialSetupNeeded) {
         m_steps.UpdateSplash(1105);
         AddToLog(llInformation, kMain, kMain, QStringLiteral("Start initial setup"));
         if (!m_steps.RunInitialSetup()) {
@@ -167,6 +178,37 @@ void TQuorvaStartup::Session()
     m_steps.UnloadSplash();
     m_steps.RunMessageLoop();
     m_steps.DisConnectEventHandler();
+}
+
+int TQuorvaStartup::ConnectToServer()
+{
+    for (;;) {
+        const int connected = m_steps.ConnectToServer();
+        m_steps.ProcessMessages();
+        // Nothing found was the user's own choice (no address typed), or Diagnose took over.
+        if (connected == 0 || connected == NoServerFound || !m_steps.AskRetry(TextNoConnection, TextCaption, QString()))
+            return connected;
+    }
+}
+
+int TQuorvaStartup::CheckForUpdate()
+{
+    for (;;) {
+        try {
+            return m_steps.CheckForUpdate();
+        } catch (const std::exception &e) {
+            const QString why = QString::fromUtf8(e.what());
+            AddToLog(llSevere, kQuorva, QStringLiteral("CheckForUpdate"), why);
+            if (!m_steps.AskRetry(TextUpdateCheckFailed, TextCaption, why))
+                EndStart("Update check cancelled");
+        }
+    }
+}
+
+void TQuorvaStartup::EndStart(const char *why)
+{
+    m_steps.UnloadSplash();
+    throw std::runtime_error(why);
 }
 
 void TQuorvaStartup::Teardown()

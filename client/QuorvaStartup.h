@@ -9,7 +9,27 @@
 #include <QLockFile>
 #include <QString>
 
+#include <chrono>
+#include <exception>
 #include <memory>
+
+class TROHTTPChannel;
+
+// While it lives, each call of the channel waits at most limit for its answer; the time-out the
+// channel had comes back after. Every wait of the start-up and the log-on stands inside one, so
+// that it ends in words within the server's statement limit.
+class TStartupCallLimit
+{
+public:
+    TStartupCallLimit(TROHTTPChannel &channel, std::chrono::milliseconds limit);
+    ~TStartupCallLimit();
+    TStartupCallLimit(const TStartupCallLimit &) = delete;
+    TStartupCallLimit &operator=(const TStartupCallLimit &) = delete;
+
+private:
+    TROHTTPChannel &m_channel;
+    std::chrono::milliseconds m_previous;
+};
 
 class IQuorvaStartupSteps
 {
@@ -29,6 +49,9 @@ public:
     virtual int LoadHydraModules() = 0;
     // A message box with the error icon: language text textNo under caption text captionNo.
     virtual void ShowError(int textNo, int captionNo) = 0;
+    // A wait of the start-up that failed: language text textNo (its %1 filled with why) under
+    // caption text captionNo, with Retry and Cancel; true for Retry.
+    virtual bool AskRetry(int textNo, int captionNo, const QString &why) = 0;
     virtual void LoadSplash() = 0;
     virtual void ProcessMessages() = 0;
     virtual void ShowSplash() = 0;
@@ -64,9 +87,12 @@ public:
     static constexpr int InitialSetupNeeded = 6;
     static constexpr int LogOnCancelled = 2;
     static constexpr int LogOnRefused = 7;
+    // The set-up check failed and the user chose not to try again.
+    static constexpr int SetupCheckCancelled = 2;
     static constexpr int TextCaption = 10;
     static constexpr int TextTooFewModules = 11;
     static constexpr int TextNoConnection = 12;
+    static constexpr int TextUpdateCheckFailed = 16;
 
     static inline const QString SessionLockName = QStringLiteral("session.txt.lock");
 
@@ -83,6 +109,12 @@ public:
 private:
     void Session();
     void Teardown();
+    // The server, asked again for as long as the user chooses Retry; 0 once connected.
+    int ConnectToServer();
+    // The update check, asked again for as long as the user chooses Retry; raises when he cancels.
+    int CheckForUpdate();
+    // Ends the start quietly, the splash gone: the user was told why.
+    [[noreturn]] void EndStart(const char *why);
 
     IQuorvaStartupSteps &m_steps;
     QString m_programPath;

@@ -4,6 +4,7 @@
 #include "client/uDMClient.h"
 #include "client/ufProgress.h"
 
+#include "remoting/ROHTTPChannel.h"
 #include "ui/PromptService.h"
 
 #include <QApplication>
@@ -104,6 +105,16 @@ void TQuorvaSteps::ShowError(int textNo, int captionNo)
                 Client().GetText(textNo));
 }
 
+bool TQuorvaSteps::AskRetry(int textNo, int captionNo, const QString &why)
+{
+    QString text = Client().GetText(textNo);
+    if (text.contains(QLatin1String("%1")))
+        text = text.arg(why);
+    return Prompt().Ask(m_mainWindow ? m_mainWindow->Widget() : nullptr, QMessageBox::Warning, Client().GetText(captionNo), text,
+                        QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry)
+        == QMessageBox::Retry;
+}
+
 void TQuorvaSteps::LoadSplash()
 {
     Client().LoadSplash();
@@ -137,6 +148,7 @@ void TQuorvaSteps::CreateDataAccessModule()
 
 int TQuorvaSteps::ConnectToServer()
 {
+    const TStartupCallLimit limit(*Client().ROHTTP(), Client().StartupCallTimeout());
     return Client().ConnectToServer();
 }
 
@@ -147,6 +159,7 @@ void TQuorvaSteps::UnloadSplash()
 
 int TQuorvaSteps::CheckForUpdate()
 {
+    const TStartupCallLimit limit(*Client().ROHTTP(), Client().StartupCallTimeout());
     return Client().CheckForUpdate();
 }
 

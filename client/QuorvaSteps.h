@@ -30,6 +30,7 @@ public:
     void ReadConfiguration() override;
     int LoadHydraModules() override;
     void ShowError(int textNo, int captionNo) override;
+    bool AskRetry(int textNo, int captionNo, const QString &why) override;
     void LoadSplash() override;
     void ProcessMessages() override;
     void ShowSplash() override;

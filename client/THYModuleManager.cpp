@@ -200,20 +200,33 @@ IHYVisualPlugin *THYModuleManager::CreateVisualPlugin(const QString &pluginName)
     return result;
 }
 
-void THYModuleManager::NotifyLoggedOnAgain()
+template <class Observer, class Tell>
+void THYModuleManager::Notify(Tell tell, const QString &failed)
 {
     // A plug-in that reads its rows may make or release others meanwhile.
-    std::vector<QorPtr<ILogOnObserver>> observers;
+    std::vector<QorPtr<Observer>> observers;
     for (const LiveInstance &live : m_live)
-        if (auto observer = host_cast<ILogOnObserver>(live.Instance))
+        if (auto observer = host_cast<Observer>(live.Instance))
             observers.push_back(std::move(observer));
-    for (const QorPtr<ILogOnObserver> &observer : observers) {
+    for (const QorPtr<Observer> &observer : observers) {
         try {
-            observer->LoggedOnAgain();
+            tell(*observer);
         } catch (const std::exception &e) {
-            Fail(QStringLiteral("A plug-in could not read its rows again after the new log-on: %1").arg(errorText(e)));
+            Fail(failed.arg(errorText(e)));
         }
     }
+}
+
+void THYModuleManager::NotifyLoggedOnAgain()
+{
+    Notify<ILogOnObserver>([](ILogOnObserver &observer) { observer.LoggedOnAgain(); },
+                           QStringLiteral("A plug-in could not read its rows again after the new log-on: %1"));
+}
+
+void THYModuleManager::NotifyScheduleRunEnded()
+{
+    Notify<IScheduleRunObserver>([](IScheduleRunObserver &observer) { observer.ScheduleRunEnded(); },
+                                 QStringLiteral("A plug-in could not read its rows again after a scheduling run: %1"));
 }
 
 void THYModuleManager::ReleaseInstance(IQorUnknown *instance)

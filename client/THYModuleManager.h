@@ -81,6 +81,8 @@ public:
     // Tells every live plug-in that answers Quorva::ILogOnObserver that the host logged on again;
     // one that fails is reported and the rest are told all the same.
     void NotifyLoggedOnAgain();
+    // The same for Quorva::IScheduleRunObserver: a scheduling run ended.
+    void NotifyScheduleRunEnded();
 
     // Quorva::IHYHost, Quorva::IROHostConnection
     bool queryInterface(const QUuid &id, void **object) override;
@@ -103,6 +105,9 @@ private:
     };
 
     void ReleaseInstance(IQorUnknown *instance);
+    // Calls tell on every live plug-in that answers Observer; failed names what a failure left.
+    template <class Observer, class Tell>
+    void Notify(Tell tell, const QString &failed);
     void Fail(const QString &message);
     void Unload(THYModule &module);
 

@@ -37,6 +37,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 using namespace Quorva;
 
 namespace {
@@ -174,6 +176,9 @@ TDMClient::TDMClient(const QString &programPath, QObject *parent)
         if (error.isEmpty())
             m_eventsConnectionLost = false;
     });
+
+    // What a run wrote reaches every view, whichever client started it.
+    m_autoSchedule->SetRunEnded([this] { Pending(m_runEndedPending); });
 
     m_ROEventReceiver->SetChannel(m_ROHTTPEvents);
     m_ROEventReceiver->SetServiceName(kEventsService);
@@ -605,10 +610,7 @@ bool TDMClient::SessionLost(const QString &error)
     m_loggingOnAgain = false;
     if (loggedOn) {
         m_pollLogOnDeclined = false;
-        if (!m_loggedOnAgainPending) {
-            m_loggedOnAgainPending = true;
-            QTimer::singleShot(LoggedOnAgainDelayMs, this, [this] { TellLoggedOnAgain(); });
-        }
+        Pending(m_loggedOnAgainPending);
     }
     // Out of the refused call's handling: the check makes a call of its own.
     if (m_autoSchedule->Following())
@@ -623,17 +625,28 @@ bool TDMClient::SessionLost(const QString &error)
     return loggedOn;
 }
 
-void TDMClient::TellLoggedOnAgain()
+void TDMClient::Pending(bool &flag)
+{
+    if (flag)
+        return;
+    flag = true;
+    QTimer::singleShot(LoggedOnAgainDelayMs, this, [this] { TellPluginsOnceIdle(); });
+}
+
+void TDMClient::TellPluginsOnceIdle()
 {
     // The call that found the session lost goes once more now, and a channel carries one call
     // at a time: the views read their rows once nothing waits. A dialog still open works on
-    // rows of its own (an editor on one event), so they wait for it too.
+    // rows of its own (an editor on one event), so they wait for it too, as for the progress
+    // window of a run until it has closed.
     if (TROHTTPChannel::SynchronousCallsInProgress() > 0 || m_ROHTTP->Busy() || QApplication::activeModalWidget()) {
-        QTimer::singleShot(LoggedOnAgainDelayMs, this, [this] { TellLoggedOnAgain(); });
+        QTimer::singleShot(LoggedOnAgainDelayMs, this, [this] { TellPluginsOnceIdle(); });
         return;
     }
-    m_loggedOnAgainPending = false;
-    m_HYROMgr->NotifyLoggedOnAgain();
+    if (std::exchange(m_loggedOnAgainPending, false))
+        m_HYROMgr->NotifyLoggedOnAgain();
+    if (std::exchange(m_runEndedPending, false))
+        m_HYROMgr->NotifyScheduleRunEnded();
 }
 
 void TDMClient::ConnectEventHandler()

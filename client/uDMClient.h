@@ -11,6 +11,7 @@
 #include "client/api/HostInterfaces.h"
 #include "client/api/PluginInterfaces.h"
 #include "client/uxBaseForm.h"
+#include "remoting/RemotingLimits.h"
 
 #include <QObject>
 #include <QString>
@@ -73,9 +74,14 @@ public:
     static constexpr int EventsChannelRetries = 3;
     // A probe that has no answer by then counts as a server that does not answer.
     static constexpr std::chrono::seconds ProbeTimeout{5};
+    // How long each call of the start-up and the log-on waits for its answer on the main
+    // channel (RemotingLimits::kStartupCallTimeout unless a test sets it).
+    std::chrono::milliseconds StartupCallTimeout() const { return m_startupCallTimeout; }
+    void SetStartupCallTimeout(std::chrono::milliseconds timeout) { m_startupCallTimeout = timeout; }
     static constexpr int AutoScheduleDelayMs = 100;
     static constexpr int EventPollIntervalMs = 750;
-    // How soon the plug-ins are told of a new log-on, and told again while a call still waits.
+    // How soon the plug-ins are told of a new log-on or a scheduling run's end, and told again
+    // while a call or a dialog still waits.
     static constexpr int LoggedOnAgainDelayMs = 50;
 
     // Creates the user, the discovered-server list, the plug-in manager, the settings module
@@ -320,16 +326,22 @@ private:
     QString m_helpFile;
     QString m_currentServerURL;
     bool m_useDiscovery = true;
+    std::chrono::milliseconds m_startupCallTimeout = RemotingLimits::kStartupCallTimeout;
     QVariantMap m_mailConfiguration;
     bool m_mailAvailable = false;
     bool m_useWindowsLogon = false;
     bool m_eventsConnectionLost = false;
     bool m_loggingOnAgain = false;
-    void TellLoggedOnAgain();
+    // Tells the plug-ins what is pending for them (a new log-on, a run's end) once no call and
+    // no dialog waits; until then it looks again.
+    void TellPluginsOnceIdle();
+    void Pending(bool &flag);
     // The user declined the log-on that a refused poll asked for.
     bool m_pollLogOnDeclined = false;
     // The plug-ins are still to be told of a new log-on.
     bool m_loggedOnAgainPending = false;
+    // The plug-ins are still to be told that a scheduling run ended.
+    bool m_runEndedPending = false;
     int m_references = 0;
 
     Quorva::IHYVisualPlugin *m_splash = nullptr;

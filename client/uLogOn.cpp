@@ -1,5 +1,6 @@
 #include "client/uLogOn.h"
 
+#include "client/QuorvaStartup.h"
 #include "client/ufDlgLogin.h"
 #include "client/uDMClient.h"
 
@@ -80,11 +81,64 @@ std::unique_ptr<ILogOnService> TLogOnSteps::Service() const
 
 int TLogOnSteps::CheckInitialSetup()
 {
-    try {
-        return Service()->VerifyInitialSetup(m_client.ApplicationID());
-    } catch (const std::exception &e) {
-        AddToLog(llSevere, kDMClient, QStringLiteral("CheckInitialSetup"), ErrorText(e));
-        return Failed;
+    const TStartupCallLimit limit(*m_client.ROHTTP(), m_client.StartupCallTimeout());
+    for (;;) {
+        TLogOnFailure why;
+        try {
+            const int answer = Service()->VerifyInitialSetup(m_client.ApplicationID());
+            if (answer == LogOnAnswer::SetUp || answer == LogOnAnswer::SetupNeeded)
+                return answer;
+            AddToLog(llSevere, kDMClient, QStringLiteral("CheckInitialSetup"), QStringLiteral("The server answered %1").arg(answer));
+            why = Why(answer);
+        } catch (const std::exception &e) {
+            AddToLog(llSevere, kDMClient, QStringLiteral("CheckInitialSetup"), ErrorText(e));
+            why = Why(e);
+        }
+        // Neither "set up" nor "not set up" is known: going on either way would be a guess.
+        if (!AskAgain(TextSetupCheckFailed, why))
+            return Cancelled;
+    }
+}
+
+TLogOnFailure TLogOnSteps::Why(int answer)
+{
+    switch (answer) {
+    case LogOnAnswer::NotCheckedInTime:
+        return {TextWhyNotInTime, {}};
+    case LogOnAnswer::ServerFailed:
+        return {TextWhyServerFailed, {}};
+    default:
+        return {0, QStringLiteral("answer %1").arg(answer)};
+    }
+}
+
+TLogOnFailure TLogOnSteps::Why(const std::exception &error)
+{
+    if (const auto *remote = dynamic_cast<const EROException *>(&error))
+        return {0, remote->Message()};
+    return {0, ErrorText(error)};
+}
+
+bool TLogOnSteps::AskAgain(int text, const TLogOnFailure &why) const
+{
+    QString reason = why.Text ? m_client.GetText(why.Text) : why.Detail;
+    if (why.Text && reason.contains(QLatin1String("%1")))
+        reason = reason.arg(why.Detail);
+    return Prompt().Ask(Owner(), QMessageBox::Warning, m_client.GetText(kTextTitle), m_client.GetText(text).arg(reason),
+                        QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry)
+        == QMessageBox::Retry;
+}
+
+QStringList TLogOnSteps::UserNames(ILogOnService &service)
+{
+    for (;;) {
+        try {
+            return service.GetUserList(m_client.ApplicationID()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        } catch (const std::exception &e) {
+            AddToLog(llSevere, kDMClient, QStringLiteral("ProcessLogon"), ErrorText(e));
+            if (!AskAgain(TextUserListFailed, Why(e)))
+                return {};
+        }
     }
 }
 
@@ -147,6 +201,7 @@ bool TLogOnSteps::RunInitialSetup()
         return false;
     }
     // The server serves a session only once it logged on: the wizard's new account does so.
+    const TStartupCallLimit limit(*m_client.ROHTTP(), m_client.StartupCallTimeout());
     TLogOnFailure failure;
     try {
         std::unique_ptr<ROUser> user;
@@ -186,6 +241,7 @@ bool TLogOnSteps::TakeUser(const QString &userId, const QString &userName, int u
 
 int TLogOnSteps::ProcessLogon()
 {
+    const TStartupCallLimit limit(*m_client.ROHTTP(), m_client.StartupCallTimeout());
     try {
         std::unique_ptr<ILogOnService> service = Service();
         const QString lastUser = ReadUser(LastKnownUser);
@@ -204,6 +260,7 @@ int TLogOnSteps::ProcessLogon()
 
 bool TLogOnSteps::LogOnAgain(const QString &userName)
 {
+    const TStartupCallLimit limit(*m_client.ROHTTP(), m_client.StartupCallTimeout());
     try {
         std::unique_ptr<ILogOnService> service = Service();
         const QString account = TvoSysInfo::GetUserName();
@@ -243,14 +300,9 @@ int TLogOnSteps::DialogLogon(ILogOnService &service, const QString &lastUser, co
 {
     TfDlgLogin dialog(Owner());
     dialog.InitForm(m_client, m_client.ROHTTP()->TargetURL());
-    // A server that cannot list the names leaves the name to be typed: it is told, and the dialog
-    // still comes for the try that follows.
-    try {
-        dialog.SetUsers(service.GetUserList(m_client.ApplicationID()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
-    } catch (const std::exception &e) {
-        AddToLog(llSevere, kDMClient, QStringLiteral("ProcessLogon"), ErrorText(e));
-        Tell(Owner(), Failure(e));
-    }
+    // A server that cannot list the names is told and asked again; a user who does not wait for
+    // it types his name.
+    dialog.SetUsers(UserNames(service));
     dialog.chkShow()->setChecked(m_client.GetUseWindowsLogon());
     QObject::connect(&dialog, &TfDlgLogin::changePasswordRequested, &dialog,
                      [this, &dialog] { ChangePassword(dialog, dialog.UserName()); });
@@ -303,6 +355,7 @@ int TLogOnSteps::DialogLogon(ILogOnService &service, const QString &lastUser, co
 
 bool TLogOnSteps::ChangePassword(TfDlgLogin &dialog, const QString &userName)
 {
+    const TStartupCallLimit limit(*m_client.ROHTTP(), m_client.StartupCallTimeout());
     try {
         // The server changes a password only for a session that proved the current one.
         std::unique_ptr<ILogOnService> service = Service();

@@ -46,12 +46,22 @@ public:
     static constexpr int TextServerGone = 503;
     static constexpr int TextServerRefused = 504;
     static constexpr int TextNotFinished = 505;
+    // The reads before a log-on that failed, each asked to be tried again (%1: why), and the
+    // words of why where the server answered a failure value.
+    static constexpr int TextSetupCheckFailed = 17;
+    static constexpr int TextUserListFailed = 18;
+    static constexpr int TextWhyNotInTime = 506;
+    static constexpr int TextWhyServerFailed = 507;
 
     explicit TLogOnSteps(TDMClient &client);
 
     // Every answer of VerifyUser but 0, and every failure of the call.
     static TLogOnFailure Failure(int answer);
     static TLogOnFailure Failure(const std::exception &error);
+    // Why a read before the log-on failed, in the user's words: a failure value the server
+    // answered (a text number and its detail), or the call's own failure.
+    static TLogOnFailure Why(int answer);
+    static TLogOnFailure Why(const std::exception &error);
 
     int CheckInitialSetup() override;
     bool RunInitialSetup() override;
@@ -69,6 +79,11 @@ private:
     int DialogLogon(ILogOnService &service, const QString &lastUser, const QString &account, bool fixedUser = false);
     // The failure in a message box over owner (the log-on dialog, else the main window).
     void Tell(QWidget *owner, const TLogOnFailure &failure) const;
+    // A read before the log-on that failed: text (its %1: why) with Retry and Cancel; true for Retry.
+    bool AskAgain(int text, const TLogOnFailure &why) const;
+    // The names for the log-on dialog, asked again for as long as the user chooses Retry; empty
+    // when he chose to type his name.
+    QStringList UserNames(ILogOnService &service);
     QWidget *Owner() const;
     // Hands the server's user record over; false when there is none.
     bool TakeUser(const QString &userId, const QString &userName, int userLevel);

@@ -1,6 +1,8 @@
 // What LogOnService.VerifyUser answers, as server and clients read it. The values travel on the
 // wire: an older client ends its log-on on any answer but 0 and 7, so a new answer never changes
-// what those two mean to it.
+// what those two mean to it. VerifyInitialSetup answers SetUp or SetupNeeded, and a check that
+// failed as VerifyUser does (ServerFailed, NotCheckedInTime); an older client goes on to its
+// log-on on any answer but SetupNeeded.
 #pragma once
 
 namespace LogOnAnswer {
@@ -15,5 +17,9 @@ constexpr int ServerFailed = 1;
 constexpr int NotCheckedInTime = 3;
 // No such name, or a wrong password or automatic log-on secret.
 constexpr int Refused = 7;
+
+// VerifyInitialSetup: users exist; none exists yet, and the initial set-up runs.
+constexpr int SetUp = 4;
+constexpr int SetupNeeded = 6;
 
 } // namespace LogOnAnswer

@@ -25,9 +25,9 @@ private:
     QString m_field;
 };
 
-// What a client is told of a failure: the database's own text names constraints, types and
-// the cluster's socket, so an error the database raised becomes a plain account of what failed
-// (the field where the database named it); the layer's own messages stay as they are.
+// What a client is told of a failure: the database's own text names constraints, types, columns
+// and the cluster's socket, so an error the database raised becomes a plain account of what
+// failed, naming none of them; the layer's own messages stay as they are.
 DATAACCESS_EXPORT QString DAClientMessage(const EDAException &error);
 
 // A driver could not be found, or refused its connection string.
@@ -38,7 +38,8 @@ public:
 };
 
 // The refusal of a change whose row another user changed or deleted since it was read: the
-// server's text, and how a client tells it from other failures.
+// server's text (the dataset's rows in the planner's words), and how a client tells it from
+// other failures.
 DATAACCESS_EXPORT QString DAChangedByAnotherUserMessage(const QString &datasetName);
 DATAACCESS_EXPORT bool DAIsChangedByAnotherUser(const QString &message);
 // How a failed change is logged: another user's change is an everyday event (a Warning), as is

@@ -1,5 +1,6 @@
 #include "dataaccess/TDACDSDataTable.h"
 
+#include "dataaccess/DADatasetWords.h"
 #include "dataaccess/DAException.h"
 #include "dataaccess/TDARemoteDataAdapter.h"
 
@@ -477,7 +478,7 @@ void TDACDSDataTable::Post()
     ResetScope reset(*this);
     for (int i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].Required && DAIsNull(m_buffer[i]))
-            throw EDAException(QStringLiteral("%1: field \"%2\" needs a value").arg(m_logicalName, m_fields[i].Name));
+            throw EDAException(QStringLiteral("%1 lacks a value it needs").arg(DADatasetWordsCapitalised(m_logicalName)));
     int rowIndex;
     if (m_state == TDATableState::dsInsert) {
         Row r;
@@ -740,11 +741,13 @@ void TDACDSDataTable::ApplyParts(const QList<QPair<TDACDSDataTable *, Part>> &pa
                                 table = sending[j];
                                 recId = f.RecID;
                             }
-                    const QString text =
-                        QStringLiteral("%1: %2").arg(table->m_logicalName, message.isEmpty() ? QStringLiteral("the changes were not applied") : message);
+                    // Told in the planner's words: the server's refusal of another planner's
+                    // change names the rows already.
                     if (DAIsChangedByAnotherUser(message))
-                        throw EDAChangedByAnotherUser(text, table, recId);
-                    throw EDAException(text);
+                        throw EDAChangedByAnotherUser(message, table, recId);
+                    throw EDAException(QStringLiteral("%1 was not saved: %2")
+                                           .arg(DADatasetWordsCapitalised(table->m_logicalName),
+                                                message.isEmpty() ? QStringLiteral("the server did not take the change") : message));
                 }
         for (int i = 0; i < replies.size(); ++i) {
             ResetScope reset(*sending[i]);

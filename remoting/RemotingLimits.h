@@ -75,6 +75,10 @@ constexpr std::chrono::seconds kRefusalLinger{2};
 
 // Client channel: long enough for a whole scheduling run on the asynchronous channel.
 constexpr std::chrono::milliseconds kDefaultCallTimeout{std::chrono::minutes(30)};
+// A call of the client's start-up and log-on waits this long for its answer: a little above the
+// statement limit, so that the server's own answer of a statement it cancelled arrives first,
+// and a server that answers nothing at all is told as such soon after.
+constexpr std::chrono::milliseconds kStartupCallTimeout{kStatementTimeLimit + std::chrono::seconds(5)};
 // A failed call is sent again at most this often, whatever the channel's failure handler says.
 constexpr int kMaxCallRetries = 5;
 // A reply's status line and headers together.

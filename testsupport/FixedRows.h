@@ -29,6 +29,8 @@ public:
     TDATableData Data;
     // The changes of the rows with these keys are refused as changed by another planner.
     QSet<QString> ChangedElsewhere;
+    // When set, every change is refused with this text, as the server words its failures.
+    QString Refusal;
 
     QByteArray GetData(const QStringList &, const QList<TableRequestInfoV5> &) override { return TDADataStreamer::WriteDatasets({Data}); }
     QByteArray UpdateData(const QByteArray &stream) override
@@ -39,10 +41,11 @@ public:
             while (key < delta.Fields.size() - 1 && !delta.Fields[key].InPrimaryKey)
                 ++key;
             for (TDADeltaChange &change : delta.Changes) {
-                const bool refused = change.HasOldValue(key) && ChangedElsewhere.contains(change.OldValue(key).toString());
+                const bool refused = !Refusal.isEmpty()
+                                     || (change.HasOldValue(key) && ChangedElsewhere.contains(change.OldValue(key).toString()));
                 change.Status = refused ? TDAChangeStatus::csFailed : TDAChangeStatus::csResolved;
                 if (refused)
-                    change.Message = DAChangedByAnotherUserMessage(Data.Name);
+                    change.Message = Refusal.isEmpty() ? DAChangedByAnotherUserMessage(Data.Name) : Refusal;
             }
         }
         return TDADataStreamer::WriteDeltas(deltas);

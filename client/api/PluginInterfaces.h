@@ -125,6 +125,19 @@ protected:
     ~ILogOnObserver() = default;
 };
 
+// Answered by a plug-in that shows what a scheduling run writes (liturgies and who serves in
+// them). When a run ends, whichever client started it, every live plug-in that answers it is told
+// once no call waits and no dialog is open any more, and reads its rows again: what it shows and
+// the rows it would save were read before the run.
+class IScheduleRunObserver : public IQorUnknown
+{
+public:
+    virtual void ScheduleRunEnded() = 0; // 3
+
+protected:
+    ~IScheduleRunObserver() = default;
+};
+
 // Answered by the initial-setup wizard "plgInitialSetup"; the host reads it when the wizard's
 // window closes. Slots 6 to 9 hold wizard values the host does not use.
 class IInitialSetupController : public IQorUnknown
@@ -174,6 +187,7 @@ QOR_DECLARE_INTERFACE(Quorva::INavBarPluginCtrl, "{38C95560-4C8A-4D85-9F8B-0EC80
 QOR_DECLARE_INTERFACE(Quorva::INavBarPlugin, "{BCD20E95-9E41-447A-84E8-D845AECE59B3}", void)
 QOR_DECLARE_INTERFACE(Quorva::INavBarPluginCloseQuery, "{3C66FF3B-18C6-4A49-8C49-1BAC586FCF80}", void)
 QOR_DECLARE_INTERFACE(Quorva::ILogOnObserver, "{C9F8DA0F-7624-4173-91EB-93CCB41402AE}", void)
+QOR_DECLARE_INTERFACE(Quorva::IScheduleRunObserver, "{F7AACC23-ABB0-4C0C-A5FB-BCE791E06CE9}", void)
 QOR_DECLARE_INTERFACE(Quorva::IInitialSetupController, "{95EBFBA9-91EA-468D-BEFE-3815BFC2A047}", void)
 QOR_DECLARE_INTERFACE(Quorva::ISplashController, "{420D0868-A22E-42CF-BF8B-333F3AFA5E76}", Quorva::IHYVisualPlugin)
 

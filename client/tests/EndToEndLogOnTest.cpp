@@ -327,6 +327,8 @@ TEST_F(EndToEnd, EveryWayOfLoggingOnTellsAFailureAndTheDialogComesForAnotherTry)
     TVOResourceHandler texts;
     texts.LoadResourceFile(program.Path(QStringLiteral("Quorva.lng")));
     const QString gone = texts.GetString(TLogOnSteps::TextServerGone).section(QStringLiteral("%1"), 0, 0);
+    // The names could not be read: the user chooses Cancel and types his name.
+    const QString noNames = texts.GetString(TLogOnSteps::TextUserListFailed).section(QStringLiteral("%1"), 0, 0);
     const auto restartThenLogOn = [&](const QString &name, const QString &password) {
         return [&, name, password](TfDlgLogin &dialog) {
             EXPECT_EQ(dialog.UserName(), name) << "the name as it was";
@@ -348,17 +350,20 @@ TEST_F(EndToEnd, EveryWayOfLoggingOnTellsAFailureAndTheDialogComesForAnotherTry)
              SetRegistry(HKEY_CURRENT_USER, QStringLiteral("Last known user"), QStringLiteral("anna"));
              SetRegistry(HKEY_CURRENT_USER, QStringLiteral("Use Windows logon"), QStringLiteral("Yes"));
              Server().Stop();
+             prompt.Answer(QMessageBox::Ok);
+             prompt.Answer(QMessageBox::Cancel);
              script.Then<TfDlgLogin>(restartThenLogOn(QStringLiteral("anna"), kAnnaPassword));
          },
          [&] { return TLogOnSteps(Client()).ProcessLogon() == 0; },
          // The automatic log-on, then the list of names for the dialog.
-         {gone, gone}},
+         {gone, noNames}},
         {"the log-on again after the server lost the session",
          [&] {
              script.Then<TfDlgLogin>(LogOnAs(QStringLiteral("anna"), kAnnaPassword));
              ASSERT_EQ(TLogOnSteps(Client()).ProcessLogon(), 0);
              ASSERT_EQ(script.Pending(), 0);
              Server().Stop();
+             prompt.Answer(QMessageBox::Cancel);
              // OK while the server is still away, then once it is back.
              script.Then<TfDlgLogin>([](TfDlgLogin &dialog) {
                  EXPECT_FALSE(dialog.cbUsers()->isEnabled()) << "the same user logs on again";
@@ -369,7 +374,7 @@ TEST_F(EndToEnd, EveryWayOfLoggingOnTellsAFailureAndTheDialogComesForAnotherTry)
          },
          [&] { return TLogOnSteps(Client()).LogOnAgain(QStringLiteral("anna")) && Client().User()->UserID == kAnna; },
          // The list of names, then the first OK.
-         {gone, gone}},
+         {noNames, gone}},
         {"the account the set-up wizard made",
          [&] {
              Server().ClearUsersAndSettings();

@@ -94,10 +94,13 @@ TEST_F(EndToEnd, AServerThatDoesNotAnswerGivesResultOneAndTheStartSaysSo)
         dialog.edPort()->setText(QStringLiteral("1"));
         PressLater(dialog.btnOK());
     });
+    // The user gives up rather than trying again.
+    prompt.Answer(QMessageBox::Cancel);
     RunStart();
     EXPECT_FALSE(factory.loopRan);
     ASSERT_EQ(prompt.Prompts().size(), 1);
-    EXPECT_EQ(prompt.Prompts()[0].Icon, QMessageBox::Critical);
+    EXPECT_EQ(prompt.Prompts()[0].Icon, QMessageBox::Warning);
+    EXPECT_EQ(prompt.Prompts()[0].Buttons, QMessageBox::Retry | QMessageBox::Cancel);
     TVOResourceHandler texts;
     texts.LoadResourceFile(program.Path(QStringLiteral("Quorva.lng")));
     EXPECT_EQ(prompt.Prompts()[0].Text, texts.GetString(12));

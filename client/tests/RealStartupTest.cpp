@@ -109,9 +109,11 @@ TEST_F(RealStartup, AServerThatDoesNotAnswerShowsTheConnectionMessage)
     folder.AddModule(QStringLiteral("TestService"));
     folder.AddModule(QStringLiteral("TestViews"));
     factory.connectAnswer = 1;
+    prompt.Answer(QMessageBox::Cancel);
     Run();
     ASSERT_EQ(prompt.Prompts().size(), 1);
     EXPECT_EQ(prompt.Prompts()[0].Text, Text(12));
+    EXPECT_EQ(prompt.Prompts()[0].Buttons, QMessageBox::Retry | QMessageBox::Cancel);
     ExpectFinalLines();
 }
 

@@ -4,6 +4,7 @@
 // first save, so that the clients can be caught in the middle of it. Every window is the real
 // one; a recording wrapper notes when each opened, moved and closed. The tests share one server
 // and database.
+#include "client/THYModuleManager.h"
 #include "client/uDMClient.h"
 #include "client/ufServerProgress.h"
 
@@ -14,16 +15,22 @@
 #include "testsupport/ServiceHarness.h"
 #include "testsupport/Wait.h"
 
+#include "dataaccess/TDACDSDataTable.h"
 #include "remoting/ROEventReceiver.h"
 #include "remoting/ROHTTPChannel.h"
 #include "ui/PromptService.h"
+#include "ui/TDATableModel.h"
 
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <deque>
 #include <thread>
+#include <tuple>
 
 using namespace kestrova::test;
 using namespace std::chrono_literals;
@@ -432,4 +439,102 @@ TEST_F(ServerEvents, BeginAndEndInOnePollOpenNoWindow)
     EXPECT_EQ(seen.calls, WholeRun(kLiturgies)) << "all in one delivery";
     EXPECT_TRUE(benWindows.empty());
     EXPECT_FALSE(ben->AutoScheduleRunning());
+}
+
+namespace {
+
+// Every client table a view shows in its grids, under its dataset name.
+QMap<QString, TDACDSDataTable *> TablesShown(const QWidget &view)
+{
+    QMap<QString, TDACDSDataTable *> tables;
+    for (const QAbstractItemView *grid : view.findChildren<QAbstractItemView *>()) {
+        QAbstractItemModel *model = grid->model();
+        while (auto *proxy = qobject_cast<QAbstractProxyModel *>(model))
+            model = proxy->sourceModel();
+        if (auto *rows = qobject_cast<TDATableModel *>(model); rows && rows->Table())
+            tables.insert(rows->Table()->GetLogicalName(), rows->Table());
+    }
+    return tables;
+}
+
+} // namespace
+
+// Ben has the events views open while Anna's run goes. Once it has ended each of his views shows
+// what the run wrote (who serves, each liturgy's colour) without his asking, and a change he
+// makes then is saved, not refused as another planner's.
+TEST_F(ServerEvents, AWatchingClientsViewsReadWhatTheRunWroteOnceItEnds)
+{
+    const QDir staged(QStringLiteral(KESTROVA_STAGE_DIR "/PlugIns"));
+    for (const QString &file : {QStringLiteral("RvEvents.qor"), QStringLiteral("RvEvents.lng")})
+        ASSERT_TRUE(QFile::copy(staged.filePath(file), QDir(program.PluginsFolder()).filePath(file)));
+    ASSERT_EQ(ben->LoadHydraModules(), 1);
+    QWidget frame;
+    frame.resize(1000, 700);
+    QList<Quorva::IHYVisualPlugin *> views;
+    for (const QString &name : {QStringLiteral("plgCalendar"), QStringLiteral("plgSchedule")}) {
+        Quorva::IHYVisualPlugin *view = ben->HYROMgr().CreateVisualPlugin(name);
+        ASSERT_NE(view, nullptr) << name.toStdString();
+        view->ShowParented(&frame);
+        if (auto navigation = host_cast<Quorva::INavBarPlugin>(view))
+            navigation->Activate(nullptr);
+        views << view;
+    }
+    const auto release = qScopeGuard([&] {
+        for (Quorva::IHYVisualPlugin *view : views) {
+            if (auto navigation = host_cast<Quorva::INavBarPlugin>(view))
+                navigation->Deactivate(nullptr);
+            ben->HYROMgr().ReleasePlugin(view);
+        }
+    });
+    TDACDSDataTable *functions = TablesShown(*views.last()->GetWidget()).value(QStringLiteral("DAScheduledMinistryFunctions"));
+    ASSERT_NE(functions, nullptr);
+    ASSERT_EQ(functions->GetRecordCount(), 2) << "the focused liturgy's functions";
+
+    // Each row a view shows holds the stored member and colour.
+    const auto stale = [&] {
+        QStringList differ;
+        for (Quorva::IHYVisualPlugin *view : views) {
+            const QMap<QString, TDACDSDataTable *> tables = TablesShown(*view->GetWidget());
+            for (TDACDSDataTable *table : tables) {
+                for (const auto &[key, field, sql] : {
+                         std::tuple{"PK_ScheduledMemberID", "F_MinistryMemberID",
+                                    "SELECT coalesce(F_MinistryMemberID, '') FROM dbo.tblScheduledMinistryFunctions "
+                                    "WHERE PK_ScheduledMemberID = '%1'"},
+                         std::tuple{"PK_EventID", "EventLabelColorID",
+                                    "SELECT coalesce(EventLabelColorID, '') FROM dbo.tblEvents WHERE PK_EventID = '%1'"}}) {
+                    if (table->FieldIndex(QLatin1String(key)) < 0 || table->FieldIndex(QLatin1String(field)) < 0)
+                        continue;
+                    for (int row = 0; row < table->GetRecordCount(); ++row) {
+                        const QString id = table->ValueAt(row, table->FieldIndex(QLatin1String(key))).toString();
+                        const QString shown = table->ValueAt(row, table->FieldIndex(QLatin1String(field))).toString();
+                        if (shown != shared->db.scalar(QString::fromLatin1(sql).arg(id)))
+                            differ << table->GetLogicalName() + QLatin1Char(' ') + id;
+                    }
+                }
+            }
+        }
+        return differ;
+    };
+    ASSERT_EQ(stale(), QStringList());
+
+    HoldSaves();
+    Director director;
+    director.When([&] { return Open(benWindows); }, [&] { Release(); });
+    anna->RunAutoScheduleWithProgress({}, {}, kFrom, kTo);
+    ASSERT_TRUE(WaitFor([&] { return !benWindows.empty() && benWindows.back().ClosedAt >= 0; }, 20s));
+    ASSERT_EQ(Assigned().size(), 2 * kLiturgies);
+    EXPECT_TRUE(WaitFor([&] { return stale().isEmpty(); }, 10s)) << stale().join(QLatin1Char(' ')).toStdString();
+
+    // The planner's next change of a row the run filled.
+    functions->First();
+    const int locked = functions->Value(QStringLiteral("MemberLocked")).toInt() == 1 ? 0 : 1;
+    functions->Edit();
+    functions->SetValue(QStringLiteral("MemberLocked"), locked);
+    functions->Post();
+    EXPECT_NO_THROW(functions->ApplyUpdates());
+    EXPECT_EQ(shared->db.scalar(QStringLiteral("SELECT MemberLocked FROM dbo.tblScheduledMinistryFunctions "
+                                               "WHERE PK_ScheduledMemberID = '%1'")
+                                    .arg(functions->AsString(QStringLiteral("PK_ScheduledMemberID")))),
+              QString::number(locked));
+    EXPECT_TRUE(prompt.Prompts().isEmpty()) << prompt.Prompts().value(0).Text.toStdString();
 }

@@ -8,17 +8,33 @@
 #include "client/uDMClient.h"
 #include "client/uDMData.h"
 
+#include "client/uLogOn.h"
+#include "client/ufDlgLogin.h"
+
 #include "testsupport/ClientTestSupport.h"
+#include "testsupport/DialogScript.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/LoopbackHostFactory.h"
 #include "testsupport/ServiceHarness.h"
 #include "testsupport/QtPrinters.h"
 #include "testsupport/Wait.h"
 
+#include "foundation/InteractiveLogon.h"
 #include "foundation/uRegistry.h"
+#include "foundation/uResourceHandler.h"
 #include "remoting/ROHTTPChannel.h"
+#include "ui/PromptService.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QUuid>
+
+#include <functional>
 
 using namespace kestrova::test;
 using namespace Quorva;
@@ -282,4 +298,181 @@ TEST_F(ClientAgainstServer, AWholeStartReachesTheMainWindowAndEndsInOrder)
     EXPECT_EQ(IndexOf(lines, QStringLiteral("Severe")), -1) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(lines.last(), QString(82, QLatin1Char('*')));
     EXPECT_EQ(Stored(QStringLiteral("NavBarVisible")), QStringLiteral("A01:0"));
+}
+
+namespace {
+
+// The whole host of a real start, with a session of its own; the message loop only notes the
+// main window's title.
+class WaitingStartFactory : public THostComponentFactory
+{
+public:
+    std::chrono::milliseconds callTimeout = RemotingLimits::kStartupCallTimeout;
+    QString title;
+    void InstallComponents(TDMClient &client) override
+    {
+        THostComponentFactory::InstallComponents(client);
+        FreshSession(client);
+        client.SetStartupCallTimeout(callTimeout);
+    }
+    void RunMessageLoop(IQuorvaMainWindow &window) override { title = window.Widget()->windowTitle(); }
+};
+
+// The scripted user, who also acts when a message comes (a table let go) before he answers.
+class ActingPrompt : public TScriptedPrompt
+{
+public:
+    std::function<QMessageBox::StandardButton(const Shown &)> onAsk;
+    QMessageBox::StandardButton Ask(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
+                                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) override
+    {
+        TScriptedPrompt::Ask(parent, icon, caption, text, buttons, defaultButton);
+        return onAsk ? onAsk(Prompts().last()) : defaultButton;
+    }
+};
+
+// When, on the test's clock, a statement of the server first waited for a lock the test holds.
+class LockWaitWatch
+{
+public:
+    LockWaitWatch(const TestDatabase &db, const QElapsedTimer &clock) : m_db(db), m_clock(clock)
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (m_first < 0 && m_db.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                                                          "AND datname = current_database()")) != QLatin1String("0"))
+                m_first = m_clock.elapsed();
+        });
+        m_timer.start();
+    }
+    qint64 First() const { return m_first; }
+
+private:
+    const TestDatabase &m_db;
+    const QElapsedTimer &m_clock;
+    QTimer m_timer;
+    qint64 m_first = -1;
+};
+
+} // namespace
+
+// Every wait of a start that reads the users, against another session holding the table it
+// reads (and the other tables each reads) for longer than the server's statement limit: each is
+// told within the limit of its start, by the server's answer, or by the client's own time-out
+// where the server would answer later still; and the start goes on to the main window once the
+// table is free and the user tries again.
+TEST_F(ClientAgainstServer, EveryStartupWaitOnAHeldTableIsToldWithinTheLimitAndTheUserMayTryAgain)
+{
+    using namespace std::chrono_literals;
+    constexpr auto kServerLimit = 2500ms;
+    // What a loaded machine may add between the server's answer and the message.
+    constexpr auto kMargin = 5s;
+    http.SetActive(false);
+    http.SetStatementTimeLimit(kServerLimit);
+    http.SetActive(true);
+    url = QStringLiteral("http://127.0.0.1:%1/Bin").arg(http.Port());
+    TQorReg::WriteString(HKEY_CURRENT_USER, ProductKey, url, QStringLiteral("Preferred server"));
+    program.SetSetting(QStringLiteral("Use discovery"), QStringLiteral("False"));
+    program.AddModule(QStringLiteral("TestService"));
+    program.AddModule(QStringLiteral("TestViews"));
+    // Carol may log on without the dialog once she chose so.
+    const QString account = TvoSysInfo::GetUserName();
+    Sql(QStringLiteral("UPDATE tblUsers SET UseInteractiveLogon = 1, WindowsAccount = '%1', InteractiveLogonHash = '%2' "
+                       "WHERE PK_UserID = '%3'")
+            .arg(account, HashInteractiveLogonSecret(kCarolPassword, QStringLiteral("carol"), account), kCarol));
+    TVOResourceHandler texts;
+    texts.LoadResourceFile(program.Path(QStringLiteral("Quorva.lng")));
+
+    const struct
+    {
+        const char *wait;
+        const char *table;
+        const char *mode;
+        bool automatic;
+        std::chrono::milliseconds clientTimeout;
+        int told;
+    } waits[] = {
+        {"the set-up check", "tblUsers", "ACCESS EXCLUSIVE", false, RemotingLimits::kStartupCallTimeout,
+         TLogOnSteps::TextSetupCheckFailed},
+        {"the set-up check, the client giving up before the server", "tblUsers", "ACCESS EXCLUSIVE", false, 1200ms,
+         TLogOnSteps::TextSetupCheckFailed},
+        {"the list of users", "tblUserLevels", "ACCESS EXCLUSIVE", false, RemotingLimits::kStartupCallTimeout,
+         TLogOnSteps::TextUserListFailed},
+        {"the automatic log-on", "tblUserLevels", "ACCESS EXCLUSIVE", true, RemotingLimits::kStartupCallTimeout,
+         TLogOnSteps::TextNotCheckedInTime},
+        {"the automatic log-on writing its time", "tblUsers", "EXCLUSIVE", true, RemotingLimits::kStartupCallTimeout,
+         TLogOnSteps::TextNotCheckedInTime},
+        {"the log-on dialog's OK", "tblUsers", "EXCLUSIVE", false, RemotingLimits::kStartupCallTimeout,
+         TLogOnSteps::TextNotCheckedInTime},
+    };
+    for (const auto &w : waits) {
+        SCOPED_TRACE(std::string(w.wait) + " against " + w.table);
+        TQorReg::WriteString(HKEY_CURRENT_USER, ProductKey, QStringLiteral("carol"), QStringLiteral("Last known user"));
+        TQorReg::WriteString(HKEY_CURRENT_USER, ProductKey, w.automatic ? QStringLiteral("Yes") : QStringLiteral("No"),
+                             QStringLiteral("Use Windows logon"));
+        TQorReg::WriteSecretString(HKEY_CURRENT_USER, ProductKey,
+                                   DeriveInteractiveLogonSecret(kCarolPassword, QStringLiteral("carol"), account),
+                                   QStringLiteral("Logon secret"));
+        std::unique_ptr<IDAConnection> holder = Connection();
+        holder->BeginTransaction();
+        holder->NewCommand(QStringLiteral("LOCK TABLE %1 IN %2 MODE").arg(QLatin1String(w.table), QLatin1String(w.mode)))->Execute();
+        const auto letGo = [&] {
+            if (holder->GetInTransaction())
+                holder->RollbackTransaction();
+        };
+
+        QElapsedTimer clock;
+        clock.start();
+        const LockWaitWatch watch(db, clock);
+        qint64 toldAfter = -1;
+        bool givenUp = false;
+        ActingPrompt prompt;
+        prompt.onAsk = [&](const TScriptedPrompt::Shown &shown) {
+            if (toldAfter < 0 && watch.First() >= 0)
+                toldAfter = clock.elapsed() - watch.First();
+            letGo();
+            if (!shown.Buttons.testFlag(QMessageBox::Retry))
+                return QMessageBox::Ok;
+            return givenUp ? QMessageBox::Cancel : QMessageBox::Retry;
+        };
+        DialogScript script;
+        const auto logOn = [](TfDlgLogin &dialog) {
+            dialog.cbUsers()->setCurrentText(QStringLiteral("carol"));
+            dialog.ePwd()->setText(kCarolPassword);
+            PressLater(dialog.btnOK());
+        };
+        script.Then<TfDlgLogin>(logOn);
+        if (QLatin1String(w.wait) == QLatin1String("the log-on dialog's OK"))
+            script.Then<TfDlgLogin>(logOn);
+        // Should the start never tell, the table goes after a while and the user gives up, so
+        // that the test ends.
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, [&] {
+            givenUp = true;
+            letGo();
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (auto *dialog = qobject_cast<TfDlgLogin *>(window); dialog && dialog->isVisible())
+                    dialog->reject();
+        });
+        deadline.start(60s);
+
+        WaitingStartFactory factory;
+        factory.callTimeout = w.clientTimeout;
+        {
+            TQuorvaSteps steps(program.ProgramPath(), factory);
+            TQuorvaStartup(steps, program.ProgramPath(), QStringLiteral(KESTROVA_VERSION)).Run();
+        }
+        letGo();
+        const std::chrono::milliseconds limit = std::min<std::chrono::milliseconds>(kServerLimit, w.clientTimeout);
+        ASSERT_EQ(prompt.Prompts().size(), 1) << "one message";
+        const QString expected = texts.GetString(w.told);
+        EXPECT_TRUE(prompt.Prompts()[0].Text.startsWith(expected.section(QStringLiteral("%1"), 0, 0)))
+            << prompt.Prompts()[0].Text.toStdString();
+        EXPECT_GE(watch.First(), 0) << "the server waited for the table";
+        EXPECT_GE(toldAfter, 0);
+        EXPECT_LE(toldAfter, (limit + kMargin).count()) << "told within the limit";
+        EXPECT_EQ(factory.title, QStringLiteral("carol - Kestrova")) << "tried again, the start went on";
+        EXPECT_EQ(script.Pending(), 0);
+    }
 }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -29,6 +31,11 @@ public:
     int initialSetup = 4;
     bool setupFinished = true;
     int logOn = 0;
+    // Answers of the server connection before connected's, in turn, and of the Retry questions
+    // (none left: Cancel); how often failAt fails (below zero: every time).
+    std::deque<int> connections;
+    std::deque<bool> retries;
+    int failTimes = -1;
 
     void InitializeApplication() override { Call(QStringLiteral("InitializeApplication")); }
     void CreateMainWindow() override { Call(QStringLiteral("CreateMainWindow")); }
@@ -39,13 +46,31 @@ public:
     void ReadConfiguration() override { Call(QStringLiteral("ReadConfiguration")); }
     int LoadHydraModules() override { return Call(QStringLiteral("LoadHydraModules"), modules); }
     void ShowError(int textNo, int captionNo) override { Call(QStringLiteral("ShowError %1 %2").arg(textNo).arg(captionNo)); }
+    bool AskRetry(int textNo, int captionNo, const QString &why) override
+    {
+        Call(QStringLiteral("AskRetry %1 %2").arg(textNo).arg(captionNo));
+        reasons << why;
+        const bool retry = !retries.empty() && retries.front();
+        if (!retries.empty())
+            retries.pop_front();
+        return retry;
+    }
+    QStringList reasons;
     void LoadSplash() override { Call(QStringLiteral("LoadSplash")); }
     void ProcessMessages() override { Call(QStringLiteral("ProcessMessages")); }
     void ShowSplash() override { Call(QStringLiteral("ShowSplash")); }
     void HideProgressWindow() override { Call(QStringLiteral("HideProgressWindow")); }
     void UpdateSplash(int textNo) override { Call(QStringLiteral("UpdateSplash %1").arg(textNo)); }
     void CreateDataAccessModule() override { Call(QStringLiteral("CreateDataAccessModule")); }
-    int ConnectToServer() override { return Call(QStringLiteral("ConnectToServer"), connected); }
+    int ConnectToServer() override
+    {
+        int answer = connected;
+        if (!connections.empty()) {
+            answer = connections.front();
+            connections.pop_front();
+        }
+        return Call(QStringLiteral("ConnectToServer"), answer);
+    }
     void UnloadSplash() override { Call(QStringLiteral("UnloadSplash")); }
     int CheckForUpdate() override { return Call(QStringLiteral("CheckForUpdate"), update); }
     void StartUpdater() override { Call(QStringLiteral("StartUpdater")); }
@@ -66,8 +91,10 @@ private:
     T Call(const QString &name, T answer = {})
     {
         calls << name;
-        if (!failAt.isEmpty() && name.startsWith(failAt))
+        if (!failAt.isEmpty() && name.startsWith(failAt) && failTimes != 0) {
+            --failTimes;
             throw std::runtime_error(("failed in " + failAt).toStdString());
+        }
         return answer;
     }
 };
@@ -182,12 +209,64 @@ TEST_F(StartupOrder, AServerThatDoesNotAnswerShowsItsMessageButNoneFoundDoesNot)
     const QStringList upToConnect = kFirstSteps + kToTheServer;
     steps.connected = 1;
     Run();
-    EXPECT_EQ(steps.calls, (upToConnect + QStringList{QStringLiteral("ShowError 12 10"), QStringLiteral("UnloadSplash")} + kTeardown));
+    EXPECT_EQ(steps.calls, (upToConnect + QStringList{QStringLiteral("AskRetry 12 10"), QStringLiteral("UnloadSplash")} + kTeardown));
     steps.calls.clear();
     steps.connected = 2;
     Run();
     EXPECT_EQ(steps.calls, (upToConnect + QStringList{QStringLiteral("UnloadSplash")} + kTeardown));
     EXPECT_NE(IndexOf(Log(), QStringLiteral("Quorva\tMain No connection")), -1);
+}
+
+// Each wait of the start that failed is told with Retry: Retry asks the server again and the
+// start goes on once it answers; Cancel ends the start quietly after the message.
+TEST_F(StartupOrder, EveryFailedWaitOffersRetryWhichGoesOnAndCancelWhichEnds)
+{
+    const QStringList toTheUpdate = kFirstSteps + kToTheServer + QStringList{QStringLiteral("UpdateSplash 1108")};
+    const QStringList fromTheUpdate = kToTheBranch.mid(1);
+    const struct
+    {
+        const char *wait;
+        std::function<void(FakeSteps &)> fail;
+        QStringList retried;
+        QStringList cancelled;
+        QString logged;
+    } cases[] = {
+        {"the server does not answer", [](FakeSteps &s) { s.connections = {1}; },
+         kFirstSteps + kToTheServer + QStringList{QStringLiteral("AskRetry 12 10")} + kToTheServer.mid(kToTheServer.size() - 2)
+             + kToTheBranch + kLogOnBranch,
+         kFirstSteps + kToTheServer + QStringList{QStringLiteral("AskRetry 12 10"), QStringLiteral("UnloadSplash")},
+         QStringLiteral("Quorva\tMain No connection")},
+        {"the update check fails",
+         [](FakeSteps &s) {
+             s.failAt = QStringLiteral("CheckForUpdate");
+             s.failTimes = 1;
+         },
+         toTheUpdate + QStringList{QStringLiteral("CheckForUpdate"), QStringLiteral("AskRetry 16 10")} + fromTheUpdate + kLogOnBranch,
+         toTheUpdate + QStringList{QStringLiteral("CheckForUpdate"), QStringLiteral("AskRetry 16 10"), QStringLiteral("UnloadSplash")},
+         QStringLiteral("Quorva\tMain Update check cancelled")},
+    };
+    for (const auto &c : cases) {
+        for (const bool retry : {true, false}) {
+            SCOPED_TRACE(std::string(c.wait) + (retry ? ", Retry" : ", Cancel"));
+            steps = FakeSteps();
+            c.fail(steps);
+            steps.retries = {retry};
+            Run();
+            EXPECT_EQ(steps.calls, (retry ? c.retried : c.cancelled) + kTeardown);
+            if (!retry) {
+                EXPECT_NE(IndexOf(Log(), c.logged), -1);
+            }
+            ExpectFinalLines();
+        }
+    }
+    EXPECT_EQ(steps.reasons.value(0), QStringLiteral("failed in CheckForUpdate")) << "the update check's failure in its words";
+
+    // The set-up check asks its own question; a user who cancels it ends the start.
+    steps = FakeSteps();
+    steps.initialSetup = TQuorvaStartup::SetupCheckCancelled;
+    Run();
+    EXPECT_EQ(steps.calls, kFirstSteps + kToTheServer + kToTheBranch + QStringList{QStringLiteral("UnloadSplash")} + kTeardown);
+    EXPECT_NE(IndexOf(Log(), QStringLiteral("User cancelled the set-up check")), -1);
 }
 
 TEST_F(StartupOrder, AWaitingUpdateHandsOverAndEnds)
@@ -235,6 +314,7 @@ TEST_F(StartupOrder, AFailureInAnyLaterStepStillTearsDownInOrderAndWritesTheFoot
     QStringList later = kToTheServer + kToTheBranch + kLogOnBranch;
     later.removeDuplicates();
     later.removeAll(QStringLiteral("SetTitle Kestrova")); // also one of the first steps
+    later.removeAll(QStringLiteral("CheckForUpdate"));    // told and offered again, above
     for (const QString &step : later) {
         SCOPED_TRACE(step.toStdString());
         steps = FakeSteps();

@@ -119,7 +119,7 @@ TEST_F(UpdateData, OneFailingChangeUndoesTheWholeDelta)
     EXPECT_EQ(reply[0].Changes[1].Status, TDAChangeStatus::csPending);
     EXPECT_EQ(reply[0].Changes[2].Status, TDAChangeStatus::csFailed);
     // The client is told what failed, not the database's text with its constraint's name.
-    EXPECT_EQ(reply[0].Changes[2].Message, QStringLiteral("A row with this value of \"pk_parentid\" already exists"));
+    EXPECT_EQ(reply[0].Changes[2].Message, QStringLiteral("A row with these values already exists"));
     EXPECT_EQ(reply[0].Changes[3].Status, TDAChangeStatus::csPending);
     EXPECT_EQ(rows(QStringLiteral("tblParents")), 2);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT ParentName FROM dbo.tblParents WHERE PK_ParentID = '{OLD}'")), QStringLiteral("old"));
@@ -152,7 +152,7 @@ TEST_F(UpdateData, TheChangeThatFailsInALongDeltaIsTheOneReportedWhereverItStand
         for (int i = 0; i < kChanges; ++i)
             ASSERT_EQ(reply[0].Changes[i].Status, i == c.At ? TDAChangeStatus::csFailed : TDAChangeStatus::csPending) << i;
         EXPECT_EQ(reply[0].Changes[c.At].Message, c.Conflict ? DAChangedByAnotherUserMessage(QStringLiteral("Parents"))
-                                                             : QStringLiteral("A row with this value of \"pk_parentid\" already exists"));
+                                                             : QStringLiteral("A row with these values already exists"));
         EXPECT_EQ(rows(QStringLiteral("tblParents")), 1);
         EXPECT_FALSE(service->GetConnection().GetInTransaction());
     }

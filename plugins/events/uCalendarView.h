@@ -23,7 +23,8 @@ class QMenu;
 class QPrinter;
 class QToolBar;
 
-class TplgCalendar : public THYVisualPlugin<Quorva::IHYVisualPlugin, Quorva::INavBarPlugin, Quorva::ILogOnObserver>
+class TplgCalendar
+    : public THYVisualPlugin<Quorva::IHYVisualPlugin, Quorva::INavBarPlugin, Quorva::ILogOnObserver, Quorva::IScheduleRunObserver>
 {
 public:
     TplgCalendar();
@@ -38,6 +39,8 @@ public:
     void Deactivate(QObject *navigationItem) override;
     // ILogOnObserver: the calendar reads its liturgies again, as Refresh does.
     void LoggedOnAgain() override;
+    // IScheduleRunObserver: what a run wrote is read the same way.
+    void ScheduleRunEnded() override { LoggedOnAgain(); }
 
     // The editor new and edited events open; the event dialog unless a test sets another.
     TvoEvent::EditorFactory EditorFactory;

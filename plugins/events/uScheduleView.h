@@ -29,7 +29,8 @@ class TDACDSDataTable;
 class TDATableModel;
 class TGroupedRowsModel;
 
-class TplgSchedule : public THYVisualPlugin<Quorva::IHYVisualPlugin, Quorva::INavBarPlugin, Quorva::ILogOnObserver>,
+class TplgSchedule : public THYVisualPlugin<Quorva::IHYVisualPlugin, Quorva::INavBarPlugin, Quorva::ILogOnObserver,
+                                            Quorva::IScheduleRunObserver>,
                      public TScheduleViewUi
 {
 public:
@@ -52,6 +53,8 @@ public:
     void Deactivate(QObject *navigationItem) override;
     // ILogOnObserver: both grids read again, as Refresh does.
     void LoggedOnAgain() override;
+    // IScheduleRunObserver: what a run wrote is read the same way.
+    void ScheduleRunEnded() override { LoggedOnAgain(); }
 
     // The member buttons: 0 picks a member through the host search, 1 clears it. Runs after
     // the caller's own event has returned.

@@ -9,6 +9,7 @@
 #include "plugins/settings/uSettingsTemplatesPage.h"
 #include "plugins/settings/uSettingsUsersPage.h"
 
+#include "dataaccess/DADatasetWords.h"
 #include "dataaccess/DAException.h"
 #include "foundation/uCommon.h"
 #include "ui/PromptService.h"
@@ -372,10 +373,12 @@ void TplgSystemSettings::Deactivate(QObject *)
                 table.PostIfEditing();
                 if (step.Always || table.HasChanges())
                     table.ApplyUpdates();
-            } catch (const EDAChangedByAnotherUser &) {
+            } catch (const EDAException &) {
+                // The table's own failures name its rows in the planner's words already.
                 throw;
             } catch (const std::exception &e) {
-                throw EDAException(QStringLiteral("%1 was not saved: %2").arg(table.GetLogicalName(), ErrorText(e)));
+                throw EDAException(QStringLiteral("%1 was not saved: %2")
+                                       .arg(DADatasetWordsCapitalised(table.GetLogicalName()), ErrorText(e)));
             }
             if (step.Close)
                 table.Close();

@@ -45,6 +45,15 @@ const QString kUserSelect = QStringLiteral(
     "FROM tblUsers INNER JOIN tblUserLevels ON tblUsers.F_Userlevel = tblUserLevels.PK_UserLevelID ");
 const QString kByName = QStringLiteral("WHERE UPPER(tblUsers.LogonUsername) = UPPER(:Username)");
 
+// A statement the driver cancelled (the time limit, the server stopping) checked nothing: the
+// client tells its user to try again rather than that the server is broken.
+int FailureAnswer(const std::exception &error)
+{
+    const auto *database = dynamic_cast<const EDAException *>(&error);
+    return database && database->SqlState() == QLatin1String(kStatementCancelled) ? LogOnAnswer::NotCheckedInTime
+                                                                                 : LogOnAnswer::ServerFailed;
+}
+
 QString Text(const QVariant &value)
 {
     return value.isNull() ? QString() : value.toString();
@@ -106,13 +115,16 @@ IDAConnection &TLogOnService::Connection()
     return *m_connection;
 }
 
+// A check that failed answers what a log-on that failed answers, never "set up" or "not set
+// up": a client told either would go on as if it knew. An older client reads any answer but 6
+// as "set up" and goes on to its log-on, as it did.
 int TLogOnService::VerifyInitialSetup(const QString &)
 {
     try {
-        return CountUsers(Connection()) > 0 ? 4 : 6;
+        return CountUsers(Connection()) > 0 ? LogOnAnswer::SetUp : LogOnAnswer::SetupNeeded;
     } catch (const std::exception &e) {
         AddToLog(llSevere, kSender, QStringLiteral("VerifyInitialSetup"), ErrorMessage(e));
-        return 4;
+        return FailureAnswer(e);
     }
 }
 
@@ -190,16 +202,10 @@ int TLogOnService::VerifyUser(const QString &, const QString &Username, const QS
             session->SetUser(user);
         }
         return LogOnAnswer::LoggedOn;
-    } catch (const EDAException &e) {
-        User = std::make_unique<ROUser>();
-        AddToLog(llSevere, kSender, QStringLiteral("VerifyUser"), ErrorMessage(e));
-        // A statement the driver cancelled (the time limit, the server stopping) checked nothing:
-        // the client tells its user to try again rather than that the server is broken.
-        return e.SqlState() == QLatin1String(kStatementCancelled) ? LogOnAnswer::NotCheckedInTime : LogOnAnswer::ServerFailed;
     } catch (const std::exception &e) {
         User = std::make_unique<ROUser>();
         AddToLog(llSevere, kSender, QStringLiteral("VerifyUser"), ErrorMessage(e));
-        return LogOnAnswer::ServerFailed;
+        return FailureAnswer(e);
     }
 }
 
@@ -212,8 +218,9 @@ QString TLogOnService::GetUserList(const QString &)
         for (; !users->Eof(); users->Next())
             names << Text(users->FieldByName(QStringLiteral("LogonUsername")));
     } catch (const std::exception &e) {
+        // No names would read as a database without users: the client is told why instead.
         AddToLog(llSevere, kSender, QStringLiteral("GetUserLIst"), ErrorMessage(e));
-        names.clear();
+        throw;
     }
     QString text;
     for (const QString &name : names)

@@ -27,14 +27,17 @@ void note(const QString &context, const QString &text, LogLevel level = llInform
     AddToLog(level, kMain, context, text);
 }
 
-// Whether the exception being handled says the server refused the call only for now, sending
-// as many downloads as it may.
-bool ServerBusy()
+// Whether the exception being handled failed for a reason that passes: the server refused the
+// call only for now (it sends as many downloads as it may), or went out of reach (stopped,
+// restarted, the connection dropped). Neither says anything of the version itself.
+bool PassingFailure()
 {
     try {
         throw;
     } catch (const EROServerError &refusal) {
         return refusal.ClassName() == QLatin1String("EROServerBusy");
+    } catch (const EROTransportError &) {
+        return true;
     } catch (...) {
         return false;
     }
@@ -143,11 +146,11 @@ void TUpdateRun::UpdateLoop(const QString &appId)
         m_view.SetBarMaximum(100);
         m_view.SetBar(0);
         QString failure;
-        bool busy = false;
-        if (!Download(newVersion, &failure, &busy)) {
+        bool passing = false;
+        if (!Download(newVersion, &failure, &passing)) {
             // The client goes on to its log-on; it tries this version again at its next start
-            // only when the server merely had no time for it now.
-            if (busy)
+            // only when the server merely had no time for it now or could not be reached.
+            if (passing)
                 TClientUpdateMemory::NotTried();
             else
                 TClientUpdateMemory::Failed(newVersion, failure);
@@ -170,13 +173,16 @@ bool TUpdateRun::AskNewer(const QString &appId, const QString &clientVersion, QS
         return m_dm.LogOnService()->UpdateClientEx(appId, clientVersion, newVersion);
     } catch (const std::exception &error) {
         note(QStringLiteral("UpdateClientEx"), QString::fromStdString(error.what()), llWarning);
+        // A server gone before it said what it offers leaves the version to the next start.
+        if (PassingFailure())
+            TClientUpdateMemory::NotTried();
         m_view.ShowError(QString::fromStdString(error.what()), UpdateTexts::Text(UpdateTexts::Title));
         newVersion.clear();
         return false;
     }
 }
 
-bool TUpdateRun::Download(const QString &version, QString *failure, bool *busy)
+bool TUpdateRun::Download(const QString &version, QString *failure, bool *passing)
 {
     m_dm.SetDownloading(true);
     try {
@@ -209,8 +215,8 @@ bool TUpdateRun::Download(const QString &version, QString *failure, bool *busy)
         note(QStringLiteral("Download"), QStringLiteral("%1: %2").arg(version, text), llSevere);
         if (failure)
             *failure = text;
-        if (busy)
-            *busy = ServerBusy();
+        if (passing)
+            *passing = PassingFailure();
         return false;
     }
 }

@@ -62,9 +62,10 @@ public:
     void Run(const QStringList &commandLine);
 
     // Fetches and installs one version; false when any of its files could not be put in place,
-    // and then nothing of it is: why is in the log and in failure. busy: the server refused the
-    // download for now (it sends as many as it may), which a later start may try again.
-    bool Download(const QString &version, QString *failure = nullptr, bool *busy = nullptr);
+    // and then nothing of it is: why is in the log and in failure. passing: the failure says
+    // nothing of the version (the server refused the download for now, as it sends as many as it
+    // may, or it could not be reached or went away meanwhile), so a later start tries it again.
+    bool Download(const QString &version, QString *failure = nullptr, bool *passing = nullptr);
     // Writes the version to "settings.ini" and answers the version to check with next: the new
     // one, or empty when the folder has no "settings.ini".
     QString RecordVersion(const QString &version) const;

@@ -97,7 +97,9 @@ TEST(RowConflict, YesLoadsTheRowAsStoredAndNoKeepsTheChangeForTheNextSave)
     }
 }
 
-TEST(RowConflict, ARowWithoutANameIsAskedForByItsTable)
+// Every dataset's rows are named in the planner's words, never by the dataset (a walk over the
+// schemas is in the client's tests); a table no service serves holds "a row".
+TEST(RowConflict, ARowWithoutANameIsAskedForByWhatItsTableHolds)
 {
     TScriptedPrompt prompt;
     People people;
@@ -105,7 +107,8 @@ TEST(RowConflict, ARowWithoutANameIsAskedForByItsTable)
     prompt.Answer(QMessageBox::No);
     EXPECT_FALSE(OfferStoredRow(nullptr, refusal, QStringLiteral("Save"), kQuestion, QStringLiteral("  ")));
     ASSERT_EQ(prompt.Prompts().size(), 1);
-    EXPECT_EQ(prompt.Prompts().first().Text, kQuestion.arg(QStringLiteral("People")));
+    EXPECT_EQ(prompt.Prompts().first().Text, kQuestion.arg(QStringLiteral("a row")));
+    EXPECT_FALSE(QString::fromUtf8(refusal.what()).contains(QStringLiteral("People"))) << refusal.what();
 }
 
 TEST(RowConflict, ARefusedDeleteComesBackAsStoredOnYes)

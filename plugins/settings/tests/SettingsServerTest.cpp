@@ -656,7 +656,7 @@ TEST_F(SettingsServer, ATableRefusedInDeactivateLeavesTheOthersSavedAndALogLine)
     EXPECT_EQ(server->db.scalar(QStringLiteral("SELECT count(*) FROM dbo.tblMinistryTemplates")), QStringLiteral("0"));
     const QStringList failures = host.Log.filter(QStringLiteral("OnDeactivate"));
     ASSERT_EQ(failures.size(), 1) << host.Log.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("2 Settings OnDeactivate: MinistryTemplates was not saved")));
+    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("2 Settings OnDeactivate: A ministry template was not saved")));
     EXPECT_TRUE(failures[0].contains(QStringLiteral("templates are closed")));
     OpenView();
 }

@@ -179,12 +179,14 @@ TEST_F(LogOnOverHttp, VerifyUserAnswersOneWhenTheDatabaseIsDown)
     Client();
     std::unique_ptr<ROUser> user;
     EXPECT_EQ(Verify(QStringLiteral("anna"), QString(), user), 1);
-    EXPECT_EQ(logOn->VerifyInitialSetup(QStringLiteral("Quorva")), 4);
+    EXPECT_EQ(logOn->VerifyInitialSetup(QStringLiteral("Quorva")), LogOnAnswer::ServerFailed) << "neither set up nor not";
+    EXPECT_THROW(logOn->GetUserList(QStringLiteral("Quorva")), EROServerError) << "no names would read as no users";
 }
 
 // A log-on whose check the database cannot finish within the statement limit answers that, told
 // apart from a wrong password (7) and a broken server (1); nothing is logged on, and the same
-// log-on succeeds once the table is free again.
+// log-on succeeds once the table is free again. So do the other reads of the users before a
+// log-on: whether the set-up is made, and the list of names.
 TEST_F(LogOnOverHttp, ALogOnTheDatabaseCannotFinishInTimeAnswersThreeAndLogsNothingOn)
 {
     using namespace std::chrono_literals;
@@ -210,8 +212,19 @@ TEST_F(LogOnOverHttp, ALogOnTheDatabaseCannotFinishInTimeAnswersThreeAndLogsNoth
         std::unique_ptr<ROUser> user;
         EXPECT_EQ(Verify(QStringLiteral("anna"), QStringLiteral("Credo"), user), LogOnAnswer::NotCheckedInTime);
         EXPECT_EQ(user->UserID, QString());
+        if (QLatin1String(c.lockMode) == QLatin1String("ACCESS EXCLUSIVE")) {
+            EXPECT_EQ(logOn->VerifyInitialSetup(QStringLiteral("Quorva")), LogOnAnswer::NotCheckedInTime);
+            try {
+                logOn->GetUserList(QStringLiteral("Quorva"));
+                ADD_FAILURE() << "the names were answered";
+            } catch (const EROServerError &e) {
+                EXPECT_EQ(e.Message(), QStringLiteral("The database did not finish the statement within 1 s: it was cancelled"));
+            }
+        }
         holder->RollbackTransaction();
         EXPECT_EQ(log.texts(QStringLiteral("Severe"), QStringLiteral("LogOnService"), QStringLiteral("VerifyUser")).size(), 1);
+        EXPECT_EQ(log.texts(QStringLiteral("Severe"), QStringLiteral("LogOnService"), QStringLiteral("GetUserLIst")).size(),
+                  QLatin1String(c.lockMode) == QLatin1String("ACCESS EXCLUSIVE") ? 1 : 0);
         // Not logged on: the other services refuse the session.
         try {
             client.Service<CoEventsService>()->GetSchema(QString());

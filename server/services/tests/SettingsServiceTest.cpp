@@ -525,7 +525,7 @@ TEST_F(SettingsServiceTest, AFailedRequestTellsTheClientWhatFailedAndLogsOneSeve
         QString databaseSays; // in that line
     } cases[] = {
         {"unique violation", [&] { return InsertLocation(administrator, taken, QStringLiteral("Chapel")); },
-         QStringLiteral("A row with this value of \"pk_locationid\" already exists"), QStringLiteral("UpdateData"),
+         QStringLiteral("A row with these values already exists"), QStringLiteral("UpdateData"),
          QStringLiteral("tbllocations_pkey")},
         {"too long", [&] { return InsertLocation(administrator, QString(45, QLatin1Char('L')), QStringLiteral("Chapel")); },
          QStringLiteral("A value is too long for its field"), QStringLiteral("UpdateData"), QStringLiteral("character varying(38)")},

@@ -266,11 +266,27 @@ TEST_F(UpdateAgainstBrennic, ADroppedConnectionInstallsNothingOfThatVersion)
 
     EXPECT_TRUE(proxy.Dropped());
     EXPECT_EQ(view.installed, QStringList{"1.0.0.5"});
-    EXPECT_FALSE(TClientUpdateMemory::FailureOf(QStringLiteral("1.0.0.9")).isEmpty()) << "the client is told why";
-    EXPECT_EQ(view.errors, QStringList{DownloadError(QStringLiteral("1.0.0.9"))});
+    ASSERT_EQ(view.errors.size(), 1);
+    EXPECT_TRUE(view.errors[0].startsWith(UpdateTexts::Text(UpdateTexts::Title) + QStringLiteral(": Error during download\rNewVersion:1.0.0.9 ")
+                                          + client + QLatin1Char('\r')))
+        << view.errors[0].toStdString();
+    EXPECT_GT(view.errors[0].section(QLatin1Char('\r'), 2).size(), 0) << "the box says why";
     EXPECT_EQ(ClientFiles(), QStringList{"Quorva"});
     EXPECT_EQ(ReadFile(QDir(client).filePath("Quorva")), QByteArray("client 1.0.0.5"));
     EXPECT_EQ(ServicePack(), QStringLiteral("1.0.0.5"));
+    EXPECT_EQ(ClientStart(), startedWithArguments);
+
+    // The next start hands that version over, and the server goes away in its download again: a
+    // server that could not be reached says nothing of the version, so the start after tries it.
+    TClientUpdateMemory::HandedOver(QStringLiteral("1.0.0.9"));
+    QFile::remove(probe);
+    DroppingProxy again(http.Port(), {"DownloadClientUpdateEX", "1.0.0.9"}, 2000);
+    RunUpdate(ServerURL(again.Port()), QStringLiteral("1.0.0.5"));
+    EXPECT_TRUE(again.Dropped());
+    EXPECT_EQ(view.installed, QStringList{"1.0.0.5"});
+    EXPECT_EQ(view.errors.size(), 2);
+    EXPECT_EQ(TClientUpdateMemory::Decide(QStringLiteral("1.0.0.9")), TClientUpdateMemory::Decision::Install)
+        << "the next start tries it again";
     EXPECT_EQ(ClientStart(), startedWithArguments);
 }
 
