@@ -6,6 +6,7 @@ namespace {
 
 thread_local std::chrono::milliseconds t_statementLimit{0};
 thread_local std::function<bool()> t_clientGone;
+thread_local std::string t_caller;
 
 } // namespace
 
@@ -37,6 +38,21 @@ TClientWatchScope::TClientWatchScope(std::function<bool()> clientGone) : m_previ
 TClientWatchScope::~TClientWatchScope()
 {
     t_clientGone = std::move(m_previous);
+}
+
+const std::string &Caller()
+{
+    return t_caller;
+}
+
+TCallerScope::TCallerScope(std::string caller) : m_previous(std::move(t_caller))
+{
+    t_caller = std::move(caller);
+}
+
+TCallerScope::~TCallerScope()
+{
+    t_caller = std::move(m_previous);
 }
 
 } // namespace QorRequest
