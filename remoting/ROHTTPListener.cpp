@@ -229,22 +229,33 @@ public:
 
     socket_t socket() const override { return m_fd; }
 
+    // The client took none of the reply for RemotingLimits::kReplyStallLimit.
+    bool Stalled() const { return m_stalled; }
+
 private:
     static constexpr std::size_t kCoalesce = 16 * 1024;
 
+    // The stall is counted from the last byte the client took, or from when the server had bytes
+    // for it again: the time the server spends making the next piece is not the client's.
     bool Send(const char *ptr, size_t size)
     {
         std::size_t done = 0;
+        auto progress = Clock::now();
         while (done < size) {
             const ssize_t n = ::send(m_fd, ptr + done, size - done, MSG_NOSIGNAL);
             if (n > 0) {
                 done += std::size_t(n);
+                progress = Clock::now();
                 continue;
             }
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                const auto left = std::chrono::duration_cast<milliseconds>(m_deadline - Clock::now());
+                const auto now = Clock::now();
+                const auto stallEnd = progress + RemotingLimits::kReplyStallLimit;
+                if (now >= stallEnd)
+                    m_stalled = true;
+                const auto left = std::chrono::duration_cast<milliseconds>(std::min(m_deadline, stallEnd) - now);
                 if (left.count() <= 0)
                     return false;
                 pollfd p{m_fd, POLLOUT, 0};
@@ -262,6 +273,7 @@ private:
     std::size_t m_pos = 0;
     Clock::time_point m_deadline;
     std::string m_out; // written, not yet sent
+    bool m_stalled = false;
 };
 
 // The peer's address as text (an IPv4 address inside IPv6 as plain IPv4) and its port.
@@ -585,6 +597,7 @@ void TROHTTPListener::Impl::ServeOn(Connection &c, std::string request)
         const bool closeConnection = c.PeerDone || c.Requests >= RemotingLimits::kKeepAliveMaxRequests;
         bool closed = false;
         bool served = false;
+        bool stalled = false;
         {
             RequestStream stream(c, std::move(request), Clock::now() + RemotingLimits::kWriteTimeout);
             // A client that closes its connection while its request runs waits for nothing: the
@@ -602,9 +615,16 @@ void TROHTTPListener::Impl::ServeOn(Connection &c, std::string request)
             }
             // A refusal written before the connection ends still reaches its client.
             served = stream.Flush() && served;
+            stalled = stream.Stalled();
         }
         Buffered -= c.InFlight;
         c.InFlight = 0;
+        if (stalled) {
+            // What the kernel still holds for a client that reads nothing would never go: reset,
+            // the connection frees it at once, and the client learns its reply ended.
+            const linger reset{1, 0};
+            ::setsockopt(c.Fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
         if (!served || closed || closeConnection || Stopping) {
             GiveBack(c, false);
             return;

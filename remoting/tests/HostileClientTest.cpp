@@ -16,6 +16,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <iostream>
 #include <thread>
 
@@ -217,6 +219,92 @@ TEST_F(HostileClients, ConnectionsFromOneAddressAreBoundedAndOtherAddressesGoOn)
     EXPECT_EQ(closed, extra);
     TestService_Proxy proxy(std::make_shared<TROMessage>(), Channel());
     EXPECT_EQ(proxy.Echo(QStringLiteral("other"), 2), QStringLiteral("other2"));
+}
+
+// A client that takes none of its reply holds no thread and no reply memory for long: the reply
+// ends within the stall bound after the server's last byte went, and the connection is reset. One
+// that reads with pauses shorter than the bound gets the whole reply.
+TEST_F(HostileClients, AReplyItsClientTakesNothingOfEndsWithinTheStallBound)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kStall = RemotingLimits::kReplyStallLimit;
+    TROMessage request;
+    request.InitializeRequest(kLibrary, kService, QStringLiteral("Noise"));
+    // Far more than the sockets of both ends hold.
+    request.WriteInteger(QStringLiteral("Size"), 32 * 1024 * 1024);
+    const QByteArray body = request.SaveToBytes();
+    const std::string post = "POST /Bin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size()) +
+                             "\r\n\r\n" + body.toStdString();
+    struct Client
+    {
+        const char *what;
+        const char *from;
+        std::chrono::milliseconds pause; // between reads; zero: reads nothing after the head
+        std::size_t received = 0;
+        std::size_t expected = 0;
+        bool reset = false;
+        Clock::duration headToEnd{};
+    } clients[] = {
+        {"reads nothing", "127.0.0.31", std::chrono::milliseconds(0)},
+        {"reads with pauses below the bound", "127.0.0.32", std::chrono::duration_cast<std::chrono::milliseconds>(kStall) * 3 / 5},
+    };
+    std::vector<std::thread> threads;
+    for (Client &client : clients)
+        threads.emplace_back([&post, &client] {
+            const int fd = ConnectFrom(client.from, s_server->Port());
+            if (fd < 0)
+                return;
+            Send(fd, post);
+            std::string head;
+            char buffer[64 * 1024];
+            Clock::time_point headArrived;
+            for (int pauses = 0;;) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 60000) <= 0)
+                    break;
+                const ssize_t n = ::recv(fd, buffer, head.find("\r\n\r\n") == std::string::npos ? 1 : sizeof buffer, 0);
+                if (n <= 0) {
+                    client.reset = n < 0 && errno == ECONNRESET;
+                    break;
+                }
+                client.received += std::size_t(n);
+                if (client.expected == 0) {
+                    head.append(buffer, std::size_t(n));
+                    if (head.find("\r\n\r\n") == std::string::npos)
+                        continue;
+                    headArrived = Clock::now();
+                    const auto length = head.find("Content-Length: ");
+                    client.expected = head.size() + std::stoull(head.substr(length + 16));
+                    if (client.pause.count() == 0) {
+                        // Only the end of the connection is waited for: the reset.
+                        pollfd end{fd, 0, 0};
+                        ::poll(&end, 1, 60000);
+                        client.headToEnd = Clock::now() - headArrived;
+                        client.reset = (end.revents & (POLLHUP | POLLERR)) != 0;
+                        break;
+                    }
+                }
+                if (client.received >= client.expected)
+                    break;
+                if (pauses < 2 && client.received > client.expected / 4 * std::size_t(pauses + 1)) {
+                    ++pauses;
+                    std::this_thread::sleep_for(client.pause);
+                }
+            }
+            ::close(fd);
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    const Client &stalled = clients[0];
+    EXPECT_TRUE(stalled.reset);
+    EXPECT_GE(stalled.headToEnd, kStall - std::chrono::milliseconds(500));
+    EXPECT_LT(stalled.headToEnd, kStall + std::chrono::seconds(5));
+    const Client &slow = clients[1];
+    EXPECT_GT(slow.expected, std::size_t(32 * 1024 * 1024));
+    EXPECT_EQ(slow.received, slow.expected);
+    EXPECT_FALSE(slow.reset);
+    std::cout << "a reply nobody read ended "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(stalled.headToEnd).count() << " ms after its head\n";
 }
 
 TEST(SlowRequests, HeadersAndBodiesAreCutOffAfterTheirTimeEvenWhileBytesKeepComing)
