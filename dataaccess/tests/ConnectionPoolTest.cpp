@@ -165,17 +165,24 @@ TEST_F(ConnectionPool, OneCallersFloodHoldsHisShareAndTheOthersAreServedAtOnce)
                 failures.push_back(e.what());
             }
         });
-    for (int i = 0; i < 3000 && Waiting() != QString::number(share); ++i)
+    for (int i = 0; i < 3000 && Waiting().toInt() < share; ++i)
         std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(Waiting(), QString::number(share));
+    EXPECT_EQ(Waiting(), QString::number(share));
 
     for (const char *other : {"user other", "address 192.0.2.7", ""}) {
         SCOPED_TRACE(other);
+        if (Waiting().toInt() < share)
+            break;
         const QorRequest::TCallerScope caller(other);
         for (int i = 0; i < 5; ++i) {
             QElapsedTimer timer;
             timer.start();
-            EXPECT_EQ(Scalar(*manager.NewConnection(QStringLiteral("MSSQL")), QStringLiteral("SELECT 1")), QStringLiteral("1"));
+            try {
+                EXPECT_EQ(Scalar(*manager.NewConnection(QStringLiteral("MSSQL")), QStringLiteral("SELECT 1")), QStringLiteral("1"));
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << e.what();
+                break;
+            }
             EXPECT_LT(timer.elapsed(), 1000);
         }
     }

@@ -757,9 +757,10 @@ TEST_F(BrennicUnderLoad, StalledDownloadsFromOneAddressLeaveAnotherClientsDownlo
     } catch (const std::exception &e) {
         ADD_FAILURE() << "another client's download was not served: " << e.what();
     }
-    EXPECT_TRUE(watch([&] { return started() == stalled.size(); }, 120s)) << started() << " of the stalled downloads started";
-    EXPECT_TRUE(watch([&] { return std::all_of(stalled.begin(), stalled.end(), [](const Stalled &d) { return d.End != Clock::time_point{}; }); },
-                      30s));
+    ASSERT_TRUE(watch([&] { return started() == stalled.size(); }, 120s)) << started() << " of the stalled downloads started";
+    ASSERT_TRUE(watch([&] { return std::all_of(stalled.begin(), stalled.end(), [](const Stalled &d) { return d.End != Clock::time_point{}; }); },
+                      30s))
+        << "a stalled download went on";
 
     std::sort(stalled.begin(), stalled.end(), [](const Stalled &a, const Stalled &b) { return a.Head < b.Head; });
     const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
