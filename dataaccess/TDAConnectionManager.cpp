@@ -47,10 +47,11 @@ private:
     std::unordered_map<std::thread::id, int> m_taken;
 };
 
+// Never freed: a request the stop left running may give its connection back while the process ends.
 TTakenOnThreads &TakenOnThreads()
 {
-    static TTakenOnThreads taken;
-    return taken;
+    static auto *taken = new TTakenOnThreads;
+    return *taken;
 }
 
 std::size_t CallerShare(int poolSize)

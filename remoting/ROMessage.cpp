@@ -685,13 +685,14 @@ bool TROMessage::HoldsFiles() const
 
 namespace {
 
-// Replies that carry files being written now, over the process, shared out among callers.
+// Replies that carry files being written now, over the process, shared out among callers. Never
+// freed: a request the stop left running may give its slot back while the process ends.
 TCallerShares &DownloadSlots()
 {
-    static TCallerShares downloads(RemotingLimits::kMaxDownloadsAtOnce, RemotingLimits::kMaxDownloadsPerCaller,
-                               RemotingLimits::kMaxDownloadsAtOnce - RemotingLimits::kMaxDownloadsPerCaller,
-                               RemotingLimits::kMaxDownloadsWaiting);
-    return downloads;
+    static auto *downloads = new TCallerShares(RemotingLimits::kMaxDownloadsAtOnce, RemotingLimits::kMaxDownloadsPerCaller,
+                                               RemotingLimits::kMaxDownloadsAtOnce - RemotingLimits::kMaxDownloadsPerCaller,
+                                               RemotingLimits::kMaxDownloadsWaiting);
+    return *downloads;
 }
 
 class DownloadSlot
