@@ -229,37 +229,45 @@ public:
 
     socket_t socket() const override { return m_fd; }
 
-    // The client took none of the reply for RemotingLimits::kReplyStallLimit.
+    // The client took less than RemotingLimits::kMinReplyProgress of the reply within
+    // RemotingLimits::kReplyStallLimit.
     bool Stalled() const { return m_stalled; }
 
 private:
     static constexpr std::size_t kCoalesce = 16 * 1024;
 
-    // The stall is counted from the last byte the client took, or from when the server had bytes
-    // for it again: the time the server spends making the next piece is not the client's.
+    // Progress is counted in steps of kMinReplyProgress, and only while the server has bytes for
+    // the client: the time the server spends making the next piece is not the client's.
     bool Send(const char *ptr, size_t size)
     {
         std::size_t done = 0;
-        auto progress = Clock::now();
+        auto step = Clock::now(); // when the client last completed a step
+        std::size_t taken = 0;    // since then
         while (done < size) {
+            const auto now = Clock::now();
+            if (now - step >= RemotingLimits::kReplyStallLimit) {
+                m_stalled = true;
+                return false;
+            }
             const ssize_t n = ::send(m_fd, ptr + done, size - done, MSG_NOSIGNAL);
             if (n > 0) {
                 done += std::size_t(n);
-                progress = Clock::now();
+                taken += std::size_t(n);
+                if (taken >= RemotingLimits::kMinReplyProgress) {
+                    step = Clock::now();
+                    taken = 0;
+                }
                 continue;
             }
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                const auto now = Clock::now();
-                const auto stallEnd = progress + RemotingLimits::kReplyStallLimit;
-                if (now >= stallEnd)
-                    m_stalled = true;
-                const auto left = std::chrono::duration_cast<milliseconds>(std::min(m_deadline, stallEnd) - now);
-                if (left.count() <= 0)
+                if (now >= m_deadline)
                     return false;
+                const auto wake = std::min(m_deadline, step + RemotingLimits::kReplyStallLimit);
+                const auto left = std::chrono::duration_cast<milliseconds>(wake - now);
                 pollfd p{m_fd, POLLOUT, 0};
-                ::poll(&p, 1, int(std::min<milliseconds::rep>(left.count(), 1000)));
+                ::poll(&p, 1, int(std::clamp<milliseconds::rep>(left.count(), 0, 1000)));
                 continue;
             }
             return false;

@@ -62,12 +62,14 @@ constexpr std::chrono::seconds kKeepAliveTimeout{5};
 // A connection is closed after this many requests (cpp-httplib's default of 5 would make
 // clients reconnect all the time).
 constexpr std::size_t kKeepAliveMaxRequests = 100000;
-// A reply must be written within this, and its client must take some of it every
-// kReplyStallLimit while the server has bytes for it: one that takes none for that long (it
-// reads nothing) has its reply ended and its connection reset, so that it holds no thread, no
-// reply memory and no download slot any longer.
+// A reply must be written within this, and while the server has bytes for its client, the
+// client must take kMinReplyProgress more of it (or the rest) within every kReplyStallLimit: one
+// that does not (it reads nothing, and its kernel lets a few bytes through now and then) has its
+// reply ended and its connection reset, so that it holds no thread, no reply memory and no
+// download slot any longer.
 constexpr std::chrono::seconds kWriteTimeout{300};
 constexpr std::chrono::seconds kReplyStallLimit{5};
+constexpr std::size_t kMinReplyProgress = 64 * 1024;
 // Each database statement a request runs is cancelled after this (and at once when the client
 // closes its connection), so one request cannot hold a database backend, and a hung database
 // cannot hold its callers, for longer.

@@ -758,9 +758,16 @@ TEST_F(BrennicUnderLoad, StalledDownloadsFromOneAddressLeaveAnotherClientsDownlo
         ADD_FAILURE() << "another client's download was not served: " << e.what();
     }
     ASSERT_TRUE(watch([&] { return started() == stalled.size(); }, 120s)) << started() << " of the stalled downloads started";
+    const auto goingOn = [&] {
+        std::string heads;
+        for (const Stalled &download : stalled)
+            if (download.End == Clock::time_point{})
+                heads += download.Client->ReadHead(0ms) + "\n";
+        return heads;
+    };
     ASSERT_TRUE(watch([&] { return std::all_of(stalled.begin(), stalled.end(), [](const Stalled &d) { return d.End != Clock::time_point{}; }); },
                       30s))
-        << "a stalled download went on";
+        << "stalled downloads went on:\n" << goingOn();
 
     std::sort(stalled.begin(), stalled.end(), [](const Stalled &a, const Stalled &b) { return a.Head < b.Head; });
     const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
