@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 TCallerShares::TCallerShares(std::size_t places, std::size_t share, std::size_t maxWaitingPerCaller, std::size_t maxWaiting)
     : m_places(places), m_share(std::max<std::size_t>(1, share)), m_maxWaitingPerCaller(maxWaitingPerCaller),
@@ -16,28 +18,54 @@ void TCallerShares::SetLimits(std::size_t places, std::size_t share)
     std::lock_guard lock(m_mutex);
     m_places = places;
     m_share = std::max<std::size_t>(1, share);
-    m_changed.notify_all();
+    WakeFirstLocked();
+}
+
+std::size_t TCallerShares::HeldLocked(const std::string &caller) const
+{
+    if (caller.empty())
+        return 0;
+    const auto it = m_callers.find(caller);
+    return it == m_callers.end() ? 0 : it->second.Held;
+}
+
+bool TCallerShares::BelowShareLocked(const std::string &caller) const
+{
+    return caller.empty() || HeldLocked(caller) < m_share;
 }
 
 // Callers that hold their share wait out of line; of the others the one holding fewest goes
 // first, so a caller with many requests waiting cannot keep one with few out. A request without
 // a caller holds nothing of a share: it goes first.
-bool TCallerShares::FirstInLineLocked(const Waiter &waiter) const
+bool TCallerShares::MayTakeLocked(const std::string &caller, const Waiter *waiting) const
 {
-    const auto held = [this](const Waiter &w) { return w.Who->empty() ? 0 : m_callers.at(*w.Who).Held; };
-    const std::size_t mine = held(waiter);
-    if (!waiter.Who->empty() && mine >= m_share)
+    if (m_held >= m_places || !BelowShareLocked(caller))
         return false;
+    const std::size_t mine = HeldLocked(caller);
     for (const Waiter &other : m_waiting) {
-        if (other.Serial == waiter.Serial)
+        if (&other == waiting || !BelowShareLocked(*other.Who))
             continue;
-        const std::size_t theirs = held(other);
-        if (!other.Who->empty() && theirs >= m_share)
-            continue;
-        if (std::tie(theirs, other.Serial) < std::tie(mine, waiter.Serial))
+        const std::size_t theirs = HeldLocked(*other.Who);
+        if (theirs < mine || (waiting && theirs == mine && other.Serial < waiting->Serial))
             return false;
     }
     return true;
+}
+
+void TCallerShares::WakeFirstLocked()
+{
+    if (m_held >= m_places || m_waiting.empty())
+        return;
+    std::vector<std::pair<std::size_t, Waiter *>> line;
+    for (Waiter &waiter : m_waiting)
+        if (BelowShareLocked(*waiter.Who))
+            line.emplace_back(HeldLocked(*waiter.Who), &waiter);
+    const std::size_t free = std::min(m_places - m_held, line.size());
+    std::partial_sort(line.begin(), line.begin() + std::ptrdiff_t(free), line.end(), [](const auto &a, const auto &b) {
+        return std::tie(a.first, a.second->Serial) < std::tie(b.first, b.second->Serial);
+    });
+    for (std::size_t i = 0; i < free; ++i)
+        line[i].second->Woken.notify_one();
 }
 
 void TCallerShares::ForgetIfIdleLocked(const std::string &caller)
@@ -52,31 +80,40 @@ TCallerShares::TTake TCallerShares::Take(const std::string &caller, std::chrono:
 {
     const auto since = Clock::now();
     std::unique_lock lock(m_mutex);
+    const auto take = [&] {
+        ++m_held;
+        if (!caller.empty())
+            ++m_callers[caller].Held;
+        return TTake::Taken;
+    };
+    if ((!stop || !stop()) && MayTakeLocked(caller, nullptr))
+        return take();
+
     Caller *own = caller.empty() ? nullptr : &m_callers[caller];
-    const auto waiter = m_waiting.insert(m_waiting.end(), Waiter{&caller, ++m_serial});
+    const auto waiter = m_waiting.emplace(m_waiting.end());
+    waiter->Who = &caller;
+    waiter->Serial = ++m_serial;
     if (own)
         ++own->Waiting;
     const auto leave = [&](TTake answer) {
         m_waiting.erase(waiter);
-        if (own) {
+        if (own)
             --own->Waiting;
-            if (answer == TTake::Taken)
-                ++own->Held;
-            ForgetIfIdleLocked(caller);
-        }
         if (answer == TTake::Taken)
-            ++m_held;
-        // Whoever is first in line now may have a place.
-        m_changed.notify_all();
+            take();
+        else if (own)
+            ForgetIfIdleLocked(caller);
+        // Another in line may have become first.
+        WakeFirstLocked();
         return answer;
     };
-    for (bool first = true;; first = false) {
+    if ((own && own->Waiting > m_maxWaitingPerCaller) || m_waiting.size() > m_maxWaiting)
+        return leave(TTake::NoRoom);
+    for (;;) {
         if (stop && stop())
             return leave(TTake::Stopped);
-        if (m_held < m_places && FirstInLineLocked(*waiter))
+        if (MayTakeLocked(caller, &*waiter))
             return leave(TTake::Taken);
-        if (first && ((own && own->Waiting > m_maxWaitingPerCaller) || m_waiting.size() > m_maxWaiting))
-            return leave(TTake::NoRoom);
         if (QorRequest::ClientGone())
             return leave(TTake::ClientGone);
         const bool full = own && own->Held >= m_share;
@@ -84,7 +121,7 @@ TCallerShares::TTake TCallerShares::Take(const std::string &caller, std::chrono:
         const auto now = Clock::now();
         if (now - moved >= patience)
             return leave(full ? TTake::CallerFull : TTake::TimedOut);
-        m_changed.wait_until(lock, std::min(moved + patience, now + kClientWatch));
+        waiter->Woken.wait_until(lock, std::min(moved + patience, now + kClientWatch));
     }
 }
 
@@ -104,13 +141,14 @@ void TCallerShares::Give(const std::string &caller)
             ForgetIfIdleLocked(caller);
         }
     }
-    m_changed.notify_all();
+    WakeFirstLocked();
 }
 
 void TCallerShares::WakeAll()
 {
     std::lock_guard lock(m_mutex);
-    m_changed.notify_all();
+    for (Waiter &waiter : m_waiting)
+        waiter.Woken.notify_one();
 }
 
 std::size_t TCallerShares::Places() const

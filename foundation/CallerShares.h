@@ -4,6 +4,9 @@
 // the waiting request whose caller holds the fewest, the earliest of those: one caller's excess
 // requests queue behind his own and never take a place another caller waits for. Work without
 // a caller (start-up, tools, a request's second place) is held to the places alone.
+// Only as many waiting requests are woken as places came free, and a request that arrives while
+// the woken one is still on its way takes the place when its caller holds no more than the
+// woken one's: a busy machine's delay in running a woken thread never leaves a place unused.
 #pragma once
 
 #include "foundation/FoundationExport.h"
@@ -70,14 +73,21 @@ private:
     {
         const std::string *Who;
         std::uint64_t Serial;
+        std::condition_variable Woken;
     };
 
-    // Whether the waiter is the one the next free place goes to.
-    bool FirstInLineLocked(const Waiter &waiter) const;
+    // What the caller holds, and whether he may hold one more.
+    std::size_t HeldLocked(const std::string &caller) const;
+    bool BelowShareLocked(const std::string &caller) const;
+    // Whether a request of the caller (a waiting one with its serial, or one arriving) may take a
+    // free place now: no waiting request below its share stands before it, by fewer places held
+    // or, among those that wait, by arriving earlier.
+    bool MayTakeLocked(const std::string &caller, const Waiter *waiting) const;
+    // Wakes the first waiting requests in line, as many as places are free.
+    void WakeFirstLocked();
     void ForgetIfIdleLocked(const std::string &caller);
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
     std::size_t m_places;
     std::size_t m_share;
     const std::size_t m_maxWaitingPerCaller;

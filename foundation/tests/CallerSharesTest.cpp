@@ -113,6 +113,9 @@ TEST(CallerShares, AFreePlaceGoesToTheWaitingCallerWhoHoldsTheFewest)
     requests.Start("bert"); // holds one
     requests.Start("cora"); // holds none, came last
     shares.Give("anna");
+    // One who arrives now holding more than a waiting caller does not take the place from her,
+    // whether or not she has woken yet.
+    EXPECT_EQ(shares.Take("bert", 0ms), TTake::TimedOut);
     EXPECT_EQ(requests.Answered(1).back().first, "cora");
     shares.Give("anna"); // anna holds one of hers, bert one: the earlier goes first
     EXPECT_EQ(requests.Answered(2).back().first, "anna");
