@@ -3,9 +3,12 @@
 #include "dataaccess/DAException.h"
 #include "dataaccess/TDAConnectionStringParser.h"
 #include "dataaccess/uDADriverManager.h"
+#include "foundation/CallerShares.h"
 #include "foundation/RequestScope.h"
 
 #include <condition_variable>
+#include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -15,8 +18,46 @@ using Clock = std::chrono::steady_clock;
 
 // An idle connection this old is closed rather than kept: the server may long have dropped it.
 constexpr auto kMaxIdle = std::chrono::minutes(5);
-// How often a request waiting for a pooled connection looks whether its client is still there.
-constexpr auto kClientWatch = std::chrono::milliseconds(250);
+
+// Pooled connections taken on each thread and not given back yet (wherever they are given back):
+// a request's further ones are not its caller's.
+class TTakenOnThreads
+{
+public:
+    void Add(std::thread::id thread)
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_taken[thread];
+    }
+    void Remove(std::thread::id thread)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_taken.find(thread);
+        if (it != m_taken.end() && --it->second == 0)
+            m_taken.erase(it);
+    }
+    bool Any(std::thread::id thread) const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_taken.count(thread) > 0;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::unordered_map<std::thread::id, int> m_taken;
+};
+
+// Never freed: a request the stop left running may give its connection back while the process ends.
+TTakenOnThreads &TakenOnThreads()
+{
+    static auto *taken = new TTakenOnThreads;
+    return *taken;
+}
+
+std::size_t CallerShare(int poolSize)
+{
+    return std::size_t(std::max(1, poolSize / TDAConnectionManager::kCallerShareOfPool));
+}
 
 std::unique_ptr<IDAConnection> OpenDriverConnection(const QString &connectionString)
 {
@@ -25,6 +66,20 @@ std::unique_ptr<IDAConnection> OpenDriverConnection(const QString &connectionStr
 }
 
 const QString kStoppingText = QStringLiteral("The program is stopping: no database connection is handed out");
+
+EDAException ClientGoneError()
+{
+    return EDAException(QStringLiteral("The client closed its connection: no database connection was handed out"),
+                        QStringLiteral("57014"));
+}
+
+EDAException AllInUseError(int size, const QString &name, std::chrono::milliseconds waited)
+{
+    return EDAException(QStringLiteral("All %1 database connections of \"%2\" are in use and none came free within %3 s")
+                            .arg(size)
+                            .arg(name)
+                            .arg(double(waited.count()) / 1000.0));
+}
 
 } // namespace
 
@@ -68,7 +123,8 @@ class TDAConnectionPool : public std::enable_shared_from_this<TDAConnectionPool>
 {
 public:
     TDAConnectionPool(const QString &name, const QString &connectionString, int maxSize, std::chrono::milliseconds timeout)
-        : m_name(name), m_connectionString(connectionString), m_maxSize(maxSize), m_timeout(timeout)
+        : m_name(name), m_connectionString(connectionString), m_maxSize(maxSize), m_timeout(timeout),
+          m_shares(std::size_t(std::max(1, maxSize)), CallerShare(std::max(1, maxSize)))
     {
     }
 
@@ -80,11 +136,14 @@ public:
         std::lock_guard lock(m_mutex);
         m_maxSize = maxSize;
         m_timeout = timeout;
+        SharesFollowLocked();
         m_available.notify_all();
     }
 
     std::unique_ptr<IDAConnection> Acquire(const std::shared_ptr<TDAHandedOut> &handedOut);
     void Release(std::unique_ptr<IDAConnection> connection);
+    // After Release: the caller's place goes to whoever waits first in line for one.
+    void GiveShare(const std::string &caller) { m_shares.Give(caller); }
 
     int Open() const
     {
@@ -113,6 +172,8 @@ public:
             m_retired = m_retired || retire;
             m_available.notify_all();
         }
+        // Requests waiting for their share ask again whether the program stops.
+        m_shares.WakeAll();
     }
 
 private:
@@ -127,6 +188,15 @@ private:
         // Other programs (tools, backups, other servers) need room on the cluster too.
         return m_serverLimit > 0 ? std::max(1, std::min(m_maxSize, m_serverLimit / 2)) : std::max(1, m_maxSize);
     }
+
+    void SharesFollowLocked()
+    {
+        const int size = EffectiveLocked();
+        m_shares.SetLimits(std::size_t(size), CallerShare(size));
+    }
+
+    // A connection for one who holds a place of the shares.
+    std::unique_ptr<IDAConnection> AcquirePlaced(const std::shared_ptr<TDAHandedOut> &handedOut, const std::string &caller);
 
     // Takes the idle connections that have waited too long out of the pool, for closing.
     void PruneLocked(std::vector<IdleConnection> &closing)
@@ -149,6 +219,8 @@ private:
     int m_serverLimit = 0;
     bool m_retired = false;
     std::chrono::milliseconds m_timeout;
+    // Who may wait for and hold the connections, as many as the pool's size.
+    TCallerShares m_shares;
 };
 
 namespace {
@@ -159,16 +231,22 @@ class TDAHandedConnection : public IDAConnection
 {
 public:
     TDAHandedConnection(std::unique_ptr<IDAConnection> connection, std::shared_ptr<TDAConnectionPool> pool,
-                        std::shared_ptr<TDAHandedOut> handedOut)
-        : m_connection(std::move(connection)), m_pool(std::move(pool)), m_handedOut(std::move(handedOut))
+                        std::shared_ptr<TDAHandedOut> handedOut, std::string caller = {})
+        : m_connection(std::move(connection)), m_pool(std::move(pool)), m_handedOut(std::move(handedOut)),
+          m_caller(std::move(caller))
     {
         m_handedOut->Add(m_connection.get());
+        if (m_pool)
+            TakenOnThreads().Add(m_thread);
     }
     ~TDAHandedConnection() override
     {
         m_handedOut->Remove(m_connection.get());
-        if (m_pool)
-            m_pool->Release(std::move(m_connection));
+        if (!m_pool)
+            return;
+        TakenOnThreads().Remove(m_thread);
+        m_pool->Release(std::move(m_connection));
+        m_pool->GiveShare(m_caller);
     }
 
     QString GetConnectionString() const override { return m_connection->GetConnectionString(); }
@@ -220,14 +298,51 @@ private:
     std::unique_ptr<IDAConnection> m_connection;
     std::shared_ptr<TDAConnectionPool> m_pool;
     std::shared_ptr<TDAHandedOut> m_handedOut;
+    const std::string m_caller;
+    const std::thread::id m_thread = std::this_thread::get_id();
 };
 
 } // namespace
 
 std::unique_ptr<IDAConnection> TDAConnectionPool::Acquire(const std::shared_ptr<TDAHandedOut> &handedOut)
 {
+    const std::string caller = TakenOnThreads().Any(std::this_thread::get_id()) ? std::string() : QorRequest::Caller();
+    std::chrono::milliseconds patience;
+    int size = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        patience = m_timeout;
+        size = EffectiveLocked();
+    }
+    switch (m_shares.Take(caller, patience, [&handedOut] { return handedOut->Aborted(); })) {
+    case TCallerShares::TTake::Taken:
+        break;
+    case TCallerShares::TTake::Stopped:
+        throw EDAException(kStoppingText);
+    case TCallerShares::TTake::ClientGone:
+        throw ClientGoneError();
+    case TCallerShares::TTake::CallerFull:
+        throw EDAException(QStringLiteral("Other requests of yours hold all %1 database connections one user may have at once, "
+                                          "and none came free within %2 s")
+                               .arg(CallerShare(size))
+                               .arg(double(patience.count()) / 1000.0));
+    case TCallerShares::TTake::TimedOut:
+    case TCallerShares::TTake::NoRoom:
+        throw AllInUseError(size, m_name, patience);
+    }
+    try {
+        return AcquirePlaced(handedOut, caller);
+    } catch (...) {
+        m_shares.Give(caller);
+        throw;
+    }
+}
+
+std::unique_ptr<IDAConnection> TDAConnectionPool::AcquirePlaced(const std::shared_ptr<TDAHandedOut> &handedOut,
+                                                                const std::string &caller)
+{
     const auto handOut = [&](std::unique_ptr<IDAConnection> connection) {
-        return std::make_unique<TDAHandedConnection>(std::move(connection), shared_from_this(), handedOut);
+        return std::make_unique<TDAHandedConnection>(std::move(connection), shared_from_this(), handedOut, caller);
     };
     // A connection that failed on its way out is no longer counted, and a waiter may open another.
     const auto forget = [this] {
@@ -275,6 +390,7 @@ std::unique_ptr<IDAConnection> TDAConnectionPool::Acquire(const std::shared_ptr<
                 if (limit > 0) {
                     std::lock_guard again(m_mutex);
                     m_serverLimit = limit;
+                    SharesFollowLocked();
                 }
             } catch (...) {
                 connection.reset();
@@ -285,15 +401,11 @@ std::unique_ptr<IDAConnection> TDAConnectionPool::Acquire(const std::shared_ptr<
         }
         // A request whose client has hung up stops waiting.
         if (QorRequest::ClientGone())
-            throw EDAException(QStringLiteral("The client closed its connection: no database connection was handed out"),
-                               QStringLiteral("57014"));
-        const auto step = std::min(deadline, Clock::now() + kClientWatch);
+            throw ClientGoneError();
+        const auto step = std::min(deadline, Clock::now() + TCallerShares::kClientWatch);
         if (m_available.wait_until(lock, step) == std::cv_status::timeout && Clock::now() >= deadline && m_idle.empty() &&
             m_open >= EffectiveLocked())
-            throw EDAException(QStringLiteral("All %1 database connections of \"%2\" are in use and none came free within %3 s")
-                                   .arg(EffectiveLocked())
-                                   .arg(m_name)
-                                   .arg(double(m_timeout.count()) / 1000.0));
+            throw AllInUseError(EffectiveLocked(), m_name, m_timeout);
     }
 }
 

@@ -39,6 +39,10 @@ class DATAACCESS_EXPORT TDAConnectionManager
 public:
     // The most connections one definition's pool holds open (in use and idle together).
     static constexpr int kDefaultMaxPoolSize = 40;
+    // One caller of the server (a user, or an address before log-on) holds at most this part of
+    // a pool at once (a quarter; at least one connection), so that one who floods it leaves the
+    // others theirs. Work outside a request has no caller and is bound by the pool's size alone.
+    static constexpr int kCallerShareOfPool = 4;
 
     TDAConnectionManager();
     ~TDAConnectionManager();
@@ -58,7 +62,11 @@ public:
     // A connection of the named definition (the default one when the name is empty), opened
     // now when asked, with the user and password given or those of its string. From the pool
     // when pooling is on, it is to be opened now and no other user is named; it goes back
-    // to the pool when the caller destroys it.
+    // to the pool when the caller destroys it. A pooled connection counts to the share of the
+    // request's caller (QorRequest::Caller()): one who holds his share waits for one of his own
+    // to come back, and a connection that comes back goes to the waiting caller who holds the
+    // fewest. A request's second connection at once is not held to the share (its caller's
+    // requests could otherwise each hold one and wait for one another).
     std::unique_ptr<IDAConnection> NewConnection(const QString &name, bool openConnection = true,
                                                  const QString &userId = {}, const QString &password = {});
 
@@ -67,7 +75,8 @@ public:
     // Per definition; the pool also stays below half of what the database server takes.
     int GetMaxPoolSize() const;
     void SetMaxPoolSize(int value);
-    // How long a request waits for a pooled connection when all are in use before it fails.
+    // How long a request waits for a pooled connection before it fails, counted from the last
+    // time one it waits for came back (one of its caller's own while he holds his share).
     std::chrono::milliseconds GetPoolTimeout() const;
     void SetPoolTimeout(std::chrono::milliseconds value);
 

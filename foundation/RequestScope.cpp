@@ -26,6 +26,7 @@ void RestartChecks()
     t_gone = false;
     t_nextAsk = CoarseNow() + kClientCheckInterval;
 }
+thread_local std::string t_caller;
 
 } // namespace
 
@@ -103,6 +104,21 @@ TClientWatchScope::~TClientWatchScope()
 {
     t_clientGone = std::move(m_previous);
     RestartChecks();
+}
+
+const std::string &Caller()
+{
+    return t_caller;
+}
+
+TCallerScope::TCallerScope(std::string caller) : m_previous(std::move(t_caller))
+{
+    t_caller = std::move(caller);
+}
+
+TCallerScope::~TCallerScope()
+{
+    t_caller = std::move(m_previous);
 }
 
 } // namespace QorRequest

@@ -1,7 +1,7 @@
 // What the client's request served on this thread allows the work it does: how long one
-// database statement may run, and whether the client is still waiting for the answer. The HTTP
-// server sets both around each request; work outside a request (start-up, shut-down, tools)
-// has neither, and its statements run as long as they take.
+// database statement may run, whether the client is still waiting for the answer, and whom the
+// request serves. The HTTP server sets them around each request; work outside a request
+// (start-up, shut-down, tools) has none, and its statements run as long as they take.
 #pragma once
 
 #include "foundation/FoundationExport.h"
@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <stdexcept>
+#include <string>
 
 namespace QorRequest {
 
@@ -72,6 +73,23 @@ public:
 
 private:
     std::function<bool()> m_previous;
+};
+
+// Whom the request serves, the owner of its part of what requests share (CallerShares.h):
+// "user <id>" once its session has logged on, however many sessions he has, else
+// "address <peer>"; empty outside a request that came over the network.
+FOUNDATION_EXPORT const std::string &Caller();
+
+class FOUNDATION_EXPORT TCallerScope
+{
+public:
+    explicit TCallerScope(std::string caller);
+    ~TCallerScope();
+    TCallerScope(const TCallerScope &) = delete;
+    TCallerScope &operator=(const TCallerScope &) = delete;
+
+private:
+    std::string m_previous;
 };
 
 } // namespace QorRequest

@@ -229,26 +229,45 @@ public:
 
     socket_t socket() const override { return m_fd; }
 
+    // The client took less than RemotingLimits::kMinReplyProgress of the reply within
+    // RemotingLimits::kReplyStallLimit.
+    bool Stalled() const { return m_stalled; }
+
 private:
     static constexpr std::size_t kCoalesce = 16 * 1024;
 
+    // Progress is counted in steps of kMinReplyProgress, and only while the server has bytes for
+    // the client: the time the server spends making the next piece is not the client's.
     bool Send(const char *ptr, size_t size)
     {
         std::size_t done = 0;
+        auto step = Clock::now(); // when the client last completed a step
+        std::size_t taken = 0;    // since then
         while (done < size) {
+            const auto now = Clock::now();
+            if (now - step >= RemotingLimits::kReplyStallLimit) {
+                m_stalled = true;
+                return false;
+            }
             const ssize_t n = ::send(m_fd, ptr + done, size - done, MSG_NOSIGNAL);
             if (n > 0) {
                 done += std::size_t(n);
+                taken += std::size_t(n);
+                if (taken >= RemotingLimits::kMinReplyProgress) {
+                    step = Clock::now();
+                    taken = 0;
+                }
                 continue;
             }
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                const auto left = std::chrono::duration_cast<milliseconds>(m_deadline - Clock::now());
-                if (left.count() <= 0)
+                if (now >= m_deadline)
                     return false;
+                const auto wake = std::min(m_deadline, step + RemotingLimits::kReplyStallLimit);
+                const auto left = std::chrono::duration_cast<milliseconds>(wake - now);
                 pollfd p{m_fd, POLLOUT, 0};
-                ::poll(&p, 1, int(std::min<milliseconds::rep>(left.count(), 1000)));
+                ::poll(&p, 1, int(std::clamp<milliseconds::rep>(left.count(), 0, 1000)));
                 continue;
             }
             return false;
@@ -262,6 +281,7 @@ private:
     std::size_t m_pos = 0;
     Clock::time_point m_deadline;
     std::string m_out; // written, not yet sent
+    bool m_stalled = false;
 };
 
 // The peer's address as text (an IPv4 address inside IPv6 as plain IPv4) and its port.
@@ -585,6 +605,7 @@ void TROHTTPListener::Impl::ServeOn(Connection &c, std::string request)
         const bool closeConnection = c.PeerDone || c.Requests >= RemotingLimits::kKeepAliveMaxRequests;
         bool closed = false;
         bool served = false;
+        bool stalled = false;
         {
             RequestStream stream(c, std::move(request), Clock::now() + RemotingLimits::kWriteTimeout);
             // A client that closes its connection while its request runs waits for nothing: the
@@ -602,9 +623,16 @@ void TROHTTPListener::Impl::ServeOn(Connection &c, std::string request)
             }
             // A refusal written before the connection ends still reaches its client.
             served = stream.Flush() && served;
+            stalled = stream.Stalled();
         }
         Buffered -= c.InFlight;
         c.InFlight = 0;
+        if (stalled) {
+            // What the kernel still holds for a client that reads nothing would never go: reset,
+            // the connection frees it at once, and the client learns its reply ended.
+            const linger reset{1, 0};
+            ::setsockopt(c.Fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
         if (!served || closed || closeConnection || Stopping) {
             GiveBack(c, false);
             return;

@@ -3,6 +3,7 @@
 #include "remoting/ROErrors.h"
 #include "remoting/ROPackedFiles.h"
 
+#include "foundation/CallerShares.h"
 #include "foundation/MemoryBudget.h"
 #include "foundation/RequestScope.h"
 
@@ -15,9 +16,9 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
 
 namespace {
@@ -712,28 +713,37 @@ bool TROMessage::HoldsFiles() const
 
 namespace {
 
-// Replies that carry files being written now, over the process.
-std::atomic<std::size_t> g_downloads{0};
+// Replies that carry files being written now, over the process, shared out among callers. Never
+// freed: a request the stop left running may give its slot back while the process ends.
+TCallerShares &DownloadSlots()
+{
+    static auto *downloads = new TCallerShares(RemotingLimits::kMaxDownloadsAtOnce, RemotingLimits::kMaxDownloadsPerCaller,
+                                               RemotingLimits::kMaxDownloadsAtOnce - RemotingLimits::kMaxDownloadsPerCaller,
+                                               RemotingLimits::kMaxDownloadsWaiting);
+    return *downloads;
+}
 
 class DownloadSlot
 {
 public:
-    DownloadSlot()
+    DownloadSlot() : m_caller(QorRequest::Caller())
     {
-        for (std::size_t now = g_downloads.load(); !m_held;) {
-            if (now >= RemotingLimits::kMaxDownloadsAtOnce)
-                throw EROServerBusy(QStringLiteral("The server is sending %1 client updates at once, as many as it sends at a "
-                                                   "time; try again in a few minutes")
-                                        .arg(RemotingLimits::kMaxDownloadsAtOnce));
-            m_held = g_downloads.compare_exchange_weak(now, now + 1);
-        }
+        const auto answer = DownloadSlots().Take(m_caller, RemotingLimits::kDownloadSlotWait);
+        if (answer == TCallerShares::TTake::Taken)
+            return;
+        if (answer == TCallerShares::TTake::ClientGone)
+            throw EROServerBusy(QStringLiteral("The client closed its connection before a download slot came free"));
+        throw EROServerBusy(QStringLiteral("The server is sending %1 client updates at once, as many as it sends at a "
+                                           "time (%2 to one client), and more wait; try again in a few minutes")
+                                .arg(RemotingLimits::kMaxDownloadsAtOnce)
+                                .arg(RemotingLimits::kMaxDownloadsPerCaller));
     }
-    ~DownloadSlot() { --g_downloads; }
+    ~DownloadSlot() { DownloadSlots().Give(m_caller); }
     DownloadSlot(const DownloadSlot &) = delete;
     DownloadSlot &operator=(const DownloadSlot &) = delete;
 
 private:
-    bool m_held = false;
+    const std::string m_caller;
 };
 
 // A stretch of the reply: bytes laid out in memory, or a range of a file read as it goes.

@@ -85,8 +85,9 @@ private:
 class REMOTING_EXPORT TROMessageWriter
 {
 public:
-    // Throws EROMessageError where SaveToBytes would, and when a file cannot be read or packed;
-    // EROServerBusy when RemotingLimits::kMaxDownloadsAtOnce writers exist already.
+    // Takes a download slot for the request's caller first, waiting for one as
+    // RemotingLimits::kDownloadSlotWait says; EROServerBusy when none came. Throws
+    // EROMessageError where SaveToBytes would, and when a file cannot be read or packed.
     TROMessageWriter(const TROMessage &message, std::size_t limit);
     ~TROMessageWriter();
     TROMessageWriter(const TROMessageWriter &) = delete;

@@ -23,6 +23,8 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +56,16 @@ TROMessageDispatcher::Reply Answer(const TROMessage &response, const QString &op
         return {ErrorReply(response, QStringLiteral("Exception"), ReplyMemory::RefusalText(taken), operation), true};
     lease.HandToReply();
     return {std::move(bytes), false};
+}
+
+// Whom a request serves, for what requests share (QorRequest::Caller()): a logged-on user is one
+// caller however many sessions he has; before log-on the client's address is.
+std::string CallerOf(const TROSession &session)
+{
+    if (const std::optional<TvoUser> user = session.User())
+        return "user " + user->UserID.toStdString();
+    const QString address = ROPeerAddress();
+    return address.isEmpty() ? std::string() : "address " + address.toStdString();
 }
 
 } // namespace
@@ -116,6 +128,7 @@ TROMessageDispatcher::Reply TROMessageDispatcher::Process(const QByteArray &requ
         const bool newSession = !ownSession && !session;
         if (!session)
             session = std::make_shared<TROSession>(ownSession ? QUuid() : message.ClientID());
+        const QorRequest::TCallerScope caller(CallerOf(*session));
 
         const QString library = message.LibraryName();
         const QString service = message.InterfaceName();

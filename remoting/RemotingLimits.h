@@ -19,9 +19,16 @@ constexpr std::size_t kPackWhileWritingAfter = std::size_t(1024) * 1024;
 // A reply that carries files (a client update's) is written to the connection in pieces of this
 // size, each file read from disk as it goes, so the files are never held in memory.
 constexpr std::size_t kReplyPieceSize = std::size_t(1024) * 1024;
-// Replies that carry files (client updates) being written at once; beyond it a download is
-// refused at once, so that slow or many downloads cannot take the pool and the disk.
+// Replies that carry files (client updates) being written at once, so that slow or many
+// downloads cannot take the pool and the disk, and how many of them one caller (a user, or an
+// address before log-on) holds. A download that finds no slot for its caller waits for one,
+// behind his own, as long as slots it waits for come free within kDownloadSlotWait; a caller
+// has at most kMaxDownloadsAtOnce downloads running and waiting, and at most
+// kMaxDownloadsWaiting wait in all: beyond either a download is refused as busy at once.
 constexpr std::size_t kMaxDownloadsAtOnce = 8;
+constexpr std::size_t kMaxDownloadsPerCaller = 2;
+constexpr std::size_t kMaxDownloadsWaiting = 32;
+constexpr std::chrono::seconds kDownloadSlotWait{30};
 // A message holds at most kMinValueBudget values plus one per kBodyBytesPerValue bytes of its
 // unpacked body (named values, record fields, array elements and variant contents all count).
 // A value takes well over a hundred bytes of memory but may be one byte on the wire, so without
@@ -55,8 +62,14 @@ constexpr std::chrono::seconds kKeepAliveTimeout{5};
 // A connection is closed after this many requests (cpp-httplib's default of 5 would make
 // clients reconnect all the time).
 constexpr std::size_t kKeepAliveMaxRequests = 100000;
-// A reply must be written within this.
+// A reply must be written within this, and while the server has bytes for its client, the
+// client must take kMinReplyProgress more of it (or the rest) within every kReplyStallLimit: one
+// that does not (it reads nothing, and its kernel lets a few bytes through now and then) has its
+// reply ended and its connection reset, so that it holds no thread, no reply memory and no
+// download slot any longer.
 constexpr std::chrono::seconds kWriteTimeout{300};
+constexpr std::chrono::seconds kReplyStallLimit{5};
+constexpr std::size_t kMinReplyProgress = 64 * 1024;
 // Each database statement a request runs is cancelled after this (and at once when the client
 // closes its connection), so one request cannot hold a database backend, and a hung database
 // cannot hold its callers, for longer.

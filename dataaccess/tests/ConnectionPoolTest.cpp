@@ -1,9 +1,13 @@
 // The connection pool against the private cluster: connections are reused, reset between
-// users, never handed out inside a transaction, replaced when broken and bounded in number.
+// users, never handed out inside a transaction, replaced when broken and bounded in number, in
+// all and per caller.
 #include "dataaccess/DAException.h"
 #include "dataaccess/TDAConnectionManager.h"
+#include "foundation/RequestScope.h"
 #include "pgdriver/uDAADODriver.h"
 #include "testsupport/TestDatabase.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +39,13 @@ protected:
     }
 
     static QString Backend(IDAConnection &connection) { return Scalar(connection, QStringLiteral("SELECT pg_backend_pid()")); }
+
+    // Statements of this database waiting for a lock.
+    QString Waiting()
+    {
+        return db.scalar(QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
+                                        "WHERE NOT l.granted AND d.datname = current_database()"));
+    }
 
     TDAADODriver registration;
     kestrova::test::TestDatabase db;
@@ -126,6 +137,85 @@ TEST_F(ConnectionPool, ABusyPoolMakesTheNextCallerWaitAndThenFailWithAClearError
     giveBack.join();
     EXPECT_EQ(Backend(*c), pid);
     EXPECT_EQ(manager.PooledConnections(QStringLiteral("MSSQL")), 2);
+}
+
+// One caller's 64 reads at once, each held up by a lock, hold his share of the pool and no more;
+// meanwhile every other caller's small reads are answered at once, and his own excess waits for
+// his share instead of failing.
+TEST_F(ConnectionPool, OneCallersFloodHoldsHisShareAndTheOthersAreServedAtOnce)
+{
+    const int share = TDAConnectionManager::kDefaultMaxPoolSize / TDAConnectionManager::kCallerShareOfPool;
+    TDAEADOConnection holder;
+    holder.SetConnectionString(db.connectionString());
+    holder.BeginTransaction();
+    holder.NewCommand(QStringLiteral("LOCK TABLE dbo.tblNotes IN ACCESS EXCLUSIVE MODE"))->Execute();
+
+    std::atomic<int> read{0};
+    std::vector<std::string> failures;
+    std::mutex failed;
+    std::vector<std::thread> flood;
+    for (int i = 0; i < 64; ++i)
+        flood.emplace_back([&] {
+            const QorRequest::TCallerScope caller("user flood");
+            try {
+                Scalar(*manager.NewConnection(QStringLiteral("MSSQL")), QStringLiteral("SELECT count(*) FROM dbo.tblNotes"));
+                ++read;
+            } catch (const std::exception &e) {
+                std::lock_guard lock(failed);
+                failures.push_back(e.what());
+            }
+        });
+    for (int i = 0; i < 3000 && Waiting().toInt() < share; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(Waiting(), QString::number(share));
+
+    for (const char *other : {"user other", "address 192.0.2.7", ""}) {
+        SCOPED_TRACE(other);
+        if (Waiting().toInt() < share)
+            break;
+        const QorRequest::TCallerScope caller(other);
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            try {
+                EXPECT_EQ(Scalar(*manager.NewConnection(QStringLiteral("MSSQL")), QStringLiteral("SELECT 1")), QStringLiteral("1"));
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << e.what();
+                break;
+            }
+            EXPECT_LT(timer.elapsed(), 1000);
+        }
+    }
+    EXPECT_EQ(Waiting(), QString::number(share)) << "the flood took more than its share";
+    holder.RollbackTransaction();
+    for (std::thread &reader : flood)
+        reader.join();
+    EXPECT_EQ(read, 64);
+    EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
+// A request that holds its caller's whole share still gets the second connection it asks for (a
+// reader beside a writer); another request of the caller waits, and says why when it gives up.
+TEST_F(ConnectionPool, ARequestsSecondConnectionIsNotHeldToItsCallersShare)
+{
+    manager.SetMaxPoolSize(TDAConnectionManager::kCallerShareOfPool);
+    manager.SetPoolTimeout(300ms);
+    const QorRequest::TCallerScope caller("user anna");
+    auto first = manager.NewConnection(QStringLiteral("MSSQL"));
+    auto second = manager.NewConnection(QStringLiteral("MSSQL"));
+    EXPECT_NE(Backend(*first), Backend(*second));
+    std::string refusal;
+    std::thread otherRequest([&] {
+        const QorRequest::TCallerScope same("user anna");
+        try {
+            manager.NewConnection(QStringLiteral("MSSQL"));
+        } catch (const EDAException &e) {
+            refusal = e.what();
+        }
+    });
+    otherRequest.join();
+    EXPECT_NE(refusal.find("Other requests of yours hold all 1 database connections one user may have at once"), std::string::npos)
+        << refusal;
 }
 
 TEST_F(ConnectionPool, ThePoolStaysWellBelowTheServersLimit)

@@ -210,23 +210,27 @@ TEST_F(UpdateData, ADeltaCutOffWithChangesSentAheadTellsWhatCutItOff)
                     db.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(backend));
             });
             kestrova::test::LogCapture log;
-            QList<TDADelta> reply;
+            QByteArray answer;
             {
                 const QorRequest::TClientWatchScope watch([&] { return gone.load(); });
                 const QorRequest::TStatementLimitScope limit(c.cut == Cut::TimeLimit ? 1000ms : 60000ms);
                 try {
-                    reply = apply({b.delta()});
+                    answer = service->UpdateData(TDADataStreamer::WriteDeltas({b.delta()}));
                 } catch (const std::exception &e) {
                     ADD_FAILURE() << "the delta raised " << e.what();
                 }
             }
+            // Read as the client reads it, outside the request whose client was let go.
+            const QList<TDADelta> reply = answer.isEmpty() ? QList<TDADelta>{} : TDADataStreamer::ReadDeltas(answer);
             cutter.join();
             other->RollbackTransaction();
             ASSERT_EQ(reply.value(0).Changes.size(), 2);
             EXPECT_EQ(reply[0].Changes[0].Status, TDAChangeStatus::csFailed);
             EXPECT_EQ(reply[0].Changes[0].Message, QLatin1String(c.client));
             EXPECT_EQ(reply[0].Changes[1].Status, TDAChangeStatus::csPending) << reply[0].Changes[1].Message.toStdString();
-            const QStringList logged = log.texts(QStringLiteral("Severe"), QStringLiteral("DataAbstractService"), QStringLiteral("UpdateData"));
+            // A client that hung up is an everyday event, not a failure of the server.
+            const QString level = c.cut == Cut::ClientGone ? QStringLiteral("Warning") : QStringLiteral("Severe");
+            const QStringList logged = log.texts(level, QStringLiteral("DataAbstractService"), QStringLiteral("UpdateData"));
             ASSERT_EQ(logged.size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
             EXPECT_TRUE(logged.first().startsWith(QStringLiteral("Parents: ") + QLatin1String(c.log))) << logged.first().toStdString();
             EXPECT_EQ(rows(QStringLiteral("tblParents")), 0);

@@ -163,6 +163,48 @@ TEST_F(Dispatcher, TheSessionHoldsTheUserAcrossRequests)
     EXPECT_EQ(Send(other).ReadAnsiString(QStringLiteral("Result")), QString());
 }
 
+// What requests share is shared out by caller: a logged-on user, however many sessions and
+// addresses he calls from; before log-on, the address.
+TEST_F(Dispatcher, TheCallerIsTheLoggedOnUserElseTheAddress)
+{
+    const QUuid anna = QUuid::createUuid();
+    const QUuid annaElsewhere = QUuid::createUuid();
+    const QUuid stranger = QUuid::createUuid();
+    const auto send = [&](const QUuid &session, const QString &address, const QString &operation) {
+        const TROPeerAddressScope peer(address);
+        TROMessage request = Request(kService, operation);
+        request.SetClientID(session);
+        if (operation == QLatin1String("LogOn"))
+            request.WriteAnsiString(QStringLiteral("UserName"), QStringLiteral("anna"));
+        TROMessage answer = Send(request);
+        return operation == QLatin1String("Caller") ? answer.ReadAnsiString(QStringLiteral("Result")) : QString();
+    };
+    const struct
+    {
+        const char *what;
+        QUuid session;
+        QString address;
+        QString operation;
+        QString caller; // for "Caller"
+    } steps[] = {
+        {"a new session", anna, "192.0.2.1", "Caller", "address 192.0.2.1"},
+        {"another session from that address", stranger, "192.0.2.1", "Caller", "address 192.0.2.1"},
+        {"a request without a session", QUuid(), "192.0.2.9", "Caller", "address 192.0.2.9"},
+        {"not over the network", stranger, "", "Caller", ""},
+        {"anna logs on", anna, "192.0.2.1", "LogOn", ""},
+        {"her session", anna, "192.0.2.1", "Caller", "user {anna}"},
+        {"her session from another address", anna, "192.0.2.2", "Caller", "user {anna}"},
+        {"her second session logs on elsewhere", annaElsewhere, "192.0.2.3", "LogOn", ""},
+        {"her second session", annaElsewhere, "192.0.2.3", "Caller", "user {anna}"},
+        {"the stranger beside her", stranger, "192.0.2.1", "Caller", "address 192.0.2.1"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(send(step.session, step.address, step.operation), step.caller);
+    }
+    EXPECT_EQ(QorRequest::Caller(), std::string()) << "the request's caller outlived it";
+}
+
 TEST_F(Dispatcher, PollIsAnsweredByTheFrameworkWithoutAServiceObject)
 {
     const QUuid client = QUuid::createUuid();

@@ -17,6 +17,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <iostream>
 #include <thread>
 
@@ -258,6 +260,112 @@ TEST_F(HostileClients, AReplyIsNoLongerBuiltOnceItsClientHungUp)
     const QStringList lines = log.linesWith(ended);
     ASSERT_FALSE(lines.isEmpty()) << "the request did not end";
     EXPECT_TRUE(lines.first().startsWith(TQorLog::LevelWord(llWarning))) << lines.first().toStdString();
+}
+
+// A client that takes none of its reply, or a trickle of it, holds no thread and no reply memory
+// for long: the reply ends within the stall bound after the client last took a good part of it,
+// and the connection is reset. One that reads with pauses shorter than the bound gets it whole.
+TEST_F(HostileClients, AReplyItsClientTakesNothingOfEndsWithinTheStallBound)
+{
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    constexpr auto kStall = RemotingLimits::kReplyStallLimit;
+    constexpr std::size_t kReply = 32 * 1024 * 1024; // far more than the sockets of both ends hold
+    TROMessage request;
+    request.InitializeRequest(kLibrary, kService, QStringLiteral("Noise"));
+    request.WriteInteger(QStringLiteral("Size"), int(kReply));
+    const QByteArray body = request.SaveToBytes();
+    const std::string post = "POST /Bin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size()) +
+                             "\r\n\r\n" + body.toStdString();
+    struct Client
+    {
+        const char *what;
+        const char *from;
+        std::size_t readAtOnce; // after the head; 0: nothing
+        milliseconds pause;     // after each read
+        bool ends;              // the server ends the reply
+        std::size_t received = 0;
+        std::size_t expected = 0;
+        bool reset = false;
+        Clock::duration headToEnd{};
+    } clients[] = {
+        {"reads nothing", "127.0.0.31", 0, milliseconds(0), true},
+        {"reads a kilobyte a second", "127.0.0.32", 1024, milliseconds(1000), true},
+        {"reads with pauses below the bound", "127.0.0.33", kReply / 3,
+         std::chrono::duration_cast<milliseconds>(kStall) * 3 / 5, false},
+    };
+    std::vector<std::thread> threads;
+    for (Client &client : clients)
+        threads.emplace_back([&post, &client] {
+            const int fd = ConnectFrom(client.from, s_server->Port());
+            if (fd < 0)
+                return;
+            Send(fd, post);
+            std::string head;
+            std::vector<char> buffer(64 * 1024);
+            Clock::time_point headArrived;
+            for (std::size_t sincePause = 0;;) {
+                // A reset shows at once, though what had arrived before it can still be read.
+                pollfd reset{fd, 0, 0};
+                if (client.expected != 0 && ::poll(&reset, 1, 0) > 0 && (reset.revents & (POLLHUP | POLLERR)) != 0) {
+                    client.reset = true;
+                    client.headToEnd = Clock::now() - headArrived;
+                    break;
+                }
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 60000) <= 0)
+                    break;
+                const std::size_t want = client.expected == 0 ? 1 : std::min(buffer.size(), client.readAtOnce - sincePause);
+                const ssize_t n = ::recv(fd, buffer.data(), want, 0);
+                if (n <= 0) {
+                    client.reset = n < 0 && errno == ECONNRESET;
+                    client.headToEnd = Clock::now() - headArrived;
+                    break;
+                }
+                client.received += std::size_t(n);
+                if (client.expected == 0) {
+                    head.append(buffer.data(), std::size_t(n));
+                    if (head.find("\r\n\r\n") == std::string::npos)
+                        continue;
+                    headArrived = Clock::now();
+                    const auto length = head.find("Content-Length: ");
+                    client.expected = head.size() + std::stoull(head.substr(length + 16));
+                    if (client.readAtOnce == 0) {
+                        // Only the end of the connection is waited for: the reset.
+                        pollfd end{fd, 0, 0};
+                        ::poll(&end, 1, 60000);
+                        client.headToEnd = Clock::now() - headArrived;
+                        client.reset = (end.revents & (POLLHUP | POLLERR)) != 0;
+                        break;
+                    }
+                    continue;
+                }
+                if (client.received >= client.expected)
+                    break;
+                sincePause += std::size_t(n);
+                if (sincePause >= client.readAtOnce) {
+                    sincePause = 0;
+                    std::this_thread::sleep_for(client.pause);
+                }
+            }
+            ::close(fd);
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const Client &client : clients) {
+        SCOPED_TRACE(client.what);
+        EXPECT_GT(client.expected, kReply);
+        EXPECT_EQ(client.reset, client.ends);
+        if (client.ends) {
+            EXPECT_LT(client.received, client.expected);
+            EXPECT_GE(client.headToEnd, kStall - milliseconds(500));
+            EXPECT_LT(client.headToEnd, kStall + std::chrono::seconds(5));
+            std::cout << "the reply of a client that " << client.what << " ended "
+                      << std::chrono::duration_cast<milliseconds>(client.headToEnd).count() << " ms after its head\n";
+        } else {
+            EXPECT_EQ(client.received, client.expected);
+        }
+    }
 }
 
 TEST(SlowRequests, HeadersAndBodiesAreCutOffAfterTheirTimeEvenWhileBytesKeepComing)

@@ -8,6 +8,7 @@
 
 #include "foundation/MemoryBudget.h"
 #include "foundation/QorDateTime.h"
+#include "foundation/RequestScope.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -283,7 +284,10 @@ TEST(Message, AFileIsPackedOnceWhileItIsUnchanged)
 
 // However many replies of files are asked for, at most the limit are written at once; one more
 // is refused as busy, and served once one of them is done.
-TEST(Message, RepliesOfFilesAtOnceAreBounded)
+// Replies of files written at once are bounded in all and for each caller: a caller at his share
+// waits while slots are free for others, one who finds them all taken waits too, and a slot that
+// comes free goes to a waiting caller below his share.
+TEST(Message, RepliesOfFilesAtOnceAreBoundedInAllAndForEachCaller)
 {
     QTemporaryDir staged;
     ASSERT_TRUE(staged.isValid());
@@ -296,18 +300,39 @@ TEST(Message, RepliesOfFilesAtOnceAreBounded)
     TROMessage reply;
     reply.InitializeResponse(kLib, kSvc, QStringLiteral("DownloadClientUpdateEX"));
     reply.WriteValue(QStringLiteral("Result"), ROValue::FromBinaryFile(path, 4096));
-    std::vector<std::unique_ptr<TROMessageWriter>> writing;
-    for (std::size_t i = 0; i < RemotingLimits::kMaxDownloadsAtOnce; ++i)
-        writing.push_back(std::make_unique<TROMessageWriter>(reply, kMaxReplySize));
-    try {
-        TROMessageWriter refused(reply, kMaxReplySize);
-        ADD_FAILURE() << "one reply more than the limit";
-    } catch (const EROServerBusy &e) {
-        EXPECT_EQ(e.ClassName(), QStringLiteral("EROServerBusy"));
-        EXPECT_TRUE(e.Message().contains(QString::number(RemotingLimits::kMaxDownloadsAtOnce))) << e.Message().toStdString();
-    }
-    writing.pop_back();
-    EXPECT_NO_THROW(TROMessageWriter(reply, kMaxReplySize));
+    const auto write = [&reply](const std::string &caller) {
+        const QorRequest::TCallerScope scope(caller);
+        return std::make_unique<TROMessageWriter>(reply, kMaxReplySize);
+    };
+    // Answers once the caller's download got its slot, and gives the slot back at once.
+    const auto waiting = [&write](const std::string &caller, std::atomic<bool> &served) {
+        return std::thread([&write, caller, &served] {
+            write(caller);
+            served = true;
+        });
+    };
+    const std::string anna = "address 192.0.2.1";
+    std::vector<std::unique_ptr<TROMessageWriter>> hers;
+    for (std::size_t i = 0; i < RemotingLimits::kMaxDownloadsPerCaller; ++i)
+        hers.push_back(write(anna));
+    std::atomic<bool> herNext{false};
+    std::thread annaWaits = waiting(anna, herNext);
+    std::vector<std::unique_ptr<TROMessageWriter>> others;
+    for (std::size_t i = hers.size(); i < RemotingLimits::kMaxDownloadsAtOnce; ++i)
+        others.push_back(write("address 192.0.2." + std::to_string(10 + i)));
+    std::atomic<bool> bertServed{false};
+    std::thread bertWaits = waiting("user {bert}", bertServed);
+    QThread::msleep(200);
+    EXPECT_FALSE(herNext) << "past her share";
+    EXPECT_FALSE(bertServed) << "past the slots";
+    others.pop_back();
+    bertWaits.join();
+    EXPECT_TRUE(bertServed);
+    QThread::msleep(200);
+    EXPECT_FALSE(herNext) << "a free slot that is not hers";
+    hers.pop_back();
+    annaWaits.join();
+    EXPECT_TRUE(herNext);
 }
 
 TEST(Message, EmptyValuesStayDistinctFromNil)

@@ -15,6 +15,8 @@
 #include "remoting/ROService.h"
 #include "remoting/ROSessionManager.h"
 
+#include "foundation/RequestScope.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -106,6 +108,8 @@ public:
         RegisterOperation(QStringLiteral("LogOn"), [](TRORemotable &self, TROMessage &m, TROResponseOptions &) {
             TvoUser user;
             user.UserName = m.ReadAnsiString(QStringLiteral("UserName"));
+            // One user, one key, as the data server's log-on gives them.
+            user.UserID = QStringLiteral("{%1}").arg(user.UserName);
             self.Session()->SetUser(user);
             m.InitializeResponse(kLibrary, kService, QStringLiteral("LogOn"));
         });
@@ -113,6 +117,10 @@ public:
             const auto user = self.Session()->User();
             m.InitializeResponse(kLibrary, kService, QStringLiteral("WhoAmI"));
             m.WriteAnsiString(QStringLiteral("Result"), user ? user->UserName : QString());
+        });
+        RegisterOperation(QStringLiteral("Caller"), [](TRORemotable &, TROMessage &m, TROResponseOptions &) {
+            m.InitializeResponse(kLibrary, kService, QStringLiteral("Caller"));
+            m.WriteAnsiString(QStringLiteral("Result"), QString::fromStdString(QorRequest::Caller()));
         });
         RegisterOperation(QStringLiteral("Stop"), [](TRORemotable &, TROMessage &m, TROResponseOptions &options) {
             g_stopped = true;

@@ -2,6 +2,7 @@
 #include "Quorva_Data_Service_Intf.h"
 #include "testsupport/RealBrennic.h"
 #include "contract/DAWire.h"
+#include "dataaccess/TDAConnectionManager.h"
 #include "dataaccess/TDADataStreamer.h"
 #include "dataaccess/TDAWhere.h"
 #include "foundation/RequestScope.h"
@@ -35,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <functional>
@@ -285,17 +287,37 @@ protected:
     static void SetUpTestSuite()
     {
         RealBrennicSuite::SetUpTestSuite();
-        if (Server().Available() && s_error.isEmpty())
+        if (Server().Available() && s_error.isEmpty()) {
             Server().AddUser(QStringLiteral("{B0000000-0000-0000-0000-00000000B0B0}"), QStringLiteral("loader"), kPassword, 1);
+            Server().AddUser(QStringLiteral("{B0000000-0000-0000-0000-00000000AD00}"), QStringLiteral("keeper"), kPassword,
+                             0x7FFFFFFF);
+        }
     }
 
     using Session = kestrova::test::RealBrennic::Session;
-    static Session LogOn()
+    static Session LogOn(const QString &name = QStringLiteral("loader"))
     {
         int answer = -1;
-        Session session = Server().LogOn(QStringLiteral("loader"), kPassword, 120s, answer);
+        Session session = Server().LogOn(name, kPassword, 120s, answer);
         EXPECT_EQ(answer, 0);
         return session;
+    }
+    // Another channel of the session, for a call beside one in flight on it (made on the thread
+    // that calls through it).
+    static Session Beside(const Session &session)
+    {
+        Session more;
+        more.Channel->SetTargetURL(Server().URL());
+        more.Channel->SetSessionID(session.Channel->SessionID());
+        more.Channel->SetTimeout(120s);
+        more.Message->SetClientID(session.Channel->SessionID());
+        return more;
+    }
+    // Statements of the server's database waiting for a lock.
+    static int WaitingForLocks()
+    {
+        return Server().Db().scalar(QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
+                                                   "WHERE NOT l.granted AND d.datname = current_database()")).toInt();
     }
     // The rows of the first table, or "refused: " and the error.
     static QString GetData(const Session &session, const QString &service, const QString &dataset, const QStringList &columns,
@@ -307,6 +329,8 @@ protected:
             std::unique_ptr<IDataAbstractService> proxy;
             if (service == QLatin1String("ContactsService"))
                 proxy = CoContactsService::Create(session.Message, session.Channel);
+            else if (service == QLatin1String("SettingsService"))
+                proxy = CoSettingsService::Create(session.Message, session.Channel);
             else
                 proxy = CoResourceService::Create(session.Message, session.Channel);
             const QList<TDATableData> tables = TDADataStreamer::ReadDatasets(proxy->GetData({dataset}, {info})->Bytes());
@@ -425,6 +449,75 @@ TEST_F(BrennicUnderLoad, AColumnListNamesEachFieldOnceAndTheServerServesOn)
         else
             EXPECT_TRUE(answer.startsWith(QStringLiteral("refused: ")) && answer.contains(c.refusal)) << answer.toStdString();
         EXPECT_EQ(GetData(session, c.service, c.dataset, {c.columns.first()}), QStringLiteral("1 fields")) << "the next call";
+    }
+}
+
+// One caller's 64 reads at once, each held up by a lock on what it reads, take his share of the
+// connection pool and no more: meanwhile an administrator's small reads are answered within a
+// second, and the flood's own reads wait for their share instead of failing. A logged-on user is
+// one caller over all his sessions; before log-on an address is.
+TEST_F(BrennicUnderLoad, OneCallersSixtyFourHeavyReadsLeaveAnothersSmallReadsUnderASecond)
+{
+    if (!Ready())
+        return;
+    constexpr int kFlood = 64;
+    const int share = TDAConnectionManager::kDefaultMaxPoolSize / TDAConnectionManager::kCallerShareOfPool;
+    const Session keeper = LogOn(QStringLiteral("keeper"));
+    // The user's reads go over eight sessions, each read on a channel of its own thread.
+    std::vector<Session> loader;
+    for (int i = 0; i < 8; ++i)
+        loader.push_back(LogOn());
+    const auto userList = [] {
+        TROMessage request;
+        request.InitializeRequest(QuorvaLibraryName, QStringLiteral("LogOnService"), QStringLiteral("GetUserList"));
+        request.WriteAnsiString(QStringLiteral("AppID"), QStringLiteral("Quorva"));
+        RawDownload client(Server().HttpPort(), request, "127.0.0.2");
+        TROMessage reply = client.ReadReply(120s);
+        for (const RONamedValue &value : reply.Values())
+            if (value.Name == QLatin1String("Result"))
+                return value.Value.ToString().contains(QStringLiteral("loader")) ? QStringLiteral("served") : QStringLiteral("no users");
+        return QStringLiteral("no reply");
+    };
+    const struct
+    {
+        const char *what;
+        QString lockedTable;
+        std::function<QString(int)> read; // "served", or what came instead
+    } floods[] = {
+        {"one user over eight sessions", QStringLiteral("tblCalenderData"),
+         [&loader](int i) {
+             const QString answer = GetData(Beside(loader[std::size_t(i) % loader.size()]), QStringLiteral("ResourceService"),
+                                            QStringLiteral("DACalenderData"), {QStringLiteral("ID")});
+             return answer == QLatin1String("1 fields") ? QStringLiteral("served") : answer;
+         }},
+        {"one address before log-on", QStringLiteral("tblUsers"), [&userList](int) { return userList(); }},
+    };
+    TDAADODriver driver;
+    for (const auto &flood : floods) {
+        SCOPED_TRACE(flood.what);
+        TDAEADOConnection holder;
+        holder.SetConnectionString(Server().Db().connectionString());
+        holder.BeginTransaction();
+        holder.NewCommand(QStringLiteral("LOCK TABLE dbo.%1 IN ACCESS EXCLUSIVE MODE").arg(flood.lockedTable))->Execute();
+        std::vector<QString> answers(kFlood);
+        std::vector<std::thread> clients;
+        for (int i = 0; i < kFlood; ++i)
+            clients.emplace_back([&flood, &answers, i] { answers[std::size_t(i)] = flood.read(i); });
+        const bool flooded = kestrova::test::WaitFor([&] { return WaitingForLocks() >= share; }, 60s);
+        EXPECT_TRUE(flooded);
+        for (int i = 0; flooded && i < 5; ++i) {
+            QElapsedTimer read;
+            read.start();
+            const QString answer = GetData(keeper, QStringLiteral("SettingsService"), QStringLiteral("DALocations"), {});
+            EXPECT_FALSE(answer.startsWith(QStringLiteral("refused"))) << answer.toStdString();
+            EXPECT_LT(read.elapsed(), 1000) << "read " << i;
+        }
+        EXPECT_EQ(WaitingForLocks(), share) << "the flood holds more than its share";
+        holder.RollbackTransaction();
+        for (std::thread &client : clients)
+            client.join();
+        for (const QString &answer : answers)
+            EXPECT_EQ(answer, QStringLiteral("served"));
     }
 }
 
@@ -640,8 +733,8 @@ TEST_F(BrennicUnderLoad, WorkForAClientThatHangsUpEndsWithinASecondOfTheServersP
 }
 
 // A staged client update is packed once: the first download pays for it, every later one only
-// reads the packed file; a download ends when its client hangs up, whether the server is still
-// packing or already sending; and no more downloads run at once than the limit allows.
+// reads the packed file; and a download ends when its client hangs up, whether the server is
+// still packing or already sending.
 TEST_F(BrennicUnderLoad, AClientUpdateIsPackedOnceAndADownloadEndsWithItsClient)
 {
     if (!Ready())
@@ -704,28 +797,98 @@ TEST_F(BrennicUnderLoad, AClientUpdateIsPackedOnceAndADownloadEndsWithItsClient)
         EXPECT_LT(busy, 0.3);
     }
 
-    // Downloads at once: as many as the limit allows are served, however slowly their clients
-    // read; one more is refused in plain words, and served once one of them ends.
-    std::vector<std::unique_ptr<RawDownload>> stalled;
-    for (std::size_t i = 0; i < RemotingLimits::kMaxDownloadsAtOnce; ++i) {
-        stalled.push_back(std::make_unique<RawDownload>(Server().HttpPort(), QStringLiteral("9.1.0.1")));
-        EXPECT_NE(stalled.back()->ReadHead(30s).find("200"), std::string::npos) << i;
+    EXPECT_TRUE(Server().Probe());
+}
+
+// Eight downloads from one address whose clients read nothing: the address holds its share of
+// the download slots and its other downloads wait for them; another client's download is served
+// meanwhile, and each stalled download ends within the stall bound, handing its slot on.
+TEST_F(BrennicUnderLoad, StalledDownloadsFromOneAddressLeaveAnotherClientsDownloadServed)
+{
+    if (!Ready())
+        return;
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kStall = RemotingLimits::kReplyStallLimit;
+    constexpr std::size_t kShare = RemotingLimits::kMaxDownloadsPerCaller;
+    // Packed, still far more than the sockets of both ends hold.
+    constexpr qint64 kUpdateSize = qint64(32) * 1024 * 1024;
+    const auto unstage = qScopeGuard([] { QDir(Server().Folder() + QStringLiteral("/Updates")).removeRecursively(); });
+    StageUpdate(QStringLiteral("9.2.0.1"), kUpdateSize);
+    const Session session = LogOn();
+
+    struct Stalled
+    {
+        std::unique_ptr<RawDownload> Client;
+        Clock::time_point Head{};
+        Clock::time_point End{};
+    };
+    std::vector<Stalled> stalled(RemotingLimits::kMaxDownloadsAtOnce);
+    for (Stalled &download : stalled) {
+        download.Client = std::make_unique<RawDownload>(Server().HttpPort(), QStringLiteral("9.2.0.1"), "127.0.0.2");
+        ASSERT_TRUE(download.Client->Open());
     }
-    try {
-        CoLogOnService::Create(session.Message, session.Channel)->DownloadClientUpdateEX(QStringLiteral("A01"), QStringLiteral("9.1.0.1"));
-        ADD_FAILURE() << "one download more than the limit was served";
-    } catch (const EROServerError &e) {
-        EXPECT_EQ(e.ClassName(), QStringLiteral("EROServerBusy"));
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::number(RemotingLimits::kMaxDownloadsAtOnce))) << e.what();
-    }
-    stalled.front()->HangUp();
-    EXPECT_TRUE(kestrova::test::WaitFor([&] {
-        try {
-            return download(QStringLiteral("9.1.0.1")) >= 0;
-        } catch (const EROServerError &) {
-            return false;
+    // Notes when each reply starts and when the server ends it; false once the time is up.
+    const auto watch = [&](const std::function<bool()> &done, std::chrono::seconds limit) {
+        const auto until = Clock::now() + limit;
+        while (!done() && Clock::now() < until) {
+            for (Stalled &download : stalled) {
+                if (download.Head == Clock::time_point{}) {
+                    if (!download.Client->ReadHead(0ms).empty())
+                        download.Head = Clock::now();
+                } else if (download.End == Clock::time_point{} && download.Client->Ended(0ms)) {
+                    download.End = Clock::now();
+                }
+            }
+            std::this_thread::sleep_for(10ms);
         }
-    }, 10s));
+        return done();
+    };
+    const auto started = [&] {
+        return std::size_t(std::count_if(stalled.begin(), stalled.end(), [](const Stalled &d) { return d.Head != Clock::time_point{}; }));
+    };
+    ASSERT_TRUE(watch([&] { return started() >= kShare; }, 60s));
+
+    // Another client's download while they hold their slots and the rest of them wait.
+    Clock::time_point served{};
+    try {
+        const std::unique_ptr<UpdateFiles> files =
+            CoLogOnService::Create(session.Message, session.Channel)->DownloadClientUpdateEX(QStringLiteral("A01"), QStringLiteral("9.2.0.1"));
+        ASSERT_TRUE(files && files->GetCount() == 1);
+        EXPECT_EQ(files->Items(0).Filedata().Size(), kUpdateSize);
+        served = Clock::now();
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << "another client's download was not served: " << e.what();
+    }
+    ASSERT_TRUE(watch([&] { return started() == stalled.size(); }, 120s)) << started() << " of the stalled downloads started";
+    const auto goingOn = [&] {
+        std::string heads;
+        for (const Stalled &download : stalled)
+            if (download.End == Clock::time_point{})
+                heads += download.Client->ReadHead(0ms) + "\n";
+        return heads;
+    };
+    ASSERT_TRUE(watch([&] { return std::all_of(stalled.begin(), stalled.end(), [](const Stalled &d) { return d.End != Clock::time_point{}; }); },
+                      30s))
+        << "stalled downloads went on:\n" << goingOn();
+
+    std::sort(stalled.begin(), stalled.end(), [](const Stalled &a, const Stalled &b) { return a.Head < b.Head; });
+    const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    for (const Stalled &download : stalled) {
+        // It ended once its client had taken nothing for the stall bound.
+        EXPECT_GE(download.End - download.Head, kStall - 500ms);
+        EXPECT_LT(download.End - download.Head, kStall + 5s);
+    }
+    const Stalled &next = stalled[kShare];
+    // The address held no more than its share: the next of its downloads started only when one
+    // of the first ended, and at once then.
+    const auto firstEnd = std::min_element(stalled.begin(), stalled.begin() + kShare, [](const Stalled &a, const Stalled &b) {
+                              return a.End < b.End;
+                          })->End;
+    EXPECT_GE(next.Head, stalled.front().Head + kStall - 500ms);
+    EXPECT_LT(next.Head, firstEnd + 3s) << "started " << ms(next.Head - firstEnd) << " ms after a slot came free";
+    EXPECT_LT(served, next.Head) << "another client's download waited for the stalled ones";
+    std::cout << "stalled downloads ended " << ms(stalled.front().End - stalled.front().Head) << " ms after their replies began; "
+              << "the other client's download was done " << ms(next.Head - served) << " ms before the next stalled one began\n";
     EXPECT_TRUE(Server().Probe());
 }
 

@@ -22,6 +22,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -290,16 +291,23 @@ TEST_F(UpdateAgainstBrennic, ADroppedConnectionInstallsNothingOfThatVersion)
     EXPECT_EQ(ClientStart(), startedWithArguments);
 }
 
-// A server that sends as many downloads as it may refuses one more in plain words: the updater
-// shows that, and leaves the version to the client's next start instead of counting it failed.
+// A server that sends as many downloads to one address as it may, with as many more waiting,
+// refuses one more in plain words: the updater shows that, and leaves the version to the client's
+// next start instead of counting it failed.
 TEST_F(UpdateAgainstBrennic, ADownloadTheServerHasNoRoomForIsToldAndLeftToTheNextStart)
 {
     Stage(QStringLiteral("1.0.0.9"), {{"Quorva", "client 1.0.0.9"}, {"plugins/Large.qor", incompressible(48 * 1024 * 1024)}});
+    // Downloads from the updater's address whose clients read nothing: they hold the address's
+    // share of the slots (the first of them packed the files before any reply began, so the
+    // others wait for a slot by then) until they stall.
     std::vector<std::unique_ptr<kestrova::test::RawDownload>> stalled;
-    for (std::size_t i = 0; i < RemotingLimits::kMaxDownloadsAtOnce; ++i) {
+    for (std::size_t i = 0; i < RemotingLimits::kMaxDownloadsAtOnce; ++i)
         stalled.push_back(std::make_unique<kestrova::test::RawDownload>(http.Port(), QStringLiteral("1.0.0.9")));
-        ASSERT_NE(stalled.back()->ReadHead(60s).find("200"), std::string::npos) << i;
-    }
+    ASSERT_TRUE(kestrova::test::WaitFor([&] {
+        return std::size_t(std::count_if(stalled.begin(), stalled.end(), [](const auto &download) {
+                   return !download->ReadHead(0ms).empty();
+               })) >= RemotingLimits::kMaxDownloadsPerCaller;
+    }, 60s));
     TClientUpdateMemory::HandedOver(QStringLiteral("1.0.0.9"));
     RunUpdate(ServerURL());
 
