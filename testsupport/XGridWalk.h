@@ -16,6 +16,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QSet>
+#include <QTabWidget>
 
 #include <chrono>
 
@@ -168,8 +169,11 @@ inline QStringList WalkGrid(const XServer &x, QAbstractItemView &grid)
         agreed(QString::fromLatin1(key.XName), alone);
         visited << qMakePair(grid.currentIndex().row(), grid.currentIndex().parent().row());
     }
-    if (visited.size() < 3)
-        faults << QStringLiteral("%1: the keys visited %2 rows only").arg(name).arg(visited.size());
+    if (visited.size() < 3) {
+        QWidget *focus = QApplication::focusWidget();
+        faults << QStringLiteral("%1: the keys visited %2 rows only; the keyboard is on %3").arg(name).arg(visited.size())
+                      .arg(focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName() : QStringLiteral("nothing"));
+    }
     // Ctrl+click adds a row where several may be highlighted; again on it takes it out, and the
     // cursor goes to a row still highlighted. Apart by more than a double click's time.
     const int other = grid.currentIndex().row() > 1 ? 1 : rows - 2;
@@ -218,6 +222,51 @@ inline QStringList LeaveGrid(const XServer &x, QAbstractItemView &grid)
                                                                    editing ? QStringLiteral("from the cell editor ") : QString());
     }
     return faults;
+}
+
+// What a walk over a window's grids did, and what went wrong.
+struct TGridWalks
+{
+    QStringList Faults;
+    QStringList Walked;
+    QStringList Left;
+};
+
+// Every grid of the window on every page of its tab widgets (pages inside pages too): walked
+// where it has rows enough to walk, and, with leave, left by each key that leaves a grid.
+inline void WalkEveryGrid(const XServer &x, QWidget &window, bool leave, TGridWalks &walks, QSet<QAbstractItemView *> &done)
+{
+    const auto walkShown = [&] {
+        bool found = false;
+        for (QAbstractItemView *grid : WorkableGrids(window)) {
+            if (done.contains(grid))
+                continue;
+            done << grid;
+            found = true;
+            if (grid->model()->rowCount(grid->rootIndex()) >= 3) {
+                walks.Walked << GridName(*grid);
+                walks.Faults << WalkGrid(x, *grid);
+            }
+            if (leave) {
+                walks.Left << GridName(*grid);
+                walks.Faults << LeaveGrid(x, *grid);
+            }
+        }
+        return found;
+    };
+    walkShown();
+    // A page shown may hold tab widgets of its own: round again until no page shows a new grid.
+    for (bool again = true; again;) {
+        again = false;
+        for (QTabWidget *pages : window.findChildren<QTabWidget *>())
+            for (int page = 0; page < pages->count(); ++page) {
+                if (!pages->isVisible() || !pages->isTabVisible(page) || !pages->isTabEnabled(page))
+                    continue;
+                pages->setCurrentIndex(page);
+                WaitInLoop([&] { return pages->currentWidget()->isVisible(); }, kGridStepLimit);
+                again = walkShown() || again;
+            }
+    }
 }
 
 } // namespace kestrova::test

@@ -45,6 +45,11 @@ struct TViewState
     bool FollowTable = false;
 };
 
+bool IsModifier(int key)
+{
+    return key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta || key == Qt::Key_AltGr;
+}
+
 bool MovesTheCursor(int key)
 {
     switch (key) {
@@ -187,7 +192,13 @@ bool TGridCursor::eventFilter(QObject *watched, QEvent *event)
     if (!view || !Served(*view))
         return false;
     const std::shared_ptr<TViewState> state = Watch(view);
-    if (event->type() == QEvent::Paint)
+    // Keys come to the view (a cell's own box passes it the keys it leaves), clicks to its
+    // viewport: each input is taken once, where the view handles it.
+    const bool key = event->type() == QEvent::KeyPress && watched == view && !IsModifier(static_cast<QKeyEvent *>(event)->key());
+    const bool mouse = event->type() != QEvent::KeyPress && watched == view->viewport() &&
+                       (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+                        event->type() == QEvent::MouseButtonDblClick);
+    if (!key && !mouse)
         return false;
     // The input before this one is settled first, so that each key is judged by its own kind.
     if (state->Pending && !Reconcile(*state))
@@ -195,17 +206,14 @@ bool TGridCursor::eventFilter(QObject *watched, QEvent *event)
     TInput input;
     input.Before = view->currentIndex();
     input.Level = QThread::currentThread()->loopLevel();
-    if (event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
+    if (key) {
+        const auto *press = static_cast<QKeyEvent *>(event);
         input.By = TInput::Kind::Key;
-        input.Key = key->key();
-        input.Modifiers = key->modifiers() & ~Qt::KeypadModifier;
-    } else if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
-               event->type() == QEvent::MouseButtonDblClick) {
+        input.Key = press->key();
+        input.Modifiers = press->modifiers() & ~Qt::KeypadModifier;
+    } else {
         input.By = TInput::Kind::Mouse;
         input.Modifiers = static_cast<QMouseEvent *>(event)->modifiers();
-    } else {
-        return false;
     }
     state->Input = input;
     Schedule(view);

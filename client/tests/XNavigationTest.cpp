@@ -46,6 +46,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolBox>
 #include <QToolButton>
@@ -1030,9 +1031,7 @@ TEST_F(XNavigation, EveryGridOfEveryViewHighlightsTheRowItEditsAndAMemberGoesToT
                             .arg(contact));
     s_server->AddUser(QStringLiteral("{B0000000-0000-0000-0000-00000000000C}"), QStringLiteral("carol"), kBobPassword, 1);
     s_server->AddUser(QStringLiteral("{B0000000-0000-0000-0000-00000000000D}"), QStringLiteral("dave"), kBobPassword, 1);
-    QStringList faults;
-    QStringList walked;
-    QStringList left;
+    TGridWalks walks;
     int assigned = 0;
     factory.inLoop = [&](TfMain &window) {
         ASSERT_TRUE(XServer::ShowActive(&window));
@@ -1053,16 +1052,6 @@ TEST_F(XNavigation, EveryGridOfEveryViewHighlightsTheRowItEditsAndAMemberGoesToT
                               kSwitchLimit);
         };
         QSet<QAbstractItemView *> done;
-        const auto walkShown = [&](QWidget &view, const QString &where) {
-            for (QAbstractItemView *grid : WorkableGrids(view)) {
-                if (done.contains(grid) || grid->model()->rowCount(grid->rootIndex()) < 3)
-                    continue;
-                done << grid;
-                walked << where + QLatin1Char(' ') + GridName(*grid);
-                faults << WalkGrid(X(), *grid);
-                Picture(QStringLiteral("walked ") + QString(where).replace(QLatin1Char('/'), QLatin1Char(' ')) + QLatin1Char(' ') + GridName(*grid));
-            }
-        };
         QList<Place> places;
         for (int g = 0; g < window.NavBarGroups().size(); ++g)
             for (int i = 0; i < window.NavBarGroups()[g].Items.size(); ++i)
@@ -1118,12 +1107,7 @@ TEST_F(XNavigation, EveryGridOfEveryViewHighlightsTheRowItEditsAndAMemberGoesToT
                 if (!searchWalked) {
                     searchWalked = true;
                     search.acSearch()->trigger();
-                    if (search.grdSearch()->model()->rowCount() >= 3) {
-                        walked << GridName(*search.grdSearch());
-                        faults << WalkGrid(X(), *search.grdSearch());
-                    }
-                    left << GridName(*search.grdSearch());
-                    faults << LeaveGrid(X(), *search.grdSearch());
+                    WalkEveryGrid(X(), search, true, walks, done);
                     Picture(QStringLiteral("search walked"));
                 }
                 search.edCText()->setText(lastName);
@@ -1154,16 +1138,8 @@ TEST_F(XNavigation, EveryGridOfEveryViewHighlightsTheRowItEditsAndAMemberGoesToT
         for (const Place &place : places) {
             ASSERT_TRUE(open(place)) << Caption(window, place).toStdString();
             QWidget &view = *window.ActivePlugin()->GetWidget();
-            const QString where = Caption(window, place);
-            walkShown(view, where);
             // Every page of a view of pages, and every other way the view shows its rows.
-            for (QTabWidget *pages : view.findChildren<QTabWidget *>())
-                for (int page = 0; page < pages->count(); ++page)
-                    if (pages->isVisible() && pages->isTabVisible(page) && pages->isTabEnabled(page)) {
-                        pages->setCurrentIndex(page);
-                        ASSERT_TRUE(WaitInLoop([&] { return pages->currentWidget()->isVisible(); }, kSwitchLimit));
-                        walkShown(view, where + QLatin1Char('/') + pages->tabText(page));
-                    }
+            WalkEveryGrid(X(), view, false, walks, done);
             QAction *was = nullptr;
             QList<QAction *> ways;
             for (QToolButton *button : MenuRing(window))
@@ -1176,8 +1152,27 @@ TEST_F(XNavigation, EveryGridOfEveryViewHighlightsTheRowItEditsAndAMemberGoesToT
             for (QAction *way : ways)
                 if (way != was) {
                     way->trigger();
-                    walkShown(view, where + QLatin1Char('/') + way->text());
+                    WalkEveryGrid(X(), view, false, walks, done);
                 }
+            Picture(QStringLiteral("walked ") + Caption(window, place));
+            // A family's members are chosen in the search with several rows at once: its found
+            // rows and its chosen members, walked and left by the keys, then closed unchanged.
+            if (window.ActivePlugin()->GetPluginName() == QLatin1String("plgFamilies")) {
+                QAction *members = view.findChild<QAction *>(QStringLiteral("acHyAddContact"));
+                ASSERT_TRUE(members && members->isEnabled());
+                bool chosen = false;
+                script.Then<TfSearch>([&](TfSearch &search) {
+                    ASSERT_TRUE(XServer::ShowActive(&search));
+                    search.acSearch()->trigger();
+                    search.grdSearch()->selectAll();
+                    search.acAddmember()->trigger();
+                    WalkEveryGrid(X(), search, true, walks, done);
+                    chosen = true;
+                    search.acClose()->trigger();
+                });
+                QTimer::singleShot(0, members, &QAction::trigger);
+                EXPECT_TRUE(WaitInLoop([&] { return chosen && !QApplication::activeModalWidget(); }, 60s)) << "the members' search";
+            }
             if (was)
                 was->trigger();
         }
@@ -1186,10 +1181,10 @@ TEST_F(XNavigation, EveryGridOfEveryViewHighlightsTheRowItEditsAndAMemberGoesToT
     LogOnAsBob();
     RunStart();
     ASSERT_TRUE(factory.loopRan);
-    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(walks.Faults.isEmpty()) << walks.Faults.join(QLatin1Char('\n')).toStdString();
     // The schedule's two, the contacts' table and cards, the families and their members, the
-    // groups' tree and members, the settings pages' lists and trees.
-    EXPECT_GE(walked.size(), 10) << walked.join(QStringLiteral("; ")).toStdString();
-    EXPECT_EQ(left.size(), 1);
+    // groups' tree and members, the settings pages' lists and trees, the search's results.
+    EXPECT_GE(walks.Walked.size(), 15) << walks.Walked.join(QStringLiteral("; ")).toStdString();
+    EXPECT_GE(walks.Left.size(), 3) << "the search's results, and in the family's search its chosen members too";
     EXPECT_EQ(assigned, 2);
 }
