@@ -6,6 +6,7 @@
 #include "client/uReportPreview.h"
 #include "client/uDAQuorva.h"
 #include "client/uDMData.h"
+#include "client/uFocusPanes.h"
 #include "client/uPluginManager.h"
 #include "client/ufProgress.h"
 #include "client/ufWhatsNew.h"
@@ -24,6 +25,7 @@
 #include "remoting/ROMessage.h"
 #include "updating/uSystemPathsAndFolders.h"
 #include "ui/ClippedTextTips.h"
+#include "ui/GridCursor.h"
 #include "ui/PromptService.h"
 #include "ui/uHTMLHelp.h"
 
@@ -139,8 +141,11 @@ TDMClient::TDMClient(const QString &programPath, QObject *parent)
           },
           [this](const QString &operation) { Missing(operation); }))
 {
-    // Every grid, list and tree of the host and its plug-ins shows a cut-off text whole as its tip.
+    // Every grid, list and tree of the host and its plug-ins shows a cut-off text whole as its
+    // tip, keeps its highlight on the row it edits, and lets the keyboard out, in every window.
     ClippedTextTips::Install();
+    GridCursor::Install();
+    TFocusPanes::Install();
     m_ROBinMgs->SetClientID(ROClientSessionID());
     m_ROHTTP->SetTargetURL(DefaultServerURL);
     m_ROHTTPEvents->SetTargetURL(DefaultServerURL);

@@ -10,7 +10,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
-TFocusPanes::TFocusPanes(QWidget *window) : QObject(window), m_window(window)
+TFocusPanes::TFocusPanes(QObject *owner) : QObject(owner)
 {
     // Keys reach the application's filters before the grid's own handling and before the
     // delegate's filter on a cell editor, which would move on to the next cell.
@@ -19,7 +19,18 @@ TFocusPanes::TFocusPanes(QWidget *window) : QObject(window), m_window(window)
 
 TFocusPanes::~TFocusPanes()
 {
-    qApp->removeEventFilter(this);
+    // The application's own one goes as the application ends, when it has none to leave.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->removeEventFilter(this);
+}
+
+void TFocusPanes::Install()
+{
+    static bool installed = false;
+    if (installed || !qApp)
+        return;
+    installed = true;
+    new TFocusPanes(qApp);
 }
 
 QAbstractItemView *TFocusPanes::GridOf(QWidget *widget)
@@ -71,10 +82,13 @@ bool TFocusPanes::LeavesGrid(const QKeyEvent &key, bool &forward)
     }
 }
 
-bool TFocusPanes::InWindow(QObject *object) const
+bool TFocusPanes::Served(QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
-    return widget && m_window && widget->window() == m_window;
+    if (!widget)
+        return false;
+    const Qt::WindowType type = widget->window()->windowType();
+    return type != Qt::Popup && type != Qt::ToolTip;
 }
 
 bool TFocusPanes::eventFilter(QObject *watched, QEvent *event)
@@ -82,7 +96,7 @@ bool TFocusPanes::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         // Once for the focus widget: a key it ignores travels on to its parents through here too.
-        if (watched != QApplication::focusWidget() || !InWindow(watched) || QApplication::activePopupWidget())
+        if (watched != QApplication::focusWidget() || !Served(watched) || QApplication::activePopupWidget())
             break;
         auto *focus = static_cast<QWidget *>(watched);
         bool forward = true;
@@ -94,7 +108,7 @@ bool TFocusPanes::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     case QEvent::FocusIn:
-        if (InWindow(watched))
+        if (Served(watched))
             Entered(static_cast<QWidget *>(watched), static_cast<QFocusEvent *>(event)->reason());
         break;
     default:
@@ -118,7 +132,7 @@ void TFocusPanes::Entered(QWidget *widget, int reason)
     if (!grid)
         return;
     const bool byTab = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
-    if (grid != widget && byTab && m_previous && GridOf(m_previous) != grid) {
+    if (grid != widget && byTab && m_previous && m_previous->window() == widget->window() && GridOf(m_previous) != grid) {
         // Qt's own walk went into a grid's editors (they come late in the focus chain): on to the
         // stop after the widget it came from, after this focus change has ended.
         const bool forward = reason == Qt::TabFocusReason;
@@ -146,7 +160,7 @@ void TFocusPanes::Frame(QAbstractItemView *grid)
     if (!m_frame) {
         if (!grid)
             return;
-        m_frame = new QFocusFrame(m_window);
+        m_frame = new QFocusFrame(grid->window());
         // The style paints the frame in the text colour; the selection's colour says focus.
         QPalette palette = m_frame->palette();
         palette.setColor(QPalette::WindowText, palette.color(QPalette::Highlight));
@@ -155,9 +169,9 @@ void TFocusPanes::Frame(QAbstractItemView *grid)
     if (m_frame->widget() == grid)
         return;
     m_frame->setWidget(grid);
-    if (!grid) {
-        // Back to the window, out of a view that may go.
-        m_frame->setParent(m_window);
+    // Out of a view that may go, into the window it was in (a closed dialog takes it along).
+    if (!grid && m_frame->parentWidget()) {
+        m_frame->setParent(m_frame->parentWidget()->window());
         m_frame->hide();
     }
 }

@@ -1,9 +1,9 @@
-// The keyboard's way through the main window. Tab and Shift+Tab go from control to control, and a
-// grid (any item view) is one stop with all its cells and cell editors, so the keyboard always
-// gets out of it again; inside a grid Ctrl+Tab, Ctrl+Shift+Tab, F6 and Shift+F6 leave it as well.
-// The grid that has the focus shows a frame round it (an empty grid has no cell to mark), and one
-// that takes the focus without a current cell gets one; a text box passes Tab on rather than
-// typing it.
+// The keyboard's way through the main window and every dialog of the client. Tab and Shift+Tab go
+// from control to control, and a grid (any item view) is one stop with all its cells and cell
+// editors, so the keyboard always gets out of it again; inside a grid Ctrl+Tab, Ctrl+Shift+Tab, F6
+// and Shift+F6 leave it as well. The grid that has the focus shows a frame round it (an empty grid
+// has no cell to mark), and one that takes the focus without a current cell gets one; a text box
+// passes Tab on rather than typing it. Menus and drop-down lists keep their own keys.
 #pragma once
 
 #include <QObject>
@@ -17,9 +17,14 @@ class QWidget;
 class TFocusPanes : public QObject
 {
 public:
-    // Serves that window's keys while both live.
-    explicit TFocusPanes(QWidget *window);
+    // Serves the keys of every window of the application (but menus and drop-down lists) while
+    // the owner lives.
+    explicit TFocusPanes(QObject *owner);
     ~TFocusPanes() override;
+
+    // One for the application's whole run, for the host's windows from its first dialog on;
+    // calling it again does nothing.
+    static void Install();
 
     // The grid the widget is, or lies inside (its viewport, a cell editor), within its window;
     // none for other widgets.
@@ -35,15 +40,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool InWindow(QObject *object) const;
+    static bool Served(QObject *object);
     void Entered(QWidget *widget, int reason);
     // The frame round the grid that has the focus, or round nothing.
     void Frame(QAbstractItemView *grid);
 
-    QPointer<QWidget> m_window;
     // The focus before the present one: where a Tab that landed inside a grid came from.
     QPointer<QWidget> m_previous;
     QPointer<QWidget> m_current;
-    // Parented beside its grid while it marks one; a view that goes takes it along.
+    // Parented beside its grid while it marks one; a view or dialog that goes takes it along.
     QPointer<QFocusFrame> m_frame;
 };

@@ -102,7 +102,7 @@ TfMain::TfMain(QWidget *parent)
     setObjectName(QStringLiteral("fMain"));
     setMinimumWidth(MinimumWidth);
     setDockOptions(QMainWindow::AnimatedDocks);
-    new TFocusPanes(this);
+    TFocusPanes::Install();
 
     m_docMain->setObjectName(QStringLiteral("docMain"));
     auto *central = new QVBoxLayout(m_docMain);

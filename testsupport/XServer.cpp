@@ -119,11 +119,16 @@ bool XServer::Run(const QString &program, const QStringList &arguments) const
     return process.waitForFinished(kToolLimitMs) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-bool XServer::Click(QPoint global, int button) const
+bool XServer::Click(QPoint global, int button, const QStringList &held) const
 {
-    // One call: the server takes the motion before the press.
-    return Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(global.x()),
-                                           QString::number(global.y()), QStringLiteral("click"), QString::number(button)});
+    // One call: the server takes the motion and the held keys before the press.
+    QStringList chain{QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())};
+    for (const QString &key : held)
+        chain << QStringLiteral("keydown") << key;
+    chain << QStringLiteral("click") << QString::number(button);
+    for (const QString &key : held)
+        chain << QStringLiteral("keyup") << key;
+    return Run(QStringLiteral("xdotool"), chain);
 }
 
 bool XServer::Clicks(const QList<QPoint> &places, int pauseMs) const

@@ -31,8 +31,9 @@ public:
     // ":<number>", what DISPLAY names.
     QString Display() const { return m_display; }
 
-    // The pointer to that place of the screen, then a press and a release of the button there.
-    bool Click(QPoint global, int button = 1) const;
+    // The pointer to that place of the screen, then a press and a release of the button there,
+    // with the keys held (as xdotool names them: "ctrl", "shift") while it clicks.
+    bool Click(QPoint global, int button = 1, const QStringList &held = {}) const;
     // Left clicks at those places one after the other, that long apart, whatever the program
     // is doing meanwhile: as a user who does not wait.
     bool Clicks(const QList<QPoint> &places, int pauseMs) const;

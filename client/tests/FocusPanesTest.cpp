@@ -2,8 +2,10 @@
 // go from every control (a grid with its cells and editors is one stop), which keys leave a
 // grid, and that a grid the keyboard enters has a cell to mark.
 #include "client/uFocusPanes.h"
+#include "ui/GridCursor.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
@@ -129,14 +131,55 @@ TEST(FocusPanes, TabCtrlTabAndF6LeaveTheGridFromItsCellEditorWithTheEditKept)
 
 TEST(FocusPanes, AGridTheKeyboardEntersHasACellToMarkInAColumnItShows)
 {
+    GridCursor::Install(); // as the host does: the row of the current cell is highlighted
     PanesWindow w;
     w.button->setFocus();
     ASSERT_FALSE(w.cards->currentIndex().isValid());
     QTest::keyClick(w.button, Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), w.cards);
     EXPECT_EQ(w.cards->currentIndex(), w.model.index(0, 2)) << "the cards' own column";
-    EXPECT_TRUE(w.cards->selectionModel()->selectedIndexes().isEmpty()) << "marked, not selected";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.cards->selectionModel()->isSelected(w.cards->currentIndex()); }, 2000))
+        << "marked and highlighted: what is highlighted is what an action takes";
     QTest::keyClick(w.cards, Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), w.empty);
     EXPECT_FALSE(w.empty->currentIndex().isValid()) << "no rows, no cell";
+}
+
+// A dialog is served as the main window is: the keys that leave a grid leave the dialog's grid
+// for the control beside it.
+TEST(FocusPanes, TheKeysThatLeaveAGridLeaveADialogsGridToo)
+{
+    QStandardItemModel model;
+    for (int row = 0; row < 3; ++row)
+        model.appendRow({new QStandardItem(QStringLiteral("a")), new QStandardItem(QStringLiteral("b"))});
+    QDialog dialog;
+    TFocusPanes panes{qApp};
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *name = new QLineEdit;
+    auto *grid = new QTableView;
+    grid->setModel(&model);
+    auto *ok = new QPushButton(QStringLiteral("OK"));
+    for (QWidget *widget : std::initializer_list<QWidget *>{name, grid, ok})
+        layout->addWidget(widget);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QWidget *to;
+    } rows[] = {{Qt::Key_Tab, Qt::ControlModifier, ok},
+                {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, name},
+                {Qt::Key_F6, Qt::NoModifier, ok},
+                {Qt::Key_F6, Qt::ShiftModifier, name},
+                {Qt::Key_Tab, Qt::NoModifier, ok}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(QKeySequence(row.key | row.modifiers).toString().toStdString());
+        grid->setFocus();
+        grid->setCurrentIndex(model.index(1, 1));
+        ASSERT_EQ(QApplication::focusWidget(), grid);
+        QTest::keyClick(grid, row.key, row.modifiers);
+        EXPECT_EQ(QApplication::focusWidget(), row.to);
+        EXPECT_EQ(grid->currentIndex(), model.index(1, 1)) << "the key moved no cell";
+    }
 }

@@ -11,6 +11,7 @@
 #include "client/uServerConnector.h"
 #include "client/ufDlgLogin.h"
 #include "client/ufMain.h"
+#include "client/ufSearch.h"
 #include "client/uFocusPanes.h"
 
 #include "testsupport/ClientTestSupport.h"
@@ -19,8 +20,10 @@
 #include "testsupport/RealBrennic.h"
 #include "testsupport/QtPrinters.h"
 #include "testsupport/Wait.h"
+#include "testsupport/XGridWalk.h"
 #include "testsupport/XServer.h"
 
+#include "dataaccess/TDACDSDataTable.h"
 #include "foundation/uResourceHandler.h"
 #include "pgdriver/uDAADODriver.h"
 #include "remoting/ROHTTPChannel.h"
@@ -28,6 +31,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QActionGroup>
 #include <QKeySequence>
 #include <QLabel>
@@ -39,7 +43,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolBox>
 #include <QToolButton>
@@ -114,6 +121,8 @@ public:
         connector->SetDiscoveryTarget(QHostAddress::LocalHost, discoveryPort);
         client.SetServerConnector(std::move(connector));
         client.SetLogOnSteps(std::make_unique<TLogOnSteps>(client));
+        // The member choice of the schedule opens the host's search.
+        client.SetSearchDialog(std::make_unique<TSearchDialogHost>(client));
     }
     void RunMessageLoop(IQuorvaMainWindow &window) override
     {
@@ -980,4 +989,216 @@ TEST_F(XNavigation, AfterAServerRestartAndTheNewLogOnTheScheduleShowsItsEventsAn
     RunStart();
     ASSERT_TRUE(factory.loopRan);
     EXPECT_TRUE(shownAgain);
+}
+
+// Every grid of every view (each page of the settings, the contacts' table and their cards),
+// walked through the X server with every key that moves its current row and with clicks: after
+// each the highlight, the current row and the table cursor that the view's panes and actions read
+// agree. Then the fault as it was seen in the schedule: a click on one liturgy and Ctrl+End (then
+// Ctrl+Home) highlight another, and a member picked for its first function in the search dialog
+// (whose grid the keyboard walks and leaves by Ctrl+Tab and F6) is stored on the liturgy that is
+// highlighted.
+TEST_F(XNavigation, EveryGridOfEveryViewHighlightsTheRowItEditsAndAMemberGoesToTheHighlightedLiturgy)
+{
+    // A contact serving nowhere, so that no liturgy refuses him.
+    const QString contact = s_server->Db().scalar(QStringLiteral(
+        "SELECT c.PK_ContactID FROM dbo.tblContacts c WHERE NOT EXISTS (SELECT 1 FROM dbo.tblScheduledMinistryFunctions f "
+        "WHERE f.F_MinistryMemberID = c.PK_ContactID) ORDER BY c.PK_ContactID LIMIT 1"));
+    ASSERT_FALSE(contact.isEmpty());
+    const QString lastName = s_server->Db().scalar(QStringLiteral("SELECT LastName FROM dbo.tblContacts WHERE PK_ContactID = '%1'").arg(contact));
+    // A few rows in every list the parish leaves short: families with members, groups with
+    // members, locations, liturgies, ministry templates and users.
+    s_server->Db().exec(QStringLiteral(
+        "SET search_path=dbo;"
+        "INSERT INTO tblFamilies (PK_FamilyID, FamilyName) SELECT '{FA000000-0000-0000-0000-00000000000' || n || '}', 'Family ' || n "
+        "  FROM generate_series(1, 3) n ON CONFLICT DO NOTHING;"
+        "INSERT INTO tblGroups (PK_GroupID, GroupName, F_ParentGroupID) SELECT '{6A000000-0000-0000-0000-00000000000' || n || '}', "
+        "  'Group ' || n, '{00000000-0000-0000-0000-000000000000}' FROM generate_series(1, 3) n ON CONFLICT DO NOTHING;"
+        "INSERT INTO tblLocations (PK_LocationID, LocationName, SortIndex) SELECT '{10CA0000-0000-0000-0000-00000000000' || n || '}', "
+        "  'Chapel ' || n, 10 + n FROM generate_series(1, 3) n ON CONFLICT DO NOTHING;"
+        "INSERT INTO tblLiturgyTemplates (PK_LiturgyTemplateID, LiturgyTemplateName, F_LocationID, LiturgyIndex) SELECT "
+        "  '{7E000000-0000-0000-0000-00000000000' || n || '}', 'Liturgy ' || n, '{10CA0000-0000-0000-0000-000000000001}', 10 + n "
+        "  FROM generate_series(1, 3) n ON CONFLICT DO NOTHING;"
+        "INSERT INTO tblMinistryTemplates (PK_MinistryTemplateID, MinistryTemplateName, SortIndex) SELECT "
+        "  '{3E000000-0000-0000-0000-00000000000' || n || '}', 'Template ' || n, 10 + n FROM generate_series(1, 3) n ON CONFLICT DO NOTHING;"
+        "WITH people AS (SELECT PK_ContactID, row_number() OVER (ORDER BY PK_ContactID) AS n FROM tblContacts WHERE PK_ContactID <> '%1') "
+        "  UPDATE tblContacts c SET F_FamilyID = '{FA000000-0000-0000-0000-00000000000' || (1 + (p.n - 1) / 3) || '}' "
+        "  FROM people p WHERE p.PK_ContactID = c.PK_ContactID AND p.n <= 9;"
+        // Liturgies of their own with three functions each: another test may have left the
+        // schedule with one.
+        "INSERT INTO tblMinistryFunctions (PK_MinistryFunctionID, MinistryFunctionName, SortIndex) VALUES "
+        "  ('{F0A00000-0000-0000-0000-000000000001}', 'Walk reader', 90) ON CONFLICT DO NOTHING;"
+        "INSERT INTO tblEvents (PK_EventID, StartDateTime, EndDateTime, EventSubject, EventLabelColorID) SELECT "
+        "  '{E0A00000-0000-0000-0000-00000000000' || n || '}', timestamp '2031-01-04 10:00' + n * interval '1 day', "
+        "  timestamp '2031-01-04 11:00' + n * interval '1 day', 'Walk liturgy', '{00000000-0000-0000-0000-000000000001}' "
+        "  FROM generate_series(1, 6) n ON CONFLICT DO NOTHING;"
+        "INSERT INTO tblScheduledLiturgies (PK_ScheduledLiturgyID, F_EventID, F_LiturgyTemplateID) SELECT "
+        "  '{5A000000-0000-0000-0000-00000000000' || n || '}', '{E0A00000-0000-0000-0000-00000000000' || n || '}', "
+        "  '{7E000000-0000-0000-0000-000000000001}' FROM generate_series(1, 6) n ON CONFLICT DO NOTHING;"
+        "INSERT INTO tblScheduledMinistryFunctions (PK_ScheduledMemberID, F_ScheduledLiturgyID, F_MinistryFunctionID, MemberLocked) SELECT "
+        "  '{6A0' || n || '0000-0000-0000-0000-00000000000' || f || '}', '{5A000000-0000-0000-0000-00000000000' || n || '}', "
+        "  '{F0A00000-0000-0000-0000-000000000001}', 0 FROM generate_series(1, 6) n, generate_series(1, 3) f ON CONFLICT DO NOTHING;"
+        "INSERT INTO tblLnkGroupmembers (PK_LinkID, F_GroupID, F_MemberID, F_MemberTypeID) SELECT "
+        "  '{6B000000-0000-0000-0000-0000000000' || lpad(n::text, 2, '0') || '}', '{6A000000-0000-0000-0000-00000000000' || (1 + (n - 1) / 3) || '}', "
+        "  PK_ContactID, '{00000000-0000-0000-0000-000000000000}' FROM (SELECT PK_ContactID, row_number() OVER (ORDER BY PK_ContactID) AS n "
+        "  FROM tblContacts WHERE PK_ContactID <> '%1') p WHERE n <= 9 ON CONFLICT DO NOTHING;")
+                            .arg(contact));
+    s_server->AddUser(QStringLiteral("{B0000000-0000-0000-0000-00000000000C}"), QStringLiteral("carol"), kBobPassword, 1);
+    s_server->AddUser(QStringLiteral("{B0000000-0000-0000-0000-00000000000D}"), QStringLiteral("dave"), kBobPassword, 1);
+    TGridWalks walks;
+    int assigned = 0;
+    factory.inLoop = [&](TfMain &window) {
+        ASSERT_TRUE(XServer::ShowActive(&window));
+        ASSERT_TRUE(WaitInLoop([&] { return window.ActivePlugin() != nullptr; }, kSwitchLimit));
+        // A click on the item, its group opened first; true once its view is in the window.
+        const auto open = [&](const Place &place) {
+            if (window.dxNavBar()->currentIndex() != place.group) {
+                QAbstractButton *header = GroupHeader(window, place.group);
+                if (!header || !X().Click(header->mapToGlobal(header->rect().center())) ||
+                    !WaitInLoop([&] { return window.dxNavBar()->currentIndex() == place.group; }, kSwitchLimit))
+                    return false;
+            }
+            QListWidget *list = window.NavBarGroupList(place.group);
+            const QString plugin = window.NavBarGroups()[place.group].Items[place.item].PluginName;
+            return X().Click(list->viewport()->mapToGlobal(list->visualItemRect(list->item(place.item)).center())) &&
+                   WaitInLoop([&] { return window.ActivePlugin() && window.ActivePlugin()->GetPluginName() == plugin &&
+                                           WhatIsShown(window).OnScreen(); },
+                              kSwitchLimit);
+        };
+        QSet<QAbstractItemView *> done;
+        QList<Place> places;
+        for (int g = 0; g < window.NavBarGroups().size(); ++g)
+            for (int i = 0; i < window.NavBarGroups()[g].Items.size(); ++i)
+                places << Place{g, i};
+        // The schedule, as the fault was seen.
+        const auto schedule = std::find_if(places.cbegin(), places.cend(), [&](const Place &place) {
+            return window.NavBarGroups()[place.group].Items[place.item].PluginName == QLatin1String("plgSchedule");
+        });
+        ASSERT_NE(schedule, places.cend());
+        ASSERT_TRUE(open(*schedule));
+        QWidget &scheduleView = *window.ActivePlugin()->GetWidget();
+        auto *events = scheduleView.findChild<QTableView *>(QStringLiteral("grdView"));
+        auto *functions = scheduleView.findChild<QTableView *>(QStringLiteral("cxGrdView"));
+        ASSERT_TRUE(events && functions);
+        const auto keyOf = [](QAbstractItemView &grid, const QModelIndex &index, const char *field) {
+            QModelIndex source = index;
+            while (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(source.model()))
+                source = proxy->mapToSource(source);
+            TDACDSDataTable &table = *GridCursor::TableModelOf(grid)->Table();
+            return source.isValid() ? table.ValueAt(source.row(), table.FieldIndex(QLatin1String(field))).toString() : QString();
+        };
+        const auto highlighted = [&](QAbstractItemView &grid, const char *field) {
+            QStringList keys;
+            for (const QModelIndex &index : grid.selectionModel()->selectedRows())
+                keys << keyOf(grid, index, field);
+            return keys;
+        };
+        bool searchWalked = false;
+        for (const char *key : {"ctrl+End", "ctrl+Home"}) {
+            SCOPED_TRACE(key);
+            const int rows = events->model()->rowCount();
+            ASSERT_GE(rows, 5);
+            const int clicked = rows / 2;
+            ASSERT_TRUE(X().Click(GridRowPoint(*events, clicked)));
+            ASSERT_TRUE(WaitInLoop([&] { return events->currentIndex().row() == clicked && GridDisagreement(*events, true).isEmpty(); },
+                                   kSwitchLimit));
+            ASSERT_TRUE(X().Key(QLatin1String(key)));
+            const int wanted = QLatin1String(key) == QLatin1String("ctrl+End") ? rows - 1 : 0;
+            EXPECT_TRUE(WaitInLoop([&] { return events->currentIndex().row() == wanted && GridDisagreement(*events, true).isEmpty(); },
+                                   kSwitchLimit))
+                << GridDisagreement(*events, true).toStdString();
+            const QStringList liturgy = highlighted(*events, "PK_EventID");
+            ASSERT_EQ(liturgy.size(), 1) << "one liturgy highlighted";
+            Picture(QStringLiteral("highlighted after ") + QLatin1String(key));
+            // Its first function, clicked; then Ctrl+F and the contact picked in the search.
+            ASSERT_TRUE(WaitInLoop([&] { return functions->model()->rowCount() > 0; }, kSwitchLimit));
+            ASSERT_TRUE(X().Click(GridRowPoint(*functions, 0)));
+            ASSERT_TRUE(WaitInLoop([&] { return functions->currentIndex().row() == 0 && GridDisagreement(*functions, true).isEmpty(); },
+                                   kSwitchLimit));
+            const QString function = keyOf(*functions, functions->currentIndex(), "PK_ScheduledMemberID");
+            script.Then<TfSearch>([&](TfSearch &search) {
+                ASSERT_TRUE(XServer::ShowActive(&search));
+                if (!searchWalked) {
+                    searchWalked = true;
+                    search.acSearch()->trigger();
+                    WalkEveryGrid(X(), search, true, walks, done);
+                    Picture(QStringLiteral("search walked"));
+                }
+                search.edCText()->setText(lastName);
+                search.acSearch()->trigger();
+                TDACDSDataTable &found = *search.ResultModel().Table();
+                ASSERT_TRUE(found.Locate(QStringLiteral("PK_ContactID"), contact)) << lastName.toStdString();
+                search.grdSearch()->setCurrentIndex(search.ResultModel().index(found.GetRecNo(), 0));
+                search.acOK()->trigger();
+            });
+            ASSERT_TRUE(scheduleView.findChild<QAction *>(QStringLiteral("acFindResource"))->isEnabled());
+            ASSERT_TRUE(X().Key(QStringLiteral("ctrl+f")));
+            const QString stored = QStringLiteral(
+                "SELECT l.F_EventID FROM dbo.tblScheduledMinistryFunctions f JOIN dbo.tblScheduledLiturgies l "
+                "ON l.PK_ScheduledLiturgyID = f.F_ScheduledLiturgyID WHERE f.F_MinistryMemberID = '%1' AND f.PK_ScheduledMemberID = '%2'")
+                                       .arg(contact, function);
+            EXPECT_TRUE(WaitInLoop([&] { return script.Pending() == 0 && !s_server->Db().scalar(stored).isEmpty(); }, 30s))
+                << "the member is stored; the focus on " << Named(QApplication::focusWidget()).toStdString() << ", told: "
+                << (prompt.Prompts().isEmpty() ? std::string() : prompt.Prompts().last().Text.toStdString());
+            EXPECT_EQ(s_server->Db().scalar(stored), liturgy.first()) << "on the highlighted liturgy";
+            assigned += s_server->Db().scalar(stored) == liturgy.first() ? 1 : 0;
+            EXPECT_TRUE(WaitInLoop([&] { return highlighted(*events, "PK_EventID") == liturgy && GridDisagreement(*events, true).isEmpty(); },
+                                   kSwitchLimit))
+                << "the liturgy stays highlighted";
+            Picture(QStringLiteral("assigned after ") + QLatin1String(key));
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+        for (const Place &place : places) {
+            ASSERT_TRUE(open(place)) << Caption(window, place).toStdString();
+            QWidget &view = *window.ActivePlugin()->GetWidget();
+            // Every page of a view of pages, and every other way the view shows its rows.
+            WalkEveryGrid(X(), view, false, walks, done);
+            QAction *was = nullptr;
+            QList<QAction *> ways;
+            for (QToolButton *button : MenuRing(window))
+                for (QAction *action : button->defaultAction()->menu()->actions())
+                    if (action->isCheckable() && action->actionGroup() && action->actionGroup()->isExclusive() && action->isEnabled() &&
+                        !ways.contains(action)) {
+                        ways << action;
+                        was = action->isChecked() ? action : was;
+                    }
+            for (QAction *way : ways)
+                if (way != was) {
+                    way->trigger();
+                    WalkEveryGrid(X(), view, false, walks, done);
+                }
+            Picture(QStringLiteral("walked ") + Caption(window, place));
+            // A family's members are chosen in the search with several rows at once: its found
+            // rows and its chosen members, walked and left by the keys, then closed unchanged.
+            if (window.ActivePlugin()->GetPluginName() == QLatin1String("plgFamilies")) {
+                QAction *members = view.findChild<QAction *>(QStringLiteral("acHyAddContact"));
+                ASSERT_TRUE(members && members->isEnabled());
+                bool chosen = false;
+                script.Then<TfSearch>([&](TfSearch &search) {
+                    ASSERT_TRUE(XServer::ShowActive(&search));
+                    search.acSearch()->trigger();
+                    search.grdSearch()->selectAll();
+                    search.acAddmember()->trigger();
+                    WalkEveryGrid(X(), search, true, walks, done);
+                    chosen = true;
+                    search.acClose()->trigger();
+                });
+                QTimer::singleShot(0, members, &QAction::trigger);
+                EXPECT_TRUE(WaitInLoop([&] { return chosen && !QApplication::activeModalWidget(); }, 60s)) << "the members' search";
+            }
+            if (was)
+                was->trigger();
+        }
+
+    };
+    LogOnAsBob();
+    RunStart();
+    ASSERT_TRUE(factory.loopRan);
+    EXPECT_TRUE(walks.Faults.isEmpty()) << walks.Faults.join(QLatin1Char('\n')).toStdString();
+    // The schedule's two, the contacts' table and cards, the families and their members, the
+    // groups' tree and members, the settings pages' lists and trees, the search's results.
+    EXPECT_GE(walks.Walked.size(), 15) << walks.Walked.join(QStringLiteral("; ")).toStdString();
+    EXPECT_GE(walks.Left.size(), 3) << "the search's results, and in the family's search its chosen members too";
+    EXPECT_EQ(assigned, 2);
 }

@@ -46,6 +46,23 @@ protected:
             setCurrentIndex(0);
             return;
         }
+        // The keys that move through the grid move through it from a field's box too, rather
+        // than changing its link unseen; Alt+Down, F4 or a typed letter choose the link.
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            if (!(event->modifiers() & Qt::AltModifier)) {
+                event->ignore();
+                return;
+            }
+            break;
+        default:
+            break;
+        }
         QComboBox::keyPressEvent(event);
     }
 };

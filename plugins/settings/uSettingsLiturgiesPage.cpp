@@ -31,9 +31,10 @@ void TSettingsLiturgiesPage::BuildLiturgiesPage()
 {
     QWidget *page = this;
     m_lvLiturgies = new QListWidget(page);
+    // The arrow keys walk the list with the keyboard staying in it; a click goes on to the name.
     connect(m_lvLiturgies, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
-            SelectLiturgy(row);
+            SelectLiturgy(row, !m_lvLiturgies->hasFocus());
         m_host.UpdateActions();
     });
     m_liturgyFields = BindFields(Data().LiturgyTemplates, 5262);
@@ -41,6 +42,7 @@ void TSettingsLiturgiesPage::BuildLiturgiesPage()
     QFormLayout *form = DetailsForm(details);
     m_edLiturgyName = new QLineEdit(details);
     m_edLiturgyName->setMaxLength(75);
+    connect(m_lvLiturgies, &QListWidget::itemClicked, m_edLiturgyName, [this] { m_edLiturgyName->setFocus(); });
     m_liturgyFields->Bind(m_edLiturgyName, QStringLiteral("LiturgyTemplateName"));
     m_liturgyFields->RequireName(m_edLiturgyName, [this] { return Text(2003); });
     auto *location = new QComboBox(details);
@@ -114,16 +116,17 @@ void TSettingsLiturgiesPage::RefreshLiturgyTabData()
     m_host.UpdateActions();
 }
 
-void TSettingsLiturgiesPage::SelectLiturgy(int index)
+void TSettingsLiturgiesPage::SelectLiturgy(int index, bool focusName)
 {
-    Guarded(QStringLiteral("lvLiturgiesClick"), [this, index] {
+    Guarded(QStringLiteral("lvLiturgiesClick"), [this, index, focusName] {
         QListWidgetItem *item = m_lvLiturgies->item(index);
         if (!item)
             return;
         Data().LiturgyTemplates.PostIfEditing();
         Data().LiturgyTemplates.Locate(Liturgy, item->data(IdRole));
         m_liturgyFields->Load();
-        m_edLiturgyName->setFocus();
+        if (focusName)
+            m_edLiturgyName->setFocus();
     });
 }
 

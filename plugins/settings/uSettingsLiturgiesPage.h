@@ -21,7 +21,8 @@ public:
     void RefreshLiturgyTabData();
     void InsertLiturgy();
     void MoveLiturgy(int step);
-    void SelectLiturgy(int index);
+    // The list click: the liturgy's row is the table's current one, and the name has the keyboard.
+    void SelectLiturgy(int index, bool focusName = true);
 
     QListWidget *LiturgyList() const { return m_lvLiturgies; }
     QLineEdit *LiturgyName() const { return m_edLiturgyName; }

@@ -12,8 +12,11 @@
 #include "plugins/contacts/tests/ContactsServerSuite.h"
 #include "testsupport/TestFiles.h"
 #include "testsupport/Wait.h"
+#include "testsupport/XGridWalk.h"
 #include "testsupport/XServer.h"
 
+#include "client/uFocusPanes.h"
+#include "ui/GridCursor.h"
 #include "ui/PromptService.h"
 
 #include <QAbstractButton>
@@ -323,6 +326,83 @@ TEST_F(ContactsX, ATypedFileNameIsCheckedAndAFileThatFitsIsLoaded)
     Picture(&wizard, QStringLiteral("csv-loaded"));
     EXPECT_EQ(told.size(), 1);
     EXPECT_EQ(wizard.cxlvImportFields->topLevelItemCount(), 3);
+}
+
+// Every grid of the module's dialogs, found in them on each of their pages and steps: the
+// contact dialog's, the family dialog's members and the import wizard's columns and fields. Each
+// is walked through the X server with every key that moves its current row where it has rows to
+// walk, its highlight, current row and table cursor agreeing after each; and Ctrl+Tab, F6 and the
+// other keys that leave a grid take the keyboard out of every one, as in the main window.
+TEST_F(ContactsX, EveryGridOfTheDialogsIsWalkedAndEveryKeyThatLeavesAGridLeavesIt)
+{
+    // As the host does at its start.
+    GridCursor::Install();
+    TFocusPanes::Install();
+    server->db.exec(QStringLiteral(
+        "SET search_path=dbo;"
+        "INSERT INTO tblFamilies (PK_FamilyID, FamilyName) VALUES ('{FA000000-0000-0000-0000-0000000000A1}', 'Walker') ON CONFLICT DO NOTHING;"
+        "INSERT INTO tblContacts (PK_ContactID, FirstName, LastName, F_FamilyID, FlagContact) SELECT "
+        "  '{C0000000-0000-0000-0000-0000000000A' || n || '}', 'Pat' || n, 'Walker', '{FA000000-0000-0000-0000-0000000000A1}', 1 "
+        "  FROM generate_series(1, 4) n ON CONFLICT DO NOTHING;"
+        "INSERT INTO tblMinistryFunctions (PK_MinistryFunctionID, MinistryFunctionName, SortIndex) SELECT "
+        "  '{F0000000-0000-0000-0000-0000000000A' || n || '}', 'Walk function ' || n, 20 + n FROM generate_series(1, 4) n ON CONFLICT DO NOTHING;"
+        "INSERT INTO tblLocations (PK_LocationID, LocationName, SortIndex) VALUES ('{10000000-0000-0000-0000-0000000000A1}', 'Walk chapel', 20) "
+        "  ON CONFLICT DO NOTHING;"
+        "INSERT INTO tblLiturgyTemplates (PK_LiturgyTemplateID, LiturgyTemplateName, F_LocationID, LiturgyIndex) SELECT "
+        "  '{7E000000-0000-0000-0000-0000000000A' || n || '}', 'Walk liturgy ' || n, '{10000000-0000-0000-0000-0000000000A1}', 20 + n "
+        "  FROM generate_series(1, 4) n ON CONFLICT DO NOTHING;"));
+    TScriptedPrompt prompt;
+    TGridWalks walks;
+    QSet<QAbstractItemView *> done;
+    QStringList dialogs;
+    controller.Data().DAContactList().Open();
+    controller.Data().DAFamilyList().Open();
+    controller.Data().RunContactDialog = [&](const QString &contact, bool isNew) {
+        TfContactDlg dialog(controller.Data(), controller);
+        dialog.Load(contact, isNew);
+        EXPECT_TRUE(XServer::ShowActive(&dialog));
+        WalkEveryGrid(X(), dialog, true, walks, done);
+        dialogs << QString::fromLatin1(dialog.metaObject()->className());
+        Picture(&dialog, QStringLiteral("contact-walked"));
+        return TModalResult::Cancel;
+    };
+    controller.Data().RunFamilyDialog = [&](int mode) {
+        TfFamilyDlg dialog(controller.Data(), controller);
+        dialog.Prepare(mode);
+        EXPECT_TRUE(XServer::ShowActive(&dialog));
+        WalkEveryGrid(X(), dialog, true, walks, done);
+        dialogs << QString::fromLatin1(dialog.metaObject()->className());
+        Picture(&dialog, QStringLiteral("family-walked"));
+        return TModalResult::Cancel;
+    };
+    controller.Data().EditContact(QStringLiteral("{C0000000-0000-0000-0000-0000000000A1}"));
+    controller.Data().EditFamily(QStringLiteral("{FA000000-0000-0000-0000-0000000000A1}"));
+
+    // The wizard with a file of three columns, on its steps with grids.
+    QTemporaryDir files;
+    const QString people = QDir(files.path()).filePath(QStringLiteral("people.csv"));
+    ASSERT_TRUE(WriteFile(people, "FirstName,LastName,Zip,City\nAnn,Lee,12345,Ely\nBob,Kay,54321,Rye\nCy,Day,11111,Ayr\n"));
+    TfImport wizard(controller);
+    wizard.SetTexts();
+    ASSERT_TRUE(XServer::ShowActive(&wizard));
+    EXPECT_TRUE(X().Click(Middle(wizard.btnEdFilename)));
+    EXPECT_TRUE(WaitFor([&] { return wizard.btnEdFilename->hasFocus(); }, kLimit));
+    EXPECT_TRUE(X().Type(people));
+    EXPECT_TRUE(X().Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitFor([&] { return wizard.acNext->isEnabled(); }, kLimit));
+    for (int step = 0; step < 2; ++step) {
+        WalkEveryGrid(X(), wizard, true, walks, done);
+        Picture(&wizard, QStringLiteral("wizard-walked-%1").arg(step));
+        if (wizard.acNext->isEnabled())
+            wizard.acNext->trigger();
+    }
+    dialogs << QString::fromLatin1(wizard.metaObject()->className());
+
+    EXPECT_TRUE(walks.Faults.isEmpty()) << walks.Faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dialogs.size(), 3) << dialogs.join(QStringLiteral(", ")).toStdString();
+    // The contact dialog's lists and its schedule, the family's members, the wizard's two.
+    EXPECT_GE(walks.Left.size(), 6) << walks.Left.join(QStringLiteral("; ")).toStdString();
+    EXPECT_GE(walks.Walked.size(), 4) << walks.Walked.join(QStringLiteral("; ")).toStdString();
 }
 
 } // namespace

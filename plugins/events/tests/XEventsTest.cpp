@@ -10,12 +10,16 @@
 #include "plugins/events/uScheduleView.h"
 #include "plugins/events/ufAutoScheduleStart.h"
 #include "plugins/events/ufEventDlg.h"
+#include "plugins/events/ufEventOptions.h"
 #include "plugins/events/ufRecurrence.h"
 
 #include "testsupport/GeneratedParish.h"
 #include "testsupport/Wait.h"
+#include "testsupport/XGridWalk.h"
 #include "testsupport/XServer.h"
+#include "client/uFocusPanes.h"
 #include "ui/ClippedTextTips.h"
+#include "ui/GridCursor.h"
 #include "ui/PromptService.h"
 #include "ui/TDATableModel.h"
 #include "ui/uTypedDateTimeEdit.h"
@@ -594,4 +598,56 @@ TEST_F(XEvents, ACutOffNameShowsWholeInItsTipInEveryGridOfTheModule)
     view->Deactivate(nullptr);
     view->release();
     server->Sql(QStringLiteral("UPDATE tblContacts SET LastName = '%1' WHERE PK_ContactID = '%2'").arg(before, contact));
+}
+
+// Every dialog of the module, and every grid found in each (the editor's functions; the start
+// dialog's lists drop down and keep their own keys): walked through the X server with every key
+// that moves its current row, its highlight, current row and table cursor agreeing after each,
+// and left by Ctrl+Tab, F6 and the other keys that leave a grid, from its cell editor too.
+TEST_F(XEvents, EveryGridOfTheModulesDialogsIsWalkedAndEveryKeyThatLeavesAGridLeavesIt)
+{
+    // As the host does at its start.
+    GridCursor::Install();
+    TFocusPanes::Install();
+    const QString event = Scalar(QStringLiteral(
+        "SELECT PK_EventID FROM tblEvents e WHERE StartDateTime >= '%1' AND (SELECT count(*) FROM tblScheduledMinistryFunctions f "
+        "JOIN tblScheduledLiturgies l ON l.PK_ScheduledLiturgyID = f.F_ScheduledLiturgyID WHERE l.F_EventID = e.PK_EventID) >= 3 "
+        "ORDER BY StartDateTime, PK_EventID LIMIT 1 OFFSET 3").arg(GeneratedParishStart().toString(Qt::ISODate)));
+    const QString liturgy = Scalar(QStringLiteral("SELECT PK_ScheduledLiturgyID FROM tblScheduledLiturgies WHERE F_EventID = '%1'").arg(event));
+    TDAEvents &dm = module->Data();
+    dm.DAScheduledMinistryFunctions.Close();
+    dm.DAScheduledMinistryFunctions.ParamByName(QStringLiteral("liturgyID")).Value = liturgy;
+    dm.DAScheduledMinistryFunctions.Open();
+    TfEventDlg editor;
+    editor.Prepare(false);
+    TRecurrence recurrence;
+    TfRecurrence repeat;
+    repeat.LoadTexts();
+    repeat.SetRecurrence(&recurrence);
+    repeat.SetEventDate(QDate(2026, 12, 12));
+    repeat.LoadRecurrence();
+    TfAutoScheduleStart start;
+    TfOptionsDlg options;
+    TGridWalks walks;
+    QSet<QAbstractItemView *> done;
+    QStringList withGrids;
+    for (QWidget *dialog : std::initializer_list<QWidget *>{&editor, &repeat, &start, &options}) {
+        SCOPED_TRACE(dialog->metaObject()->className());
+        ASSERT_TRUE(XServer::ShowActive(dialog));
+        const qsizetype left = walks.Left.size();
+        WalkEveryGrid(X(), *dialog, true, walks, done);
+        if (walks.Left.size() > left)
+            withGrids << QString::fromLatin1(dialog->metaObject()->className());
+        Picture(QString::fromLatin1(dialog->metaObject()->className()) + QStringLiteral("-walked"));
+        dialog->hide();
+    }
+    EXPECT_TRUE(walks.Faults.isEmpty()) << walks.Faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(withGrids, QStringList{QStringLiteral("TfEventDlg")});
+    EXPECT_EQ(walks.Walked.size(), 1) << walks.Walked.join(QStringLiteral("; ")).toStdString();
+    {
+        TScriptedPrompt prompt; // nothing was changed; should it ask, nothing is kept
+        prompt.Answer(QMessageBox::No);
+        editor.close();
+    }
+    dm.DAScheduledMinistryFunctions.CancelUpdates();
 }

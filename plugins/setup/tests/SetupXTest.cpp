@@ -8,9 +8,12 @@
 #include "testsupport/ServiceHarness.h"
 #include "testsupport/StandInHost.h"
 #include "testsupport/Wait.h"
+#include "testsupport/XGridWalk.h"
 #include "testsupport/XServer.h"
 
 #include "foundation/uCommon.h"
+#include "client/uFocusPanes.h"
+#include "ui/GridCursor.h"
 #include "ui/PromptService.h"
 
 #include <QApplication>
@@ -140,6 +143,58 @@ TEST_F(SetupX, PageOneSaysWhyNextWaitsAndTypedNamesReplaceTheProposedOnes)
     EXPECT_TRUE(X().Type(QStringLiteral("Sunday 9:00")));
     EXPECT_TRUE(WaitFor([&] { return liturgy->text() == QStringLiteral("Sunday 9:00"); }, kLimit)) << liturgy->text().toStdString();
     Picture(wizard, QStringLiteral("liturgy-named"));
+    EXPECT_TRUE(prompt.Prompts().isEmpty());
+}
+
+// Every grid of the wizard's pages, found on them once they have rows: the locations, the
+// liturgies and the templates with the functions, each walked through the X server with every
+// key that moves its current row and with clicks, the highlight on the row the page's fields
+// show after each, and left by the keys that leave a grid.
+TEST_F(SetupX, EveryGridOfTheWizardIsWalkedWithTheFieldsOnTheHighlightedRow)
+{
+    // As the host does at its start.
+    GridCursor::Install();
+    TFocusPanes::Install();
+    TScriptedPrompt prompt;
+    ASSERT_TRUE(XServer::ShowActive(wizard));
+    Find<QLineEdit>("edPassword1")->setText(QStringLiteral("Credo1"));
+    Find<QLineEdit>("edPassword2")->setText(QStringLiteral("Credo1"));
+    TGridWalks walks;
+    QSet<QAbstractItemView *> done;
+    const auto next = [&](int step) {
+        Click(Find<QPushButton>("btnNext"));
+        ASSERT_TRUE(WaitFor([&] { return wizard->Step() == step; }, kLimit));
+    };
+    // Three rows by the page's add button, each named as typed.
+    const auto addThree = [&](const char *add, const char *name, const QString &what) {
+        for (int i = 1; i <= 3; ++i) {
+            Click(Find<QPushButton>(add));
+            auto *edit = Find<QLineEdit>(name);
+            ASSERT_TRUE(WaitFor([&] { return edit->hasFocus(); }, kLimit)) << add;
+            EXPECT_TRUE(X().Type(what + QString::number(i)));
+            EXPECT_TRUE(WaitFor([&] { return edit->text() == what + QString::number(i); }, kLimit));
+        }
+    };
+    next(2);
+    addThree("btnAddLocation", "edLocationName", QStringLiteral("Chapel "));
+    WalkEveryGrid(X(), *wizard, true, walks, done);
+    auto *locations = Find<QListWidget>("lstLocations");
+    EXPECT_EQ(Find<QLineEdit>("edLocationName")->text(), locations->currentItem()->text()) << "the fields show the highlighted location";
+    Picture(wizard, QStringLiteral("locations-walked"));
+    next(3);
+    addThree("btnAddLiturgy", "edLiturgyName", QStringLiteral("Mass "));
+    WalkEveryGrid(X(), *wizard, true, walks, done);
+    auto *liturgies = Find<QTreeWidget>("tvLiturgies");
+    EXPECT_TRUE(liturgies->currentItem()->text(0).startsWith(Find<QLineEdit>("edLiturgyName")->text()))
+        << "the fields show the highlighted liturgy";
+    Picture(wizard, QStringLiteral("liturgies-walked"));
+    next(4);
+    WalkEveryGrid(X(), *wizard, true, walks, done);
+    Picture(wizard, QStringLiteral("ministry-walked"));
+    EXPECT_TRUE(walks.Faults.isEmpty()) << walks.Faults.join(QLatin1Char('\n')).toStdString();
+    // The locations, the liturgies, the templates and the functions.
+    EXPECT_GE(walks.Left.size(), 4) << walks.Left.join(QStringLiteral("; ")).toStdString();
+    EXPECT_GE(walks.Walked.size(), 2) << walks.Walked.join(QStringLiteral("; ")).toStdString();
     EXPECT_TRUE(prompt.Prompts().isEmpty());
 }
 
