@@ -45,18 +45,7 @@ TRvContactsPane::TRvContactsPane(TRvContactsController &controller, const QStrin
     m_menuBar->setObjectName(QStringLiteral("barMenu"));
     m_menuBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_menuBar->hide();
-    ShowPreview = [this](const ReportDocument &document) {
-        TfPreview viewer(this);
-        viewer.Localize([this](int number) {
-            QString text;
-            if (auto language = host_cast<ILanguageHost>(m_controller.Host()))
-                language->GetResourceText(number, false, text);
-            return text;
-        });
-        viewer.SetDesignerEnabled(false);
-        viewer.SetReport(&document, document.Title());
-        viewer.ShowModal();
-    };
+    ShowPreview = [this](const ReportDocument &document) { m_controller.PreviewDocument(this, document, document.Title()); };
 }
 
 QList<QToolBar *> TRvContactsPane::GetBarManager()
