@@ -55,11 +55,12 @@ bool TfBaseDialog::TakeTypedText()
 void TfBaseDialog::closeEvent(QCloseEvent *event)
 {
     if (ModalResult() != TModalResult::Ok) {
-        // Typed text that names nothing is a change too: Yes meets the save's own refusal, No
-        // drops it, Cancel keeps it as typed.
-        const bool untaken = TakeTypedText();
+        // Only a dialog that asks reads what is still typed (one that never saves has nothing to
+        // lose). Typed text that names nothing is a change too: Yes meets the save's own refusal,
+        // No drops it, Cancel keeps it as typed.
         TSaveQuestion question = SaveQuestion();
-        if (UnsavedChanges() || (untaken && !question.Text.isEmpty())) {
+        const bool untaken = !question.Text.isEmpty() && TakeTypedText();
+        if (UnsavedChanges() || untaken) {
             if (!isVisible())
                 question.Buttons &= ~QMessageBox::Cancel;
             const QMessageBox::StandardButton answer =

@@ -751,10 +751,14 @@ void TfContactDlg::SaveAndStartNew()
     // A save that did not land was told and leaves the contact as typed.
     if (!Checked() || !m_data.SaveDialogContact())
         return;
-    QorGuarded(&m_controller, QStringLiteral("btnNewContactNormalClick"), [&] {
-        Load(m_data.StartNewContact(), true);
-        m_fullName->setFocus();
-    });
+    QorGuarded(
+        &m_controller, QStringLiteral("btnNewContactNormalClick"),
+        [&] {
+            Load(m_data.StartNewContact(), true);
+            m_fullName->setFocus();
+        },
+        // The contact is saved; only the blank one could not be readied.
+        [&](const std::exception &e) { ShowMessage(this, QMessageBox::Warning, windowTitle(), QString::fromUtf8(e.what())); });
 }
 
 bool TfContactDlg::UnsavedChanges() const
