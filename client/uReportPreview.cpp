@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QEvent>
 #include <QScopeGuard>
 
@@ -24,17 +25,10 @@ const QString kDMClient = QStringLiteral("DMClient");
 TfPreview *g_activeViewer = nullptr;
 
 // The save dialog's title of each export kind.
-int ExportTitle(ReportExportKind kind)
+// What an export of the report proposes to call its file: the report's title, else its template's name.
+QString ReportName(const ReportDocument &document, const QString &templateName)
 {
-    switch (kind) {
-    case ReportExportKind::Pdf: return 2700;
-    case ReportExportKind::Html: return 2701;
-    case ReportExportKind::Text: return 2702;
-    case ReportExportKind::Rtf: return 2703;
-    case ReportExportKind::Xlsx: return 2704;
-    case ReportExportKind::None: break;
-    }
-    return 0;
+    return document.Title().trimmed().isEmpty() ? QFileInfo(templateName).completeBaseName() : document.Title();
 }
 
 QByteArray Bytes(const std::unique_ptr<TROBinaryMemoryStream> &stream)
@@ -110,7 +104,7 @@ void TReportPreview::ToldSaved(QWidget *over, int title, const QString &file) co
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     ShowMessage(over ? over : m_host.Owner, QMessageBox::Information, m_host.Text(title),
-                m_host.Text(2705).arg(QDir::toNativeSeparators(file)));
+                m_host.Text(TfPreview::TextExported).arg(QDir::toNativeSeparators(file)));
 }
 
 bool TReportPreview::Run(const TReportRequest &request)
@@ -148,7 +142,7 @@ bool TReportPreview::Run(const TReportRequest &request)
         QString target = request.TargetPdf;
         if (request.ShowSetupDialog) {
             const ReportExportFormat pdf = ReportExport::Format(ReportExportKind::Pdf);
-            target = Dialogs().GetSaveFileName(m_host.Owner, m_host.Text(ExportTitle(ReportExportKind::Pdf)), target,
+            target = Dialogs().GetSaveFileName(m_host.Owner, m_host.Text(TfPreview::ExportTitle(ReportExportKind::Pdf)), target,
                                                FilterOf(pdf), pdf.Extension, true);
             if (target.isEmpty())
                 return false;
@@ -156,7 +150,7 @@ bool TReportPreview::Run(const TReportRequest &request)
         ReportExport::Write(document, ReportExportKind::Pdf, target);
         // A file the user chose is named; one made for a mail goes with the mail.
         if (request.ShowSetupDialog)
-            ToldSaved(m_host.Owner, ExportTitle(ReportExportKind::Pdf), target);
+            ToldSaved(m_host.Owner, TfPreview::ExportTitle(ReportExportKind::Pdf), target);
         return true;
     }
     if (request.Print)
@@ -175,13 +169,9 @@ bool TReportPreview::Run(const TReportRequest &request)
     });
     new TExportBeforeClose(viewer, [this, &viewer, &document, &request](ReportExportKind kind) {
         try {
-            const ReportExportFormat format = ReportExport::Format(kind);
-            const QString file = Dialogs().GetSaveFileName(&viewer, m_host.Text(ExportTitle(format.Kind)), m_host.DocumentsFolder,
-                                                           FilterOf(format), format.Extension, true);
-            if (!file.isEmpty()) {
-                ReportExport::Write(document, format.Kind, file);
-                ToldSaved(&viewer, ExportTitle(format.Kind), file);
-            }
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+            const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+            TfPreview::ExportDocument(&viewer, document, kind, ReportName(document, request.TemplateName), m_host.DocumentsFolder, m_host.Text);
             return true;
         } catch (const std::exception &e) {
             Fail(request.TemplateName, e, &viewer);

@@ -64,7 +64,9 @@ QString TWordReport::PreviewWordReport(const QString &wordTemplate, const QStrin
         if (!folder.isValid())
             throw EReportError(QStringLiteral("No temporary folder: %1").arg(folder.errorString()));
         const QString dataFile = folder.filePath(QStringLiteral("report.dat"));
-        const QString templateFile = folder.filePath(QStringLiteral("template.docx"));
+        // Named as the server names it, which the document to save is then proposed as.
+        const QString named = QFileInfo(wordTemplate).fileName();
+        const QString templateFile = folder.filePath(named.isEmpty() || named == QLatin1String("report.dat") ? QStringLiteral("template.docx") : named);
         const std::unique_ptr<TROBinaryMemoryStream> data = m_service.GetWordReportData(dataSource, criteria, orderBy);
         if (!data)
             throw EReportError(QStringLiteral("No Word data for %1").arg(dataSource));
@@ -104,8 +106,9 @@ QString TWordReport::RunWordMailMerge(const QString &templateFile, const QString
     QString chosen;
     QString dataCopy;
     for (;;) {
-        chosen = Dialogs().GetSaveFileName(m_host.Owner, m_host.Text(5016), m_host.DocumentsFolder, m_host.Text(5015),
-                                           QStringLiteral("docx"), true);
+        chosen = Dialogs().GetSaveFileName(m_host.Owner, m_host.Text(5016),
+                                           ProposedFile(m_host.DocumentsFolder, QFileInfo(templateFile).completeBaseName(), QStringLiteral("docx")),
+                                           m_host.Text(5015), QStringLiteral("docx"), true);
         if (chosen.isEmpty())
             return {};
         dataCopy = DataFileFor(chosen);

@@ -758,11 +758,18 @@ void TDACDSDataTable::ApplyParts(const QList<QPair<TDACDSDataTable *, Part>> &pa
     }
     if (refetch) {
         QList<TDACDSDataTable *> done;
-        for (const auto &part : parts)
-            if (part.first->GetActive() && !done.contains(part.first)) {
-                done << part.first;
-                part.first->Refresh();
-            }
+        try {
+            for (const auto &part : parts)
+                if (part.first->GetActive() && !done.contains(part.first)) {
+                    done << part.first;
+                    part.first->Refresh();
+                }
+        } catch (const std::exception &e) {
+            // Stored is stored: a caller that took this for a failed save would send it again.
+            if (deltas.isEmpty())
+                throw;
+            throw EDANotReadAgain(QStringLiteral("The changes were saved, but reading them again failed: %1").arg(QString::fromUtf8(e.what())));
+        }
     }
 }
 

@@ -31,6 +31,15 @@ public:
     int RecID;
 };
 
+// An apply the server stored, after which reading the rows again failed (the server gone
+// between the two): nothing is pending, so the save is done and is never sent again; only
+// what the tables show may be behind the server.
+class DATAACCESS_EXPORT EDANotReadAgain : public EDAException
+{
+public:
+    using EDAException::EDAException;
+};
+
 enum class TDATableState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
 // What a view of the table hears: the visible rows are about to change and have changed
@@ -140,7 +149,7 @@ public:
     // Sends the pending changes (and those of detail tables, after this one) in one call.
     // Throws EDAException with the server's message when a change fails (EDAChangedByAnotherUser
     // when another user changed its row); the pending changes then all stay. With refetch
-    // every row is read again afterwards.
+    // every row is read again afterwards; when only that fails, EDANotReadAgain.
     void ApplyUpdates(bool refetch = false);
     // Several tables in one call and one server transaction, in the order given.
     static void ApplyUpdates(const QList<TDACDSDataTable *> &tables, bool refetch = false);

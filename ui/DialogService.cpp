@@ -1,6 +1,8 @@
 #include "ui/DialogService.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -16,6 +18,18 @@ IDialogService &Dialogs()
 {
     static TQtDialogService dialogs;
     return g_installed ? *g_installed : dialogs;
+}
+
+QString ProposedFile(const QString &folder, const QString &name, const QString &extension)
+{
+    static const QRegularExpression unfit(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]"));
+    QString file = QString(name).remove(unfit).simplified();
+    // Not a hidden file; a name of nothing but such signs proposes the folder alone.
+    while (file.startsWith(QLatin1Char('.')))
+        file.remove(0, 1);
+    if (file.isEmpty())
+        return folder;
+    return QDir(folder).filePath(file + QLatin1Char('.') + extension);
 }
 
 QString TQtDialogService::GetSaveFileName(QWidget *parent, const QString &title, const QString &folder, const QString &filter,

@@ -32,6 +32,11 @@ public:
 // The service in use: the installed one, else Qt's dialogs.
 UI_EXPORT IDialogService &Dialogs();
 
+// The file a save dialog proposes for something of that name (a report, the calendar): the
+// name with the extension in folder, the signs no file name may hold left out, so the user
+// finds it named as he knows it and in his documents.
+UI_EXPORT QString ProposedFile(const QString &folder, const QString &name, const QString &extension);
+
 class UI_EXPORT TQtDialogService : public IDialogService
 {
 public:

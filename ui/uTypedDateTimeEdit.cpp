@@ -1,6 +1,7 @@
 #include "ui/uTypedDateTimeEdit.h"
 
 #include "ui/PromptService.h"
+#include "ui/uTypedInput.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
@@ -271,6 +272,7 @@ TTypedEdit<Base>::TTypedEdit(QWidget *parent) : Base(parent)
 {
     // Keys sent to the line itself are typing too.
     this->lineEdit()->installEventFilter(this);
+    new TTypedInputTaker(this, [this] { return TakeQuietly(); });
 }
 
 template <class Base>
@@ -302,9 +304,13 @@ bool TTypedEdit<Base>::Take(bool leaving)
         m_told.reset();
         return true;
     }
-    // A refusal being told: its message took the focus.
-    if (m_telling)
+    // A refusal being told: its message took the focus. One still waiting for the focus change
+    // that asked it is told now, as this reading needs its answer: the window may be closing.
+    if (m_telling) {
+        if (!leaving && m_pending)
+            TellPending(true);
         return false;
+    }
     const QString typed = m_typed.Typing() ? m_typed.Text() : this->lineEdit()->text();
     if (TakeTyped(typed) || (leaving && m_told == typed)) {
         // Read, or told once already and left unchanged: the field shows its value and lets
@@ -320,38 +326,62 @@ bool TTypedEdit<Base>::Take(bool leaving)
 }
 
 template <class Base>
+bool TTypedEdit<Base>::TakeQuietly()
+{
+    if (!Edited())
+        return true;
+    if (m_telling)
+        return false;
+    if (!TakeTyped(m_typed.Typing() ? m_typed.Text() : this->lineEdit()->text()))
+        return false;
+    m_typed.Stop();
+    m_told.reset();
+    ShowValue();
+    return true;
+}
+
+template <class Base>
 void TTypedEdit<Base>::Tell(const QString &typed, bool now)
 {
     // While it is told the message has the focus, which the field then does not read again.
     m_telling = true;
-    QPointer<TTypedEdit<Base>> self(this);
-    const auto tell = [self, typed, now] {
-        TTypedEdit<Base> *field = self.data();
-        if (!field)
-            return;
-        // A dialog closed meanwhile has nothing left to correct.
-        if (now || field->isVisible()) {
-            if (field->Refused)
-                field->Refused(typed);
-            else
-                ShowMessage(field->window(), QMessageBox::Warning, field->m_caption, field->m_refusal);
-        }
-        // The message runs a loop of its own, in which the field may have gone.
-        field = self.data();
-        if (!field)
-            return;
-        field->m_telling = false;
-        if (field->isVisible()) {
-            field->setFocus();
-            field->lineEdit()->selectAll();
-        }
-    };
+    m_pending = typed;
     // Leaving, it is said once the focus change has returned: a message box opened inside it
     // would take the focus while Qt still moves it.
-    if (now)
-        tell();
-    else
-        QTimer::singleShot(0, this, tell);
+    if (now) {
+        TellPending(true);
+        return;
+    }
+    QPointer<TTypedEdit<Base>> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->TellPending(false);
+    });
+}
+
+template <class Base>
+void TTypedEdit<Base>::TellPending(bool now)
+{
+    if (!m_pending)
+        return; // told already
+    const QString typed = *m_pending;
+    m_pending.reset();
+    QPointer<TTypedEdit<Base>> self(this);
+    // A dialog closed meanwhile has nothing left to correct.
+    if (now || this->isVisible()) {
+        if (Refused)
+            Refused(typed);
+        else
+            ShowMessage(this->window(), QMessageBox::Warning, m_caption, m_refusal);
+    }
+    // The message runs a loop of its own, in which the field may have gone.
+    if (!self)
+        return;
+    m_telling = false;
+    if (this->isVisible()) {
+        this->setFocus();
+        this->lineEdit()->selectAll();
+    }
 }
 
 template <class Base>

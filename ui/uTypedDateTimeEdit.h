@@ -72,6 +72,9 @@ public:
     // Takes what is typed, as Enter or a dialog's OK does: true when nothing was typed or it
     // names a value; otherwise the planner is told and the text stays.
     bool Finish() { return Take(false); }
+    // Takes what is typed when it names a value, telling nothing (a close without OK, before
+    // its question): false while a text that names none stays typed.
+    bool TakeQuietly();
     QLineEdit *LineEdit() const { return this->lineEdit(); }
 
 protected:
@@ -101,12 +104,16 @@ private:
     void KeepingTyped(Handler &&handler);
     // now: at once (Enter, OK); else after the focus change that asked.
     void Tell(const QString &typed, bool now);
+    // The refusal Tell holds, if still untold; now: even in a window no longer shown.
+    void TellPending(bool now);
 
     TTypedText m_typed;
     QString m_caption;
     QString m_refusal;
     // The text last told, while it stays in the field.
     std::optional<QString> m_told;
+    // A refusal waiting to be told.
+    std::optional<QString> m_pending;
     bool m_telling = false;
     bool m_filtering = false;
 };

@@ -1,9 +1,12 @@
 #include "ui/ufBaseDialog.h"
 
 #include "ui/PromptService.h"
+#include "ui/uTypedInput.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStatusBar>
 
 TfBaseDialog::TfBaseDialog(QWidget *parent) : TfStyleForm(parent), m_firstPanel(new QLabel(this))
@@ -28,12 +31,36 @@ QString TfBaseDialog::StatusText() const
     return m_firstPanel->text();
 }
 
+bool TfBaseDialog::TakeTypedText()
+{
+    bool untaken = false;
+    for (const TTypedInputTaker *taker : findChildren<TTypedInputTaker *>())
+        untaken |= !taker->Take();
+    // A line read when the typing ends (Enter or leaving it), such as a full name that is then
+    // split: read as that end would. A typed field's own line went through its taker; an open
+    // cell's editor is its view's to take or drop.
+    auto *line = qobject_cast<QLineEdit *>(focusWidget());
+    if (line && line->isModified() && line->window() == this) {
+        bool own = true;
+        for (QObject *up = line->parent(); up && own; up = up->parent())
+            own = !qobject_cast<QAbstractItemView *>(up) && !up->findChild<TTypedInputTaker *>(QString(), Qt::FindDirectChildrenOnly);
+        if (own) {
+            line->setModified(false);
+            emit line->editingFinished();
+        }
+    }
+    return untaken;
+}
+
 void TfBaseDialog::closeEvent(QCloseEvent *event)
 {
     if (ModalResult() != TModalResult::Ok) {
-        TakeTyping();
-        if (UnsavedChanges()) {
-            TSaveQuestion question = SaveQuestion();
+        // Only a dialog that asks reads what is still typed (one that never saves has nothing to
+        // lose). Typed text that names nothing is a change too: Yes meets the save's own refusal,
+        // No drops it, Cancel keeps it as typed.
+        TSaveQuestion question = SaveQuestion();
+        const bool untaken = !question.Text.isEmpty() && TakeTypedText();
+        if (UnsavedChanges() || untaken) {
             if (!isVisible())
                 question.Buttons &= ~QMessageBox::Cancel;
             const QMessageBox::StandardButton answer =

@@ -1,7 +1,8 @@
 // A window with a status bar and a bar manager (its tool bars): the base of the larger dialogs,
 // which write into the first panel of the status bar. A dialog that edits asks here, in one
 // place, whether to save when it is closed without OK (Cancel, Escape, the close box), and Yes
-// takes the same road as its save button, refusals included.
+// takes the same road as its save button, refusals included. What is still being typed is read
+// here first, so that a close never drops it unasked.
 #pragma once
 
 #include "ui/uStyleForm.h"
@@ -32,10 +33,8 @@ protected:
         QMessageBox::StandardButton Default = QMessageBox::Yes;
         QMessageBox::Icon Icon = QMessageBox::Warning;
     };
-    // Takes what is still being typed (a name, a caption) before a close without OK decides.
-    virtual void TakeTyping() {}
     // Whether a close without OK has changes to ask about. A dialog that asks overrides this,
-    // SaveQuestion and SaveOnClose.
+    // SaveQuestion (a text) and SaveOnClose.
     virtual bool UnsavedChanges() const { return false; }
     virtual TSaveQuestion SaveQuestion() const { return {}; }
     // Yes: the dialog's own save, with every check its save button makes. False when a check
@@ -46,5 +45,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Reads what is typed but not yet taken, as leaving its field would, telling nothing: the
+    // typed fields through their takers, and the line being typed into when its reader waits for
+    // the typing to end. True while a field holds a text that names no value of it.
+    bool TakeTypedText();
+
     QLabel *m_firstPanel;
 };

@@ -1,6 +1,7 @@
 #include "ui/ufPreview.h"
 
 #include "ui/DialogService.h"
+#include "ui/PromptService.h"
 #include "ui/uActionIcons.h"
 
 #include "foundation/QuorvaLogFile.h"
@@ -9,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -327,6 +329,32 @@ void TfPreview::ChooseExport(ReportExportKind kind)
 {
     m_exportKind = kind;
     SetModalResult(TModalResult::Ok);
+}
+
+int TfPreview::ExportTitle(ReportExportKind kind)
+{
+    switch (kind) {
+    case ReportExportKind::Pdf: return 2700;
+    case ReportExportKind::Html: return 2701;
+    case ReportExportKind::Text: return 2702;
+    case ReportExportKind::Rtf: return 2703;
+    case ReportExportKind::Xlsx: return 2704;
+    case ReportExportKind::None: break;
+    }
+    return 0;
+}
+
+bool TfPreview::ExportDocument(QWidget *parent, const ReportDocument &document, ReportExportKind kind, const QString &name,
+                               const QString &folder, const std::function<QString(int)> &text)
+{
+    const ReportExportFormat format = ReportExport::Format(kind);
+    const QString file = Dialogs().GetSaveFileName(parent, text(ExportTitle(kind)), ProposedFile(folder, name, format.Extension),
+                                                   QStringLiteral("%1 (%2)").arg(format.Description, format.Pattern), format.Extension, true);
+    if (file.isEmpty())
+        return false;
+    ReportExport::Write(document, kind, file);
+    ShowMessage(parent, QMessageBox::Information, text(ExportTitle(kind)), text(TextExported).arg(QDir::toNativeSeparators(file)));
+    return true;
 }
 
 bool TfPreview::PrintDocument(QWidget *parent, const ReportDocument &document)

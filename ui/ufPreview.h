@@ -65,6 +65,15 @@ public:
     // The document on a printer the user chose in the printer dialog, in the range chosen
     // there; false when the dialog was cancelled. Throws EReportError when printing fails.
     static bool PrintDocument(QWidget *parent, const ReportDocument &document);
+    // The export a viewer handed back: the save dialog (titled by the format) proposes the
+    // report's name in folder, the document is written there and the user told where. False
+    // when he cancelled; throws EReportError when the file cannot be written. text: the host's
+    // language texts.
+    static bool ExportDocument(QWidget *parent, const ReportDocument &document, ReportExportKind kind, const QString &name,
+                               const QString &folder, const std::function<QString(int)> &text);
+    // The host's text numbers: the save dialog's title of each format, and what is said after.
+    static int ExportTitle(ReportExportKind kind);
+    static constexpr int TextExported = 2705;
 
 signals:
     void HelpRequested(const QString &topic);

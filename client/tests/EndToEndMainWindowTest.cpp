@@ -8,8 +8,17 @@
 #include "testsupport/TestFiles.h"
 #include "ui/DialogService.h"
 #include "ui/ufReportDesigner.h"
+#include "ui/uTypedInput.h"
 
+#include <QAbstractSpinBox>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTimeEdit>
 #include <QTreeWidget>
 
 using namespace end_to_end_test;
@@ -437,10 +446,96 @@ void CloseBy(QWidget &dialog, CloseRoute route)
     }
 }
 
+// The fields of a dialog that take typing, as a user finds them: shown and enabled, not read
+// only, not a calendar's own navigation. A date, time or duration read whole (the fields with a
+// typed-input taker), a line, a text, an editable list and a number field.
+QList<QWidget *> TypedFields(QWidget &dialog)
+{
+    const auto inside = [](QWidget *w, auto isKind) {
+        for (QWidget *up = w->parentWidget(); up; up = up->parentWidget())
+            if (isKind(up))
+                return true;
+        return false;
+    };
+    const auto taken = [](QWidget *w) { return w->findChild<TTypedInputTaker *>(QString(), Qt::FindDirectChildrenOnly) != nullptr; };
+    QList<QWidget *> fields;
+    for (QWidget *w : dialog.findChildren<QWidget *>()) {
+        if (!w->isVisible() || !w->isEnabled() || inside(w, [](QWidget *up) { return qobject_cast<QCalendarWidget *>(up) != nullptr; }))
+            continue;
+        const bool part = inside(w, [&](QWidget *up) {
+            return qobject_cast<QAbstractSpinBox *>(up) || qobject_cast<QComboBox *>(up) || qobject_cast<QAbstractItemView *>(up);
+        });
+        if (taken(w)) {
+            fields << w;
+        } else if (auto *line = qobject_cast<QLineEdit *>(w)) {
+            if (!part && !line->isReadOnly())
+                fields << w;
+        } else if (auto *text = qobject_cast<QPlainTextEdit *>(w)) {
+            if (!text->isReadOnly())
+                fields << w;
+        } else if (auto *list = qobject_cast<QComboBox *>(w)) {
+            if (list->isEditable())
+                fields << w;
+        } else if (auto *number = qobject_cast<QAbstractSpinBox *>(w)) {
+            if (!number->isReadOnly())
+                fields << w;
+        }
+    }
+    return fields;
+}
+
+// Types into the field, without leaving it or pressing Enter, a text that names a value of it
+// other than the one it holds; answers that text.
+QString TypeUnfinished(QWidget *field)
+{
+    field->setFocus();
+    QString typed;
+    if (auto *date = qobject_cast<QDateEdit *>(field)) {
+        typed = date->locale().toString(QDate(1977, 5, 9), date->displayFormat());
+    } else if (auto *time = qobject_cast<QTimeEdit *>(field)) {
+        typed = time->locale().toString(QTime(7, 45), time->displayFormat());
+    } else if (auto *list = qobject_cast<QComboBox *>(field)) {
+        typed = list->count() > 2 ? list->itemText((list->currentIndex() + 2) % list->count()) : QStringLiteral("Typed");
+        list->lineEdit()->selectAll();
+        QTest::keyClicks(list->lineEdit(), typed);
+        return typed;
+    } else if (auto *number = qobject_cast<QAbstractSpinBox *>(field)) {
+        number->selectAll();
+        typed = QStringLiteral("12");
+    } else {
+        // Over what the field holds, in a form every text field takes: a name, a street, a
+        // phone number, a state, an expression or a format.
+        if (auto *line = qobject_cast<QLineEdit *>(field))
+            line->selectAll();
+        else if (auto *text = qobject_cast<QPlainTextEdit *>(field))
+            text->selectAll();
+        typed = QStringLiteral("12");
+    }
+    QTest::keyClicks(field, typed);
+    return typed;
+}
+
+// The field shows what was typed: as typed, or as the value it names in the field's own form.
+bool ShowsTyped(QWidget *field, const QString &typed)
+{
+    if (auto *number = qobject_cast<QAbstractSpinBox *>(field))
+        return number->text().contains(typed);
+    if (auto *list = qobject_cast<QComboBox *>(field))
+        return list->currentText() == typed;
+    if (auto *text = qobject_cast<QPlainTextEdit *>(field))
+        return text->toPlainText().contains(typed);
+    if (auto *line = qobject_cast<QLineEdit *>(field))
+        return line->text().contains(typed);
+    return false;
+}
+
 // Every dialog that asks on close whether to save (found in the source tree, so a new one needs
 // its row here), closed without OK by each way a user has, with a required field missing: Yes to
 // the question is refused as its own save button refuses, saying what is missing, and the dialog
-// stays open with what was typed; nothing reaches the database.
+// stays open with what was typed; nothing reaches the database. Then each field of each dialog
+// that takes typing, with a value typed and neither Enter pressed nor the field left: Escape
+// (Cancel where Escape ends an edit first) asks, Cancel keeps the dialog with what was typed,
+// and No closes it without saving.
 TEST_F(EndToEnd, EveryDialogThatAsksOnCloseRefusesYesWhileARequiredFieldIsMissing)
 {
     ASSERT_TRUE(UseStagedPlugIns(program)) << "no staged plug-ins in " KESTROVA_STAGE_DIR;
@@ -459,6 +554,7 @@ TEST_F(EndToEnd, EveryDialogThatAsksOnCloseRefusesYesWhileARequiredFieldIsMissin
         std::function<bool(QWidget &)> StillThere;     // what was typed, after the refusal
         QString Told;                    // what the refusal says; empty when the dialog's own file dialog asks
         std::function<int()> Stored;     // rows the dialog left in the database
+        std::function<void(QWidget &)> Prepare = {}; // brings its typed fields up, where they wait for a choice
     };
     const auto typeCity = [](QWidget &dialog) {
         auto *city = dialog.findChild<QLineEdit *>(QStringLiteral("edCity"));
@@ -506,7 +602,9 @@ TEST_F(EndToEnd, EveryDialogThatAsksOnCloseRefusesYesWhileARequiredFieldIsMissin
         {QStringLiteral("TfReportDesigner"), QString(), QString(), {CloseRoute::Cancel, CloseRoute::Escape, CloseRoute::CloseBox},
          [](QWidget &dialog) { qobject_cast<TfReportDesigner *>(&dialog)->AddItemAction(ReportItemKind::Text)->trigger(); },
          [](QWidget &dialog) { return qobject_cast<TfReportDesigner *>(&dialog)->Editor().IsModified(); }, QString(),
-         [&] { return designerSaves; }},
+         [&] { return designerSaves; },
+         // The printed date of the page header: an expression, whose fields wait for a selection.
+         [](QWidget &dialog) { qobject_cast<TfReportDesigner *>(&dialog)->Select({{ReportBandKind::PageHeader, -1}, 1}); }},
     };
     QStringList walked;
     for (const Row &row : rows)
@@ -536,62 +634,115 @@ TEST_F(EndToEnd, EveryDialogThatAsksOnCloseRefusesYesWhileARequiredFieldIsMissin
         CloseBy(dialog, route);
         EXPECT_FALSE(dialog.isVisible()) << label << ": No kept it open";
     };
+    // Opens the row's dialog as its user does and runs the steps once it shows, inside its loop;
+    // false when it did not show.
+    const auto withDialog = [&](TfMain &window, const Row &row, const std::string &label, const std::function<void(QWidget &)> &steps) {
+        bool worked = false;
+        QTimer step;
+        step.setInterval(10);
+        QObject::connect(&step, &QTimer::timeout, [&] {
+            for (QWidget *dialog : QApplication::topLevelWidgets())
+                if (dialog->isVisible() && row.Class == QLatin1String(dialog->metaObject()->className())) {
+                    if (worked) {
+                        // Shown again after a save it should never have tried: closed unsaved.
+                        ADD_FAILURE() << label << ": the dialog opened again";
+                        asked.Answer(QMessageBox::No);
+                        dialog->close();
+                        return;
+                    }
+                    worked = true;
+                    steps(*dialog);
+                    return;
+                }
+        });
+        step.start();
+        if (row.View.isEmpty()) {
+            TfReportDesigner designer;
+            designer.Open({ReadFile(QStringLiteral(KESTROVA_SOURCE_DIR "/server/Reports/ContactList.rtm")), QStringLiteral("ContactList.rtm"),
+                           {}, QString(), program.Path()});
+            designer.ShowModal();
+            designerSaves = int(QDir(program.Path()).entryList({QStringLiteral("*.rtm")}).size());
+        } else {
+            for (int g = 0; g < window.NavBarGroups().size(); ++g)
+                for (int i = 0; i < window.NavBarGroups()[g].Items.size(); ++i)
+                    if (window.NavBarGroups()[g].Items[i].PluginName == row.View)
+                        window.OnNavItemClick(g, i);
+            QAction *open = nullptr;
+            for (QAction *action : BarActions(window.PluginBars()))
+                if (row.Action.isEmpty() ? action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_N)) : action->objectName() == row.Action)
+                    open = action;
+            if (!open || !open->isEnabled()) {
+                ADD_FAILURE() << label << ": nothing in " << row.View.toStdString() << " opens it";
+                return false;
+            }
+            open->trigger();
+        }
+        step.stop();
+        EXPECT_TRUE(worked) << label << ": the dialog did not show";
+        return worked;
+    };
+    // One typed field, typed and left unfinished: the close asks, Cancel keeps it as typed.
+    QStringList typedWalked;
+    const auto typeAndClose = [&](QWidget &dialog, const Row &row, int index, int &fieldCount) {
+        dialog.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog)) << row.Class.toStdString();
+        if (row.Prepare)
+            row.Prepare(dialog);
+        const QList<QWidget *> fields = TypedFields(dialog);
+        fieldCount = int(fields.size());
+        const CloseRoute route = row.Routes.contains(CloseRoute::Escape) ? CloseRoute::Escape : CloseRoute::Cancel;
+        if (index >= fieldCount) {
+            CloseBy(dialog, route);
+            return;
+        }
+        QWidget *field = fields[index];
+        const std::string label = row.Class.toStdString() + ", " + field->metaObject()->className() + " " + field->objectName().toStdString();
+        const QString typed = TypeUnfinished(field);
+        TScriptedPrompt fieldAsked;
+        fieldAsked.Answer(QMessageBox::Cancel);
+        CloseBy(dialog, route);
+        const QList<TScriptedPrompt::Shown> shown = fieldAsked.Prompts();
+        EXPECT_EQ(shown.size(), 1) << label << ": typed \"" << typed.toStdString() << "\" and closed";
+        if (!shown.isEmpty()) {
+            EXPECT_EQ(shown[0].Buttons & (QMessageBox::Yes | QMessageBox::No), QMessageBox::Yes | QMessageBox::No) << label << ": " << shown[0].Text.toStdString();
+        }
+        EXPECT_TRUE(dialog.isVisible()) << label << ": Cancel closed it";
+        EXPECT_TRUE(ShowsTyped(field, typed)) << label << ": \"" << typed.toStdString() << "\" is gone";
+        typedWalked << QString::fromStdString(label);
+        fieldAsked.Answer(QMessageBox::No);
+        CloseBy(dialog, route);
+        EXPECT_FALSE(dialog.isVisible()) << label << ": No kept it open";
+    };
     factory.inLoop = [&](TfMain &window, TDMClient &) {
         for (const Row &row : rows)
             for (const CloseRoute route : row.Routes) {
                 const std::string label = row.Class.toStdString() + (route == CloseRoute::Cancel   ? " by Cancel"
                                                                      : route == CloseRoute::Escape ? " by Escape"
                                                                                                    : " by its close box");
-                bool worked = false;
-                QTimer step;
-                step.setInterval(10);
-                QObject::connect(&step, &QTimer::timeout, [&] {
-                    for (QWidget *dialog : QApplication::topLevelWidgets())
-                        if (dialog->isVisible() && row.Class == QLatin1String(dialog->metaObject()->className())) {
-                            if (worked) {
-                                // Shown again after a save it should never have tried: closed unsaved.
-                                ADD_FAILURE() << label << ": the dialog opened again";
-                                asked.Answer(QMessageBox::No);
-                                dialog->close();
-                                return;
-                            }
-                            worked = true;
-                            work(*dialog, row, route, label);
-                            return;
-                        }
-                });
-                step.start();
-                if (row.View.isEmpty()) {
-                    TfReportDesigner designer;
-                    designer.Open({ReadFile(QStringLiteral(KESTROVA_SOURCE_DIR "/server/Reports/ContactList.rtm")), QStringLiteral("ContactList.rtm"),
-                                   {}, QString(), program.Path()});
-                    designer.ShowModal();
-                    designerSaves = int(QDir(program.Path()).entryList({QStringLiteral("*.rtm")}).size());
-                } else {
-                    for (int g = 0; g < window.NavBarGroups().size(); ++g)
-                        for (int i = 0; i < window.NavBarGroups()[g].Items.size(); ++i)
-                            if (window.NavBarGroups()[g].Items[i].PluginName == row.View)
-                                window.OnNavItemClick(g, i);
-                    QAction *open = nullptr;
-                    for (QAction *action : BarActions(window.PluginBars()))
-                        if (row.Action.isEmpty() ? action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_N)) : action->objectName() == row.Action)
-                            open = action;
-                    if (!open || !open->isEnabled()) {
-                        ADD_FAILURE() << label << ": nothing in " << row.View.toStdString() << " opens it";
-                        continue;
-                    }
-                    open->trigger();
+                if (withDialog(window, row, label, [&](QWidget &dialog) { work(dialog, row, route, label); })) {
+                    EXPECT_EQ(row.Stored(), 0) << label << ": something reached the database";
                 }
-                step.stop();
-                EXPECT_TRUE(worked) << label << ": the dialog did not show";
+            }
+        for (const Row &row : rows) {
+            int fields = 1;
+            for (int index = 0; index <= fields; ++index) {
+                const std::string label = row.Class.toStdString() + ", typed field " + std::to_string(index);
+                if (!withDialog(window, row, label, [&](QWidget &dialog) { typeAndClose(dialog, row, index, fields); }))
+                    break;
                 EXPECT_EQ(row.Stored(), 0) << label << ": something reached the database";
             }
+        }
     };
     script.Then<TfDlgLogin>(LogOnAs(QStringLiteral("bob"), kBobPassword));
     RunStart();
     ASSERT_TRUE(factory.loopRan);
     EXPECT_EQ(files.SavesAsked().size(), 3) << "the designer's Yes asks for its file each time";
+    // The fields of the kind that was seen to drop typing are among those walked.
+    for (const char *field : {"TfEventDlg, QDateEdit", "TfEventDlg, QTimeEdit", "TfEventDlg, QComboBox", "TfContactDlg, QDateEdit",
+                              "TfReportDesigner, QLineEdit edExpression"})
+        EXPECT_FALSE(typedWalked.filter(QLatin1String(field)).isEmpty()) << field << " was not walked: " << typedWalked.join(QStringLiteral("; ")).toStdString();
     RecordProperty("refused", refused.join(QStringLiteral(", ")).toStdString());
+    RecordProperty("typed", typedWalked.join(QStringLiteral("; ")).toStdString());
 }
 
 // --- the program itself -----------------------------------------------------------------------------

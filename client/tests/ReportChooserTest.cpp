@@ -32,9 +32,11 @@
 #include <QStatusBar>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -601,6 +603,10 @@ TEST_F(PreviewOperation, EachExportOfTheViewerGoesWhereTheUserChoseAndReadsBack)
     EXPECT_EQ(dialogs.SavesAsked()[0].Title, QStringLiteral("Export as PDF document"));
     EXPECT_TRUE(dialogs.SavesAsked()[0].Filter.contains(QStringLiteral("*.pdf")));
     EXPECT_TRUE(dialogs.SavesAsked()[0].ConfirmOverwrite);
+    // Each proposed the report's name in the user's documents.
+    const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    for (int i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(dialogs.SavesAsked()[i].Folder, documents.filePath(QStringLiteral("Contact list.") + ReportExport::Format(cases[i].Kind).Extension));
 }
 
 // A nickname in quotes among the middle names, as the contact dialog stores "Dónal "Donny"
@@ -676,6 +682,7 @@ TEST_F(PreviewOperation, ANicknameInQuotesPrintsWholeInEveryOutput)
     EXPECT_EQ(TWordReport(*server->Service, host).PreviewWordReport(QStringLiteral("ContactList.docx"), request.DataSource, request.OrderBy,
                                                                      request.Criteria),
               document);
+    EXPECT_EQ(QFileInfo(dialogs.SavesAsked().last().Folder).fileName(), QStringLiteral("ContactList.docx")) << "the Word template's name proposed";
     outputs << Output{QStringLiteral("the Word document"), DocxRead(document).Paragraphs.join(QLatin1Char('\n'))};
 
     ASSERT_GE(outputs.size(), 8);

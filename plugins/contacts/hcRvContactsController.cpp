@@ -9,13 +9,15 @@
 
 #include "foundation/uCommon.h"
 #include "foundation/uResourceHandler.h"
+#include "ui/DialogService.h"
+#include "ui/PromptService.h"
 #include "ui/uHTMLHelp.h"
+#include "ui/ufPreview.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include "ui/GridLayout.h"
 
@@ -106,9 +108,6 @@ TRvContactsController::TRvContactsController()
 {
     for (const QString &name : kViews)
         RegisterPlugin(name, name, [this, name] { return CreateContactsView(*this, name); });
-    ChooseExportFile = [](const QString &title, const QString &filter) {
-        return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, QString(), filter);
-    };
 }
 
 TRvContactsController::~TRvContactsController() = default;
@@ -229,23 +228,59 @@ void TRvContactsController::SaveGridLayout(const QString &name, QHeaderView *hea
     });
 }
 
-bool TRvContactsController::ExportGrid(quint8 kind, QAbstractItemView *grid) const
+bool TRvContactsController::ExportGrid(quint8 kind, QAbstractItemView *grid, const QString &name) const
 {
     bool exported = false;
-    QorGuarded(this, QStringLiteral("ExportGrid"), [&] {
-        if (!grid || !grid->model() || kind < quint8(TGridExportKind::Excel) || kind > quint8(TGridExportKind::Xml))
-            return;
-        const auto exportKind = TGridExportKind(kind);
-        const ExportTexts texts = ExportTextsOf(exportKind);
-        QString fileName = ChooseExportFile(GetText(texts.Title), GetText(texts.Filter));
-        if (fileName.isEmpty())
-            return;
-        if (QFileInfo(fileName).suffix().isEmpty())
-            fileName += QLatin1Char('.') + GridExportExtension(exportKind);
-        ExportGridFile(exportKind, *grid->model(), GridColumns(*grid), fileName);
-        exported = true;
-    });
+    QWidget *over = grid ? grid->window() : QApplication::activeWindow();
+    QorGuarded(
+        this, QStringLiteral("ExportGrid"),
+        [&] {
+            if (!grid || !grid->model() || kind < quint8(TGridExportKind::Excel) || kind > quint8(TGridExportKind::Xml))
+                return;
+            const auto exportKind = TGridExportKind(kind);
+            const ExportTexts texts = ExportTextsOf(exportKind);
+            const QString extension = GridExportExtension(exportKind);
+            const QString fileName =
+                Dialogs().GetSaveFileName(over, GetText(texts.Title), ProposedFile(GetSpecialFolder(nullptr, int(SpecialFolder::Personal)), name, extension),
+                                          GetText(texts.Filter), extension, true);
+            if (fileName.isEmpty())
+                return;
+            ExportGridFile(exportKind, *grid->model(), GridColumns(*grid), fileName);
+            exported = true;
+            ShowMessage(over, QMessageBox::Information, GetText(texts.Title), GetText(10020).arg(QDir::toNativeSeparators(fileName)));
+        },
+        // The user chose the file and waits for it: a file that was not written is said.
+        [&](const std::exception &e) { ShowMessage(over, QMessageBox::Warning, GetText(10000), QString::fromUtf8(e.what())); });
     return exported;
+}
+
+void TRvContactsController::PreviewDocument(QWidget *over, const ReportDocument &document, const QString &templateName) const
+{
+    TfPreview viewer(over);
+    viewer.Localize([this](int number) { return HostText(number); });
+    viewer.SetDesignerEnabled(false);
+    viewer.SetReport(&document, templateName);
+    QObject::connect(&viewer, &TfPreview::HelpRequested, &viewer, [this](const QString &topic) { ShowHelp(topic); });
+    if (viewer.ShowModal() != TModalResult::Ok || viewer.ExportKind() == ReportExportKind::None)
+        return;
+    const QString name = document.Title().trimmed().isEmpty() ? templateName : document.Title();
+    QorGuarded(
+        this, QStringLiteral("ExportReport"),
+        [&] {
+            TfPreview::ExportDocument(over, document, viewer.ExportKind(), name, GetSpecialFolder(nullptr, int(SpecialFolder::Personal)),
+                                      [this](int number) { return HostText(number); });
+        },
+        [&](const std::exception &e) {
+            ShowMessage(over, QMessageBox::Warning, HostText(TfPreview::ExportTitle(viewer.ExportKind())), QString::fromUtf8(e.what()));
+        });
+}
+
+QString TRvContactsController::HostText(int number) const
+{
+    QString text;
+    if (auto language = host_cast<ILanguageHost>(Host()))
+        language->GetResourceText(number, true, text);
+    return text;
 }
 
 bool TRvContactsController::OpenWebSite() const

@@ -17,6 +17,7 @@
 #include <memory>
 
 class QAbstractItemView;
+class ReportDocument;
 class QHeaderView;
 class QWidget;
 class TDAContacts;
@@ -54,8 +55,14 @@ public:
     void LoadGridLayout(const QString &name, QHeaderView *header) const;
     void SaveGridLayout(const QString &name, QHeaderView *header) const;
     // Asks for a file and writes every row of the grid into it: kind 2 spreadsheet (.xlsx),
-    // 3 text, 4 HTML, 5 XML. True when the file was written; false on cancel or failure.
-    bool ExportGrid(quint8 kind, QAbstractItemView *grid) const;
+    // 3 text, 4 HTML, 5 XML. The save dialog proposes the list's name in the user's documents;
+    // the user is told where it went, or why it could not. True when the file was written.
+    bool ExportGrid(quint8 kind, QAbstractItemView *grid, const QString &name) const;
+    // A view's list in the report viewer; an export chosen there is written where the user
+    // chose (the report's title proposed in his documents) and he is told where, or why not.
+    void PreviewDocument(QWidget *over, const ReportDocument &document, const QString &templateName) const;
+    // The host's language text by number (the viewer's and the export's words); empty without one.
+    QString HostText(int number) const;
     bool OpenWebSite() const;
     bool IsMailAvailable() const { return m_mailAvailable; }
     void SendSimpleEmail(const QStringList &addresses) const;
@@ -69,8 +76,6 @@ public:
 
     TDAContacts &Data() const { return *m_data; }
 
-    // The save dialog of the export: (title, filter) -> the chosen file, empty on cancel.
-    std::function<QString(const QString &title, const QString &filter)> ChooseExportFile;
     // The spreadsheet import, run modally over the parent; the contacts view's import action
     // calls it (nothing happens while it is not set).
     std::function<void(QWidget *parent)> RunImport;

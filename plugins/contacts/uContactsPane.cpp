@@ -31,7 +31,8 @@ const QList<TRvContactsPane::TColumnCaption> TRvContactsPane::ContactCaptions = 
     {"FirstName", 1252}, {"MiddleName", 1253}, {"LastName", 1254}, {"Street", 1255}, {"DateOfBirth", 1256},
     {"phone1", 1257},    {"phone2", 1258},     {"phone3", 1259},   {"EMail1", 1261}, {"EMail2", 1262},
     {"EMail3", 1263},    {"City", 1268},       {"State", 1269},    {"Zip", 1270},    {"Comments", 1271},
-    {"Fax", 1331}};
+    {"Fax", 1331},       {"Title", 1703},      {"Suffix", 1707},   {"Initials", 1272}, {"Web", 1273},
+    {"FlagContact", 1274}};
 
 TRvContactsPane::TRvContactsPane(TRvContactsController &controller, const QString &pluginName, int statusText,
                                  const QString &helpTopic)
@@ -44,18 +45,7 @@ TRvContactsPane::TRvContactsPane(TRvContactsController &controller, const QStrin
     m_menuBar->setObjectName(QStringLiteral("barMenu"));
     m_menuBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_menuBar->hide();
-    ShowPreview = [this](const ReportDocument &document) {
-        TfPreview viewer(this);
-        viewer.Localize([this](int number) {
-            QString text;
-            if (auto language = host_cast<ILanguageHost>(m_controller.Host()))
-                language->GetResourceText(number, false, text);
-            return text;
-        });
-        viewer.SetDesignerEnabled(false);
-        viewer.SetReport(&document, document.Title());
-        viewer.ShowModal();
-    };
+    ShowPreview = [this](const ReportDocument &document) { m_controller.PreviewDocument(this, document, document.Title()); };
 }
 
 QList<QToolBar *> TRvContactsPane::GetBarManager()

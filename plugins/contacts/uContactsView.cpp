@@ -898,5 +898,5 @@ void TplgContacts::SendMail()
 
 void TplgContacts::Export(quint8 kind)
 {
-    Controller().ExportGrid(kind, m_table);
+    Controller().ExportGrid(kind, m_table, Text(1000));
 }

@@ -285,6 +285,9 @@ bool TDAContacts::SaveOrRevert(const QString &location, const QList<TDACDSDataTa
         try {
             TDACDSDataTable::ApplyUpdates(tables, refetch);
             return true;
+        } catch (const EDANotReadAgain &stored) {
+            TellSavedNotShown(location, stored);
+            return true;
         } catch (const EDAChangedByAnotherUser &refusal) {
             // Named and asked, not reverted: what he keeps stays pending for the next save;
             // with the stored row loaded the rest goes out.
@@ -310,8 +313,22 @@ bool TDAContacts::CallOrRevert(const QString &location, const QList<TDACDSDataTa
 
 bool TDAContacts::RevertOnFailure(const QString &location, const QList<TDACDSDataTable *> &tables, const std::function<void()> &step)
 {
-    return QorGuarded(&m_controller, location, step,
-                      [&](const std::exception &e) { RevertTables(location, QString::fromUtf8(e.what()), tables); });
+    return QorGuarded(
+        &m_controller, location,
+        [&] {
+            try {
+                step();
+            } catch (const EDANotReadAgain &stored) {
+                TellSavedNotShown(location, stored);
+            }
+        },
+        [&](const std::exception &e) { RevertTables(location, QString::fromUtf8(e.what()), tables); });
+}
+
+void TDAContacts::TellSavedNotShown(const QString &location, const std::exception &stored)
+{
+    m_controller.WriteLog(QorLogLevel::Warning, {location}, QString::fromUtf8(stored.what()));
+    ShowMessage(QApplication::activeWindow(), QMessageBox::Information, m_controller.GetText(1440), m_controller.GetText(1454));
 }
 
 void TDAContacts::CancelAll(const QList<TDACDSDataTable *> &tables)
@@ -434,27 +451,65 @@ void TDAContacts::SaveContact(bool isNew)
     TDACDSDataTable::ApplyUpdates(ContactDialogTables(), true);
 }
 
+bool TDAContacts::TrySaveContact(bool isNew)
+{
+    const QString location = isNew ? QStringLiteral("NewContact") : QStringLiteral("EditContact");
+    try {
+        SaveContact(isNew);
+        return true;
+    } catch (const EDANotReadAgain &stored) {
+        TellSavedNotShown(location, stored);
+        return true;
+    } catch (const EDAChangedByAnotherUser &refusal) {
+        QorLogFailure(&m_controller, location, refusal);
+        OfferStoredRow(refusal);
+    } catch (const std::exception &e) {
+        QorLogFailure(&m_controller, location, e);
+        if (ShowSaveFailure)
+            ShowSaveFailure(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
 bool TDAContacts::RunAndSaveContact(const QString &key, bool isNew)
 {
     if (!RunContactDialog)
         throw std::runtime_error("The contact dialog is not available");
+    m_dialogContact = key;
+    m_dialogContactIsNew = isNew;
+    m_dialogSaved.clear();
     for (;;) {
-        if (RunContactDialog(key, isNew) != TModalResult::Ok) {
+        // "New contact" may have saved one and moved the dialog on to a blank one.
+        if (RunContactDialog(m_dialogContact, m_dialogContactIsNew) != TModalResult::Ok) {
             CancelContactDialogTables();
-            return false;
+            if (!m_dialogSaved.isEmpty())
+                CurrentContactID = m_dialogSaved;
+            return !m_dialogSaved.isEmpty();
         }
-        try {
-            SaveContact(isNew);
+        if (TrySaveContact(m_dialogContactIsNew))
             return true;
-        } catch (const EDAChangedByAnotherUser &refusal) {
-            QorLogFailure(&m_controller, isNew ? QStringLiteral("NewContact") : QStringLiteral("EditContact"), refusal);
-            OfferStoredRow(refusal);
-        } catch (const std::exception &e) {
-            QorLogFailure(&m_controller, isNew ? QStringLiteral("NewContact") : QStringLiteral("EditContact"), e);
-            if (ShowSaveFailure)
-                ShowSaveFailure(QString::fromUtf8(e.what()));
-        }
     }
+}
+
+bool TDAContacts::SaveDialogContact()
+{
+    if (!TrySaveContact(m_dialogContactIsNew))
+        return false;
+    m_dialogSaved = m_dialogContact;
+    return true;
+}
+
+QString TDAContacts::StartNewContact()
+{
+    m_contactDetails->Close();
+    m_contactDetails->ParamByName(QStringLiteral("ContactID")).Value = EmptyGUID;
+    m_contactDetails->Open();
+    m_contactDetails->Insert();
+    const QString key = m_contactDetails->AsString(QStringLiteral("PK_ContactID"));
+    PrepareDialogTables(key);
+    m_dialogContact = key;
+    m_dialogContactIsNew = true;
+    return key;
 }
 
 bool TDAContacts::EditContact(const QString &key)
@@ -487,10 +542,7 @@ bool TDAContacts::NewContact(const QString &copyOf)
         if (m_contactList->GetActive() && !m_contactList->Eof())
             CurrentContactID = m_contactList->AsString(QStringLiteral("PK_ContactID"));
         const QString previous = CurrentContactID;
-        m_contactDetails->Close();
-        m_contactDetails->ParamByName(QStringLiteral("ContactID")).Value = EmptyGUID;
-        m_contactDetails->Open();
-        m_contactDetails->Insert();
+        const QString key = StartNewContact();
         if (!copyOf.isEmpty() && m_contactList->GetActive() && m_contactList->Locate(QStringLiteral("PK_ContactID"), copyOf)) {
             // A member of the same household: the name it shares, the address, phones and family.
             static const char *const copied[] = {"LastName", "Street", "Zip", "City", "State", "phone1",
@@ -498,8 +550,6 @@ bool TDAContacts::NewContact(const QString &copyOf)
             for (const char *field : copied)
                 m_contactDetails->SetValue(QLatin1String(field), m_contactList->Value(QLatin1String(field)));
         }
-        const QString key = m_contactDetails->AsString(QStringLiteral("PK_ContactID"));
-        PrepareDialogTables(key);
         saved = RunAndSaveContact(key, true);
         if (saved) {
             if (m_contactList->GetActive())
@@ -572,6 +622,9 @@ bool TDAContacts::RunFamilyUntilSaved(int mode, const QString &where)
             TDACDSDataTable::ApplyUpdates({m_familyDetails.get(), m_contactList.get()}, true);
             if (m_familyList->GetActive())
                 RefreshIfClean(*m_familyList);
+            return true;
+        } catch (const EDANotReadAgain &stored) {
+            TellSavedNotShown(where, stored);
             return true;
         } catch (const EDAChangedByAnotherUser &refusal) {
             QorLogFailure(&m_controller, where, refusal);

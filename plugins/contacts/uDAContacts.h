@@ -143,6 +143,11 @@ public:
     // DAContactList as they stand; the caller applies or cancels. The modal result as a number
     // (1 OK, 2 Cancel), 2 when it failed.
     int ShowFamilyDialog(int mode);
+    // The contact dialog's "New contact": saves the contact it shows (false when it was not
+    // stored: told, and every change stays for another try), then readies a blank contact in
+    // the same tables and answers its key.
+    bool SaveDialogContact();
+    QString StartNewContact();
     // Opens the contact's preference tables and schedule.
     void PrepareContactData(const QString &key);
 
@@ -169,6 +174,9 @@ public:
     // on No everything stays pending (false), on Yes the row is loaded and the rest sent.
     // With nothing pending it sends and reads nothing.
     bool SaveOrRevert(const QString &location, const QList<TDACDSDataTable *> &tables, bool refetch = false);
+    // A save the server stored whose rows could not be read again: done, logged and told so
+    // (text 1454); it is never sent again nor run again.
+    void TellSavedNotShown(const QString &location, const std::exception &stored);
     // The same telling and reading again for a failure that is not a table's (a service call).
     void RevertAfterFailure(const QString &location, const QString &reason, const QList<TDACDSDataTable *> &tables);
     // Runs a service call; when it answers false (text 1445 then) or raises, RevertAfterFailure.
@@ -208,9 +216,12 @@ private:
     QList<TDACDSDataTable *> ContactDialogTables();
     void CancelContactDialogTables();
     void PrepareDialogTables(const QString &key);
-    // Runs the contact dialog until it is cancelled or what it changed is saved.
+    // Runs the contact dialog until it is cancelled or what it changed is saved; true when a
+    // contact was saved, one saved by the dialog's "New contact" included.
     bool RunAndSaveContact(const QString &key, bool isNew);
     void SaveContact(bool isNew);
+    // SaveContact, with a failure told; false when nothing was stored.
+    bool TrySaveContact(bool isNew);
     TModalResult RunFamily(int mode);
     bool RunFamilyUntilSaved(int mode, const QString &where);
     void RestoreContactList();
@@ -222,6 +233,10 @@ private:
     void ServeAdapters();
 
     TRvContactsController &m_controller;
+    // The contact the dialog shows, whether it is new, and the last one it saved.
+    QString m_dialogContact;
+    bool m_dialogContactIsNew = false;
+    QString m_dialogSaved;
     std::shared_ptr<TROTransportChannel> m_channel;
     std::shared_ptr<TROMessage> m_message;
     std::shared_ptr<IContactsService> m_contacts;

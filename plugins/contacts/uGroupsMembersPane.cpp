@@ -337,14 +337,6 @@ void TGroupsMembersPane::PrintList()
     });
 }
 
-QString TGroupsMembersPane::HostText(int number) const
-{
-    QString text;
-    if (auto language = host_cast<ILanguageHost>(m_controller.Host()))
-        language->GetResourceText(number, true, text);
-    return text;
-}
-
 ReportDocument TGroupsMembersPane::ListDocument() const
 {
     QTreeWidgetItem *item = m_tree.currentItem();
@@ -371,21 +363,7 @@ ReportDocument TGroupsMembersPane::ListDocument() const
 
 void TGroupsMembersPane::ShowPreview(const ReportDocument &document)
 {
-    TfPreview viewer(this);
-    viewer.Localize([this](int number) { return HostText(number); });
-    viewer.SetReport(&document, QStringLiteral("GroupsListView"));
-    connect(&viewer, &TfPreview::HelpRequested, &viewer, [this](const QString &topic) { m_controller.ShowHelp(topic); });
-    if (viewer.ShowModal() != TModalResult::Ok || viewer.ExportKind() == ReportExportKind::None)
-        return;
-    // The export titles are the host's, as in every other report viewer.
-    const QHash<ReportExportKind, int> titles = {{ReportExportKind::Pdf, 2700}, {ReportExportKind::Html, 2701},
-                                                 {ReportExportKind::Text, 2702}, {ReportExportKind::Rtf, 2703},
-                                                 {ReportExportKind::Xlsx, 2704}};
-    const ReportExportFormat format = ReportExport::Format(viewer.ExportKind());
-    const QString file = Dialogs().GetSaveFileName(this, HostText(titles.value(format.Kind)), QString(),
-                                                   QStringLiteral("%1 (%2)").arg(format.Description, format.Pattern), format.Extension, true);
-    if (!file.isEmpty())
-        ReportExport::Write(document, format.Kind, file);
+    m_controller.PreviewDocument(this, document, QStringLiteral("GroupsListView"));
 }
 
 void TGroupsMembersPane::SendEmail()

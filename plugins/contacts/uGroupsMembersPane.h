@@ -57,7 +57,6 @@ public:
 
 private:
     QString Text(int number) const;
-    QString HostText(int number) const;
     void RemoveGroupMembers(bool includeSubGroups);
 
     TRvContactsController &m_controller;

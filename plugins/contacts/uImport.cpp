@@ -180,6 +180,27 @@ QStringList TvoImportJob::DataFieldNames() const
     return names;
 }
 
+void TvoImportJob::LinkSameNamed(const std::function<QString(const QString &field)> &caption)
+{
+    const auto plain = [](const QString &name) { return name.simplified().remove(QLatin1Char(' ')).toCaseFolded(); };
+    QStringList taken;
+    for (int i = 0; i < m_links.Count(); ++i)
+        taken << m_links.Item(i).DataField;
+    const QStringList fields = DataFieldNames();
+    for (int i = 0; i < m_links.Count(); ++i) {
+        TvoLinkedField &link = m_links.Item(i);
+        if (!link.Active || !link.DataField.isEmpty() || !link.FieldDef)
+            continue;
+        const QString column = plain(link.FieldDef->FieldName);
+        for (const QString &field : fields)
+            if (!taken.contains(field) && (plain(field) == column || plain(caption(field)) == column)) {
+                link.DataField = field;
+                taken << field;
+                break;
+            }
+    }
+}
+
 TImportAnswer TvoImportJob::Ask(TImportAnswer current, const QString &text)
 {
     if (current == TImportAnswer::ContinueAll)

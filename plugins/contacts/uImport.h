@@ -128,6 +128,10 @@ public:
     TvoImportFile *ImportFile() const { return m_importFile.get(); }
     // The target fields a column can be linked to: every field but the key and the stamps.
     QStringList DataFieldNames() const;
+    // Links each ticked column not linked yet whose name is a target field's name or caption
+    // (letter case and blanks aside: "FirstName", "First name") to that field, unless another
+    // column has it already.
+    void LinkSameNamed(const std::function<QString(const QString &field)> &caption);
 
     QString FileName = QStringLiteral("Initial value");
     bool FirstRowAsNames = true;

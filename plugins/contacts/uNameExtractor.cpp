@@ -119,7 +119,7 @@ void TNameExtractor::Split()
             commaWord = i;
     // "Smith, John", "Van Buren, Martin": the words before the comma are the last name. Only a
     // suffix after the comma ("John Smith, MD", "Smith, Esq.") makes the comma end the name.
-    if (commaWord >= 0 && commaWord + 1 < n && !IsSuffix(commaWord + 1, commaWord > 0))
+    if (commaWord >= 0 && commaWord + 1 < n && !IsSuffix(commaWord + 1))
         SplitLastNameFirst(commaWord);
     else
         SplitFirstNameFirst();
@@ -136,20 +136,16 @@ bool TNameExtractor::IsListedSuffix(const QString &word) const
     return false;
 }
 
-bool TNameExtractor::IsSuffix(qsizetype word, bool afterFullName) const
+bool TNameExtractor::IsSuffix(qsizetype word) const
 {
     const QString text = WithoutComma(m_words[word]);
     if (IsListedSuffix(text))
         return true;
     if (TitleWords(word, m_words.size()) > 0 || text.size() > 5)
         return false;
-    if (text.endsWith(QLatin1Char('.')))
-        return true; // "Esq.", "Ph.D."
-    // A short word in capitals is a suffix only where a whole name stands before the comma
-    // ("John Smith, MD"): after one word it is the given name of a name written last name first,
-    // as forms in capitals have it ("DOE, JANE").
-    const bool capitals = text.size() > 1 && text == text.toUpper() && text != text.toLower();
-    return capitals && afterFullName;
+    // "Esq.", "Ph.D.". A short word in capitals is no suffix unless the list has it: forms in
+    // capitals write given names so ("VAN BUREN, JANE", "DOE, ANN").
+    return text.endsWith(QLatin1Char('.'));
 }
 
 qsizetype TNameExtractor::TitleWords(qsizetype from, qsizetype to) const

@@ -44,9 +44,8 @@ private:
     void SplitLastNameFirst(qsizetype commaWord);
     // The suffix list holds the word, matched without regard to case or stops.
     bool IsListedSuffix(const QString &word) const;
-    // The word after a comma is a suffix: a listed one, one with a final stop, or a short one in
-    // capitals when a whole name (afterFullName: more than one word) stands before the comma.
-    bool IsSuffix(qsizetype word, bool afterFullName) const;
+    // The word after a comma is a suffix: a listed one, or a short one with a final stop.
+    bool IsSuffix(qsizetype word) const;
     // How many words from the word at from (and before the one at to) form a listed title.
     qsizetype TitleWords(qsizetype from, qsizetype to) const;
 

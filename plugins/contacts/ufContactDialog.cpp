@@ -97,7 +97,7 @@ TfContactDlg::TfContactDlg(TDAContacts &contacts, TRvContactsController &control
     m_helpMenu->setObjectName(QStringLiteral("mnuHelp"));
     m_helpMenu->addAction(m_acHelp);
     connect(m_acClose, &QAction::triggered, this, [this] { Save(); });
-    connect(m_acNew, &QAction::triggered, this, [this] { Save(); });
+    connect(m_acNew, &QAction::triggered, this, [this] { SaveAndStartNew(); });
     connect(m_acPrint, &QAction::triggered, this, [this] { PrintSchedule(); });
     connect(m_acHelp, &QAction::triggered, this,
             [this] { m_controller.ShowHelp(TContactRules::HelpTopic(m_pages->currentIndex())); });
@@ -373,6 +373,9 @@ void TfContactDlg::Load(const QString &key, bool isNew)
                           m_editor.Field(QStringLiteral("LastName")).toString()).trimmed();
     setWindowTitle(isNew ? Text(1301) : Text(1401) + name);
     m_pages->setTabText(2, name + Text(1329));
+    m_selectedDays.clear();
+    m_anchor = QDate();
+    SetStatusText(QString());
     if (!isNew) {
         TDACDSDataTable &d = m_data.DAContactDetails();
         SetStatusText(LastChangedText([this](int n) { return Text(n); }, d.AsString(QStringLiteral("Modifiedby")),
@@ -721,7 +724,7 @@ void TfContactDlg::PrintSchedule()
 
 // ---- closing ----
 
-bool TfContactDlg::Save()
+bool TfContactDlg::Checked()
 {
     // A name or a date still being typed is taken, not dropped.
     FinishName();
@@ -732,17 +735,30 @@ bool TfContactDlg::Save()
         return false;
     }
     // A date that is refused keeps the dialog open; the field says why.
-    if (!m_born->Commit())
+    return m_born->Commit();
+}
+
+bool TfContactDlg::Save()
+{
+    if (!Checked())
         return false;
     SetModalResult(TModalResult::Ok);
     return true;
 }
 
-void TfContactDlg::TakeTyping()
+void TfContactDlg::SaveAndStartNew()
 {
-    if (m_fullName->hasFocus())
-        m_pages->setFocus(); // the name's validation runs first
-    FinishName();
+    // A save that did not land was told and leaves the contact as typed.
+    if (!Checked() || !m_data.SaveDialogContact())
+        return;
+    QorGuarded(
+        &m_controller, QStringLiteral("btnNewContactNormalClick"),
+        [&] {
+            Load(m_data.StartNewContact(), true);
+            m_fullName->setFocus();
+        },
+        // The contact is saved; only the blank one could not be readied.
+        [&](const std::exception &e) { ShowMessage(this, QMessageBox::Warning, windowTitle(), QString::fromUtf8(e.what())); });
 }
 
 bool TfContactDlg::UnsavedChanges() const

@@ -59,7 +59,6 @@ public:
     std::function<std::optional<std::pair<QImage, QByteArray>>()> ChoosePicture;
 
 protected:
-    void TakeTyping() override;
     bool UnsavedChanges() const override;
     TSaveQuestion SaveQuestion() const override;
     bool SaveOnClose() override;
@@ -68,6 +67,10 @@ private:
     // OK's road, also taken by Yes to the close question: the name is needed, a typed date must
     // be one; a refusal says what is missing and keeps the dialog open as it is.
     bool Save();
+    // Save's checks alone.
+    bool Checked();
+    // "New contact": the contact is saved, then a blank one is shown in this dialog.
+    void SaveAndStartNew();
     QString Text(int number) const;
     void BuildGeneralPage(QWidget *page);
     void BuildFunctionsPage(QWidget *page);

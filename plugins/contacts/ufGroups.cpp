@@ -260,8 +260,16 @@ bool TfGroups::SaveOnClose()
 {
     if (!TakeOpenCaption())
         return false;
-    return QorGuarded(&m_controller, QStringLiteral("FormCloseQuery"), [&] { m_data.ApplyGroupChanges(); },
-                      [&](const std::exception &e) { TellCloseFailure(e); });
+    return QorGuarded(
+        &m_controller, QStringLiteral("FormCloseQuery"),
+        [&] {
+            try {
+                m_data.ApplyGroupChanges();
+            } catch (const EDANotReadAgain &stored) {
+                m_data.TellSavedNotShown(QStringLiteral("FormCloseQuery"), stored);
+            }
+        },
+        [&](const std::exception &e) { TellCloseFailure(e); });
 }
 
 bool TfGroups::DropOnClose()

@@ -1,6 +1,7 @@
 #include "plugins/contacts/ufImportWizard.h"
 
 #include "plugins/contacts/hcRvContactsController.h"
+#include "plugins/contacts/uContactsPane.h"
 #include "plugins/contacts/uDAContacts.h"
 #include "plugins/contacts/uImport.h"
 #include "plugins/contacts/uImportReaders.h"
@@ -274,6 +275,7 @@ void TfImport::LoadFile()
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     m_job->FirstRowAsNames = chkFirstAsName->isChecked();
+    m_linkedInAdvance = false;
     // A failed load leaves the list's change events muted, as nothing in it can be linked.
     if (GetFields(btnEdFilename->text()))
         m_loading = false;
@@ -348,8 +350,7 @@ void TfImport::UpdateActions()
         next = !btnEdFilename->text().isEmpty() && m_hasFields;
     else if (m_step == 1)
         for (int r = 0; r < cxGridFields->rowCount() && !next; ++r)
-            if (auto *combo = qobject_cast<QComboBox *>(cxGridFields->cellWidget(r, colDataFields)))
-                next = !combo->currentText().isEmpty();
+            next = !MappingField(r).isEmpty();
     acNext->setEnabled(next);
     acFinish->setEnabled(m_step == 2);
 }
@@ -362,6 +363,11 @@ void TfImport::FillMapping()
             m_job->OpenTableEmpty();
     });
     const QStringList fields = m_job->DataFieldNames();
+    // Once per file: a column named as a field is linked to it before the user picks.
+    if (!m_linkedInAdvance) {
+        m_job->LinkSameNamed([this](const QString &field) { return FieldCaption(field); });
+        m_linkedInAdvance = true;
+    }
     const TvoLinkedFields &links = m_job->Links();
     cxGridFields->setRowCount(0);
     for (int i = 0; i < links.Count(); ++i) {
@@ -374,10 +380,12 @@ void TfImport::FillMapping()
         name->setFlags(name->flags() & ~Qt::ItemIsEditable);
         cxGridFields->setItem(r, colImportFields, name);
         cxGridFields->setItem(r, colId, new QTableWidgetItem(QString::number(link.ID)));
+        // The fields by their captions; the entry carries the field's name.
         auto *combo = new TDataFieldCombo;
         combo->addItem(QString());
-        combo->addItems(fields);
-        combo->setCurrentIndex(std::max(0, combo->findText(link.DataField)));
+        for (const QString &field : fields)
+            combo->addItem(FieldCaption(field), field);
+        combo->setCurrentIndex(link.DataField.isEmpty() ? 0 : std::max(0, combo->findData(link.DataField)));
         connect(combo, &QComboBox::currentIndexChanged, this, [this, combo] {
             RefuseSecondLink(combo);
             UpdateActions();
@@ -390,36 +398,48 @@ void TfImport::FillMapping()
 // value in every row, so the choice is refused at once.
 void TfImport::RefuseSecondLink(QComboBox *combo)
 {
-    const QString field = combo->currentText();
+    const QString field = combo->currentData().toString();
     if (field.isEmpty())
         return;
     for (int r = 0; r < cxGridFields->rowCount(); ++r) {
         auto *other = qobject_cast<QComboBox *>(cxGridFields->cellWidget(r, colDataFields));
-        if (!other || other == combo || other->currentText() != field)
+        if (!other || other == combo || other->currentData().toString() != field)
             continue;
         combo->setCurrentIndex(0);
-        ShowMessage(this, QMessageBox::Warning, Text(4010),
-                    QStringLiteral("The field \"%1\" is already linked to the column \"%2\". A field takes one column.")
-                        .arg(field, cxGridFields->item(r, colImportFields)->text()));
+        ShowMessage(this, QMessageBox::Warning, Text(4010), Text(4012).arg(FieldCaption(field), cxGridFields->item(r, colImportFields)->text()));
         return;
     }
+}
+
+QString TfImport::FieldCaption(const QString &field) const
+{
+    for (const TRvContactsPane::TColumnCaption &caption : TRvContactsPane::ContactCaptions)
+        if (field.compare(QLatin1String(caption.Field), Qt::CaseInsensitive) == 0)
+            return Text(caption.Text);
+    return field;
 }
 
 void TfImport::SetMappingField(int row, const QString &field)
 {
     if (auto *combo = qobject_cast<QComboBox *>(cxGridFields->cellWidget(row, colDataFields)))
-        combo->setCurrentIndex(std::max(0, combo->findText(field)));
+        combo->setCurrentIndex(field.isEmpty() ? 0 : std::max(0, combo->findData(field)));
+}
+
+QString TfImport::MappingField(int row) const
+{
+    auto *combo = qobject_cast<QComboBox *>(cxGridFields->cellWidget(row, colDataFields));
+    return combo ? combo->currentData().toString() : QString();
 }
 
 void TfImport::ApplyMapping()
 {
     for (int r = 0; r < cxGridFields->rowCount(); ++r) {
-        auto *combo = qobject_cast<QComboBox *>(cxGridFields->cellWidget(r, colDataFields));
-        if (!combo || combo->currentText().isEmpty())
+        const QString field = MappingField(r);
+        if (field.isEmpty())
             continue;
         if (TvoLinkedField *link = m_job->Links().FindByID(cxGridFields->item(r, colId)->text().toInt()))
-            if (m_job->DataFieldNames().contains(combo->currentText()))
-                link->DataField = combo->currentText();
+            if (m_job->DataFieldNames().contains(field))
+                link->DataField = field;
     }
 }
 

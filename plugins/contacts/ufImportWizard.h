@@ -34,8 +34,13 @@ public:
     // Why a typed file name cannot be imported (missing, a folder, not a spreadsheet, not
     // readable); empty when it can be loaded.
     static QString FileRefusal(const QString &fileName);
-    // Links row of the mapping grid to a field (empty: none), as picking it in the drop-down does.
+    // Links row of the mapping grid to a field (its name; empty: none), as picking it in the
+    // drop-down does, where the fields show by their captions.
     void SetMappingField(int row, const QString &field);
+    // The field row is linked to; empty for none.
+    QString MappingField(int row) const;
+    // What the drop-down shows for a field of the contact.
+    QString FieldCaption(const QString &field) const;
 
     int Step() const { return m_step; }
     TvoImportJob &Job() const { return *m_job; }
@@ -78,6 +83,8 @@ private:
     int m_step = 0;
     bool m_hasFields = false;
     bool m_loading = false;
+    // The loaded file's same-named columns were linked.
+    bool m_linkedInAdvance = false;
     int m_imported = 0;
     QLabel *lbl1;
     QLabel *lbl2;

@@ -10,6 +10,7 @@
 
 #include "Quorva_Data_Service_Intf.h"
 #include "foundation/uCommon.h"
+#include "ui/DialogService.h"
 #include "ui/PromptService.h"
 #include "ui/uHTMLHelp.h"
 #include "ui/ViewRefresh.h"
@@ -18,8 +19,8 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -797,9 +798,12 @@ void TplgCalendar::ShowPopup(const QPoint &globalPos)
 
 void TplgCalendar::acOutlookExecute()
 {
-    const QString path = ChooseExportFile ? ChooseExportFile()
-                                          : QFileDialog::getSaveFileName(this, Text(2583), QStringLiteral("Calendar.ics"),
-                                                                         QStringLiteral("iCalendar (*.ics)"));
+    // The calendar's name proposed in the user's documents.
+    const QString path =
+        ChooseExportFile ? ChooseExportFile()
+                         : Dialogs().GetSaveFileName(this, Text(2583),
+                                                     ProposedFile(GetSpecialFolder(nullptr, int(SpecialFolder::Personal)), Text(1000), QStringLiteral("ics")),
+                                                     QStringLiteral("iCalendar (*.ics)"), QStringLiteral("ics"), true);
     if (path.isEmpty())
         return;
     TRvEventsController *controller = RvEvents();
@@ -818,8 +822,10 @@ void TplgCalendar::acOutlookExecute()
             // not only logged.
             ShowMessage(this, QMessageBox::Warning, Text(2583), QString::fromStdString(e.what()));
         });
-    if (written)
-        controller->HideProgress();
+    if (!written)
+        return;
+    controller->HideProgress();
+    ShowMessage(this, QMessageBox::Information, Text(2583), Text(2584).arg(QDir::toNativeSeparators(path)));
 }
 
 void TplgCalendar::ExportCalendar(const QString &path)

@@ -44,7 +44,8 @@ public:
 
     // The editor new and edited events open; the event dialog unless a test sets another.
     TvoEvent::EditorFactory EditorFactory;
-    // The file the export writes; empty cancels. A save dialog unless a test sets another.
+    // The file the export writes; empty cancels. The save dialog of the dialog service (the
+    // calendar's name proposed in the user's documents) unless a test sets another.
     std::function<QString()> ChooseExportFile;
 
     TCalendarControl *cxSchedule() const { return m_control; }

@@ -198,6 +198,12 @@ void TDAEvents::TellNotSaved(QWidget *parent, int text, const std::exception &wh
                  QMessageBox::Ok);
 }
 
+void TDAEvents::TellSavedNotShown(QWidget *parent, const std::exception &why)
+{
+    Prompt().Ask(parent, QMessageBox::Information, Text(TextSavedCaption), Text(TextSavedNotShown).arg(ExceptionText(why)),
+                 QMessageBox::Ok, QMessageBox::Ok);
+}
+
 bool TDAEvents::ServerOutOfReach(const std::exception &failure)
 {
     if (dynamic_cast<const EROTransportError *>(&failure))

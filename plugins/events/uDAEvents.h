@@ -68,6 +68,10 @@ public:
     static constexpr int TextEditorNotSaved = 9009;
     static constexpr int TextNotDeleted = 9010;
     static void TellNotSaved(QWidget *parent, int text, const std::exception &why);
+    // A save the server stored whose rows could not be read again: it is done, and said so.
+    static constexpr int TextSavedCaption = 9011;
+    static constexpr int TextSavedNotShown = 9012;
+    static void TellSavedNotShown(QWidget *parent, const std::exception &why);
     // A failure after which the same save may land as it is: the server out of reach, or a
     // session it no longer knows whose new log-on was declined.
     static bool ServerOutOfReach(const std::exception &failure);

@@ -149,6 +149,11 @@ bool TvoEvent::RunUntilSaved(IEventEditor &editor, const QString &location, cons
         try {
             save();
             return true;
+        } catch (const EDANotReadAgain &stored) {
+            // Stored: shown again or saved a second time, a new liturgy would be written twice.
+            QorLogFailure(RvEvents(), location, stored);
+            TDAEvents::TellSavedNotShown(QApplication::activeWindow(), stored);
+            return true;
         } catch (const EDAChangedByAnotherUser &refusal) {
             QorLogFailure(RvEvents(), location, refusal);
             // A liturgy the refused save inserted is planned again by the next one.
@@ -199,6 +204,11 @@ void TvoEvent::SaveNew(IEventEditor &editor, const TRecurrence &recurrence)
         }
         // Without a liturgy the editor's function rows would belong to nothing.
         ApplyAll(!templateId.isEmpty());
+    } catch (const EDANotReadAgain &) {
+        // Stored: nothing to take back, only the rows that went with no liturgy.
+        if (templateId.isEmpty())
+            dm.DAScheduledMinistryFunctions.CancelUpdates();
+        throw;
     } catch (...) {
         TakeBackPlanned();
         throw;
@@ -365,6 +375,8 @@ void TvoEvent::UpdateEvent(IEventEditor &editor, const TRecurrence &recurrence)
         SetEventData(templateId, templateName, start, duration);
         progress.Hide();
         ApplyAll(true);
+    } catch (const EDANotReadAgain &) {
+        throw; // stored: nothing to take back
     } catch (...) {
         TakeBackPlanned();
         throw;

@@ -36,7 +36,7 @@ public:
     void Activate() { m_activated = true; }
     bool Activated() const { return m_activated; }
     bool Modified() const { return m_modified; }
-    // A change of the template, the date or the duration (not of the time alone).
+    // A change of the template, the date, the time or the duration: each is saved with OK.
     void FieldChanged()
     {
         if (m_activated)

@@ -6,6 +6,7 @@
 #include "plugins/events/ufRecurrence.h"
 #include "plugins/events/uFunctionGridDelegate.h"
 #include "ui/uTypedDateTimeEdit.h"
+#include "ui/uTypedInput.h"
 
 #include "client/api/HostInterfaces.h"
 #include "ui/PromptService.h"
@@ -75,6 +76,7 @@ TfEventDlg::TfEventDlg(QWidget *parent)
     m_duration->setEditable(true);
     m_duration->setInsertPolicy(QComboBox::NoInsert);
     m_duration->setCompleter(nullptr);
+    new TTypedInputTaker(m_duration, [this] { return TakeTypedDuration(false); });
     m_acOK->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     m_acClose->setShortcut(QKeySequence(Qt::Key_Escape));
     m_acHelp->setShortcut(QKeySequence(Qt::Key_F1));
@@ -214,6 +216,7 @@ TfEventDlg::TfEventDlg(QWidget *parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { UpdateActions(); });
     connect(m_templates, &QComboBox::currentIndexChanged, this, [this] { m_rules.FieldChanged(); });
     connect(m_date, &QDateEdit::dateChanged, this, [this] { m_rules.FieldChanged(); });
+    connect(m_time, &QTimeEdit::timeChanged, this, [this] { m_rules.FieldChanged(); });
     connect(m_duration, &QComboBox::currentIndexChanged, this, [this] { m_rules.FieldChanged(); });
     UpdateActions();
 }
@@ -232,8 +235,11 @@ QTimeEdit *TfEventDlg::teStartTime() const
 
 bool TfEventDlg::TakeTypedInput()
 {
-    if (!m_date->Finish() || !m_time->Finish())
-        return false;
+    return m_date->Finish() && m_time->Finish() && TakeTypedDuration(true);
+}
+
+bool TfEventDlg::TakeTypedDuration(bool tell)
+{
     const QString typed = m_duration->currentText().trimmed();
     const int chosen = m_duration->currentIndex();
     if (m_duration->count() == 0 || (chosen >= 0 && typed == m_duration->itemText(chosen)) || (chosen < 0 && typed.isEmpty()))
@@ -243,6 +249,8 @@ bool TfEventDlg::TakeTypedInput()
         m_duration->setEditText(m_duration->currentText());
         return true;
     }
+    if (!tell)
+        return false;
     // Back to the chosen entry, and the user is told why.
     m_duration->setEditText(chosen >= 0 ? m_duration->itemText(chosen) : QString());
     ShowMessage(this, QMessageBox::Warning, windowTitle(), Text(3054));

@@ -79,6 +79,9 @@ private:
     // Reads what was typed into the start and the duration; false when something names no
     // date, time or duration (the user was told).
     bool TakeTypedInput();
+    // The duration part of it; tell: a text that names none is told and the chosen entry shown
+    // again, else it stays typed.
+    bool TakeTypedDuration(bool tell);
     void FillLiturgyTemplates();
     void FillMinistryTemplateMenu();
     void ShowFunctionCount();

@@ -341,11 +341,14 @@ void TplgSystemSettings::Deactivate(QObject *)
     // A name left blank is not saved: the row keeps its name, and the user is told.
     CheckNames();
     // Options never read (Activate stopped early) are not written over what is stored; the
-    // tables that did open are saved.
+    // tables that did open are saved. A typed value the options refused (told when the view was
+    // asked whether it may go) keeps that whole page as stored.
     if (m_optionsLoaded) {
-        m_options->WriteEventsSettings();
-        m_options->WriteEventColors();
-        m_options->WriteHistoryDate();
+        if (m_options->TakeTyped(true)) {
+            m_options->WriteEventsSettings();
+            m_options->WriteEventColors();
+            m_options->WriteHistoryDate();
+        }
         m_email->WriteEMailSettings();
     }
     // Each table is saved on its own: one that the server refuses keeps its edits pending and
@@ -452,6 +455,12 @@ std::optional<TplgSystemSettings::TStoreFailure> TplgSystemSettings::StorePage(i
                 // Options never read (Activate stopped early) are not written over the stored ones.
                 if (!m_optionsLoaded)
                     break;
+                // A typed time or date that names none keeps the whole page unstored; its field
+                // has said why, now, whether or not the window stays.
+                if (!m_options->TakeTyped()) {
+                    failure = TStoreFailure{Text(6007), true};
+                    break;
+                }
                 m_options->WriteEventsSettings();
                 m_options->WriteEventColors();
                 m_options->WriteHistoryDate();

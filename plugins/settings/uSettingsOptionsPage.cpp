@@ -72,11 +72,9 @@ void TSettingsOptionsPage::BuildOptionsPage()
         return l;
     };
     QFormLayout *calendar = group(5600);
-    auto *workStart = new TTypedTimeEdit(page);
-    auto *workEnd = new TTypedTimeEdit(page);
-    m_edWorkStart = workStart;
-    m_edWorkEnd = workEnd;
-    for (TTypedTimeEdit *t : {workStart, workEnd}) {
+    m_edWorkStart = new TTypedTimeEdit(page);
+    m_edWorkEnd = new TTypedTimeEdit(page);
+    for (TTypedTimeEdit *t : {m_edWorkStart, m_edWorkEnd}) {
         t->setDisplayFormat(QStringLiteral("hh:mm AP"));
         t->setMinimumWidth(120);
         t->Refused = [this](const QString &) { ShowMessage(this, QMessageBox::Warning, Text(5600), Text(TypedDateTime::TextNoTime)); };
@@ -98,9 +96,8 @@ void TSettingsOptionsPage::BuildOptionsPage()
         m_colors[i]->setCurrentIndex(-1);
         colors->addRow(label(5751 + i), m_colors[i]);
     }
-    auto *historyDate = new TTypedDateEdit(page);
-    historyDate->Refused = [this](const QString &) { ShowMessage(this, QMessageBox::Warning, Text(5750), Text(TypedDateTime::TextNoDate)); };
-    m_edHistoryDate = historyDate;
+    m_edHistoryDate = new TTypedDateEdit(page);
+    m_edHistoryDate->Refused = [this](const QString &) { ShowMessage(this, QMessageBox::Warning, Text(5750), Text(TypedDateTime::TextNoDate)); };
     m_edHistoryDate->setMinimumWidth(160);
     colors->addRow(label(5757), m_edHistoryDate);
     m_btnReset = new QPushButton(page);
@@ -208,6 +205,14 @@ void TSettingsOptionsPage::WriteHistoryDate()
         history.SetValue(QStringLiteral("HistoryStartDate"), QDateTime(m_edHistoryDate->date(), QTime(0, 0)));
         history.Post();
     });
+}
+
+bool TSettingsOptionsPage::TakeTyped(bool quietly)
+{
+    for (TTypedTimeEdit *time : {m_edWorkStart, m_edWorkEnd})
+        if (!(quietly ? time->TakeQuietly() : time->Finish()))
+            return false;
+    return quietly ? m_edHistoryDate->TakeQuietly() : m_edHistoryDate->Finish();
 }
 
 void TSettingsOptionsPage::ResetLayouts()

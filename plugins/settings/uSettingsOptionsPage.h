@@ -5,6 +5,7 @@
 
 #include "plugins/settings/uSettingsPage.h"
 #include "plugins/settings/uSettingsRules.h"
+#include "ui/uTypedDateTimeEdit.h"
 
 class QCheckBox;
 class QComboBox;
@@ -35,6 +36,9 @@ public:
     void ReadHistoryDate();
     void WriteHistoryDate();
     void ResetLayouts();
+    // Reads the typed times and date, as leaving them does: false when one names none, and the
+    // page must then be stored not at all. The field tells why, unless quietly (told already).
+    bool TakeTyped(bool quietly = false);
 
     QTimeEdit *WorkStart() const { return m_edWorkStart; }
     QTimeEdit *WorkEnd() const { return m_edWorkEnd; }
@@ -47,12 +51,12 @@ public:
 private:
     void BuildOptionsPage();
 
-    QTimeEdit *m_edWorkStart;
-    QTimeEdit *m_edWorkEnd;
+    TTypedTimeEdit *m_edWorkStart;
+    TTypedTimeEdit *m_edWorkEnd;
     QCheckBox *m_chkMonthNumber;
     QComboBox *m_cboDuration;
     QComboBox *m_colors[4];
-    QDateEdit *m_edHistoryDate;
+    TTypedDateEdit *m_edHistoryDate;
     QPushButton *m_btnReset;
     QList<SettingsRules::TDuration> m_durations;
 };

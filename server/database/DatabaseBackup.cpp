@@ -144,8 +144,8 @@ void TDatabaseBackup::Check(const QString &file) const
         Fail(QStringLiteral("pg_restore could not be started: %1").arg(process.errorString()));
     process.waitForFinished(-1);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        Fail(QStringLiteral("%1 is not a readable backup: %2")
-                 .arg(file, QString::fromLocal8Bit(process.readAllStandardError()).trimmed()));
+        throw EBackupUnreadable(QStringLiteral("%1 is not a readable backup: it is no backup of the database, or its beginning is damaged.").arg(file),
+                                QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
 }
 
 bool TDatabaseBackup::ClaimSide(IDAConnection &maintenance, const QString &side)
@@ -186,7 +186,8 @@ void TDatabaseBackup::Restore(const QString &file) const
             // The first error is the one to report; the side database carries its purpose in its name.
         }
         // A damaged file passes the listing of its contents and fails in its data with words
-        // such as "out of memory" that name no file: read through, it says what it is.
+        // such as "out of memory" that name no file and mislead: read through, it is said to be
+        // damaged.
         CheckWhole(file);
         throw;
     }
@@ -201,6 +202,9 @@ void TDatabaseBackup::CheckWhole(const QString &file) const
         return;
     process.waitForFinished(-1);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        Fail(QStringLiteral("The backup %1 is damaged and cannot be restored: %2")
-                 .arg(file, QString::fromLocal8Bit(process.readAllStandardError()).trimmed()));
+        throw EBackupUnreadable(
+            QStringLiteral("The backup %1 is damaged and cannot be restored: it ends too early or part of it cannot be read. "
+                           "The database was left as it was; restore another backup.")
+                .arg(file),
+            QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
 }

@@ -9,7 +9,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <stdexcept>
+
 class IDAConnection;
+
+// A file that is no backup pg_restore can read, or one that is damaged: what is wrong, in words
+// and naming the file; Detail keeps what pg_restore said, for the log.
+class SERVER_DATABASE_EXPORT EBackupUnreadable : public std::runtime_error
+{
+public:
+    EBackupUnreadable(const QString &message, const QString &detail) : std::runtime_error(message.toStdString()), Detail(detail) {}
+    QString Detail;
+};
 
 class SERVER_DATABASE_EXPORT TDatabaseBackup
 {
@@ -27,7 +38,7 @@ public:
     // file of that name stays until the new backup is complete. The file holds the parish's
     // data and is readable by its owner only. Throws with pg_dump's message.
     void Backup(const QString &file) const;
-    // Throws when the file is not a backup that pg_restore can read.
+    // Throws (EBackupUnreadable) when the file is not a backup that pg_restore can read.
     void Check(const QString &file) const;
     // Replaces the database by the file's content. The file is checked first, restored into
     // a new database and swapped in only when the whole restore succeeded; on any failure
@@ -48,7 +59,7 @@ private:
     QStringList ConnectionArguments(const QString &database) const;
     // Runs the program with the password file in its environment; throws with its messages.
     void Run(const QString &program, const QStringList &arguments) const;
-    // Reads the whole file, data included, without a database; throws, naming the file, when
+    // Reads the whole file, data included, without a database; throws EBackupUnreadable when
     // it is damaged.
     void CheckWhole(const QString &file) const;
 

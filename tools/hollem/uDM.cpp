@@ -241,6 +241,10 @@ void TDM::RestoreDatabase(const QString &path)
         }
         Connect();
         Log(QStringLiteral("RestoreDatabase"), path);
+    } catch (const EBackupUnreadable &e) {
+        // The user reads the words; the log keeps pg_restore's own account too.
+        Log(QStringLiteral("RestoreDatabase"), Message(e) + QStringLiteral(" (") + e.Detail.simplified() + QLatin1Char(')'));
+        throw;
     } catch (const std::exception &e) {
         Log(QStringLiteral("RestoreDatabase"), Message(e));
         throw;

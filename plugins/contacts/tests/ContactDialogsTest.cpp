@@ -65,9 +65,13 @@ TEST_F(ContactsData, TheContactDialogsOkNeedsAName)
               QStringLiteral("Dr.|Ada|Byron|King"));
 }
 
-TEST_F(ContactsData, NewContactFromTheBarKeepsTheNameStillBeingTyped)
+// "New contact" saves the contact, name still being typed included, and shows a blank one in
+// the same dialog, which its OK saves as well.
+TEST_F(ContactsData, NewContactFromTheBarSavesAndShowsABlankContactInTheSameDialog)
 {
+    int runs = 0;
     Data().RunContactDialog = [&](const QString &contact, bool isNew) {
+        ++runs;
         TfContactDlg dialog(Data(), controller);
         dialog.Load(contact, isNew);
         dialog.show();
@@ -76,11 +80,22 @@ TEST_F(ContactsData, NewContactFromTheBarKeepsTheNameStillBeingTyped)
         QTest::keyClicks(name, QStringLiteral("Rev. Tom Hart"));
         EXPECT_TRUE(dialog.acNew()->isEnabled());
         dialog.acNew()->trigger(); // the field is never left
+        EXPECT_TRUE(dialog.isVisible()) << "New contact closed the dialog";
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT Title || '|' || FirstName || '|' || LastName FROM tblContacts WHERE LastName = 'Hart'")),
+                  QStringLiteral("Rev.|Tom|Hart"));
+        EXPECT_EQ(name->text(), QString()) << "no blank contact shown";
+        EXPECT_EQ(dialog.windowTitle(), controller.GetText(1301));
+        EXPECT_FALSE(dialog.acClose()->isEnabled());
+        QTest::keyClicks(name, QStringLiteral("Ann Lee"));
+        dialog.acClose()->trigger();
         return dialog.ModalResult();
     };
     ASSERT_TRUE(Data().NewContact()) << host.Log.join('\n').toStdString();
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Title || '|' || FirstName || '|' || LastName FROM tblContacts WHERE LastName = 'Hart'")),
-              QStringLiteral("Rev.|Tom|Hart"));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(FirstName || ' ' || LastName, ',' ORDER BY LastName) FROM tblContacts "
+                                    "WHERE LastName IN ('Hart', 'Lee')")),
+              QStringLiteral("Tom Hart,Ann Lee"));
+    EXPECT_EQ(Data().CurrentContactID, ContactByName(QStringLiteral("Lee")));
 }
 
 TEST_F(ContactsData, TheSchedulePagePrintsThroughTheHostsReportChooser)
@@ -518,6 +533,8 @@ TEST_F(ContactsData, TypedDatesOfBirthAreKeptAndTextThatIsNoDateIsRefused)
             left = born->text();
             if (refused) {
                 EXPECT_EQ(dialog.ModalResult(), TModalResult::None) << "a refused date keeps the dialog open";
+                // What stays typed is asked about before it goes.
+                prompt.Answer(QMessageBox::No);
                 dialog.acExit()->trigger();
             }
             return dialog.ModalResult();
@@ -529,9 +546,10 @@ TEST_F(ContactsData, TypedDatesOfBirthAreKeptAndTextThatIsNoDateIsRefused)
         const QString expected = refused ? QStringLiteral("1900-01-01") : QString::fromLatin1(stored);
         EXPECT_EQ(Scalar(QStringLiteral("SELECT coalesce(to_char(DateOfBirth, 'YYYY-MM-DD'), 'none') FROM tblContacts WHERE PK_ContactID = '%1'").arg(key)),
                   expected) << typed;
-        EXPECT_EQ(prompt.Prompts().size(), refused ? 1 : 0) << typed;
+        ASSERT_EQ(prompt.Prompts().size(), refused ? 2 : 0) << typed;
         if (refused) {
             EXPECT_TRUE(prompt.Prompts()[0].Text.startsWith(controller.GetText(1447) + QString::fromLatin1(typed)));
+            EXPECT_EQ(prompt.Prompts()[1].Text, controller.GetText(1441));
             EXPECT_EQ(left, QString::fromLatin1(typed)) << "the text stays as typed";
         }
     }

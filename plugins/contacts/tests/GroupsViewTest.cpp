@@ -13,11 +13,14 @@
 #include "client/api/ModuleKit.h"
 #include "dataaccess/TDACDSDataTable.h"
 #include "foundation/uCommon.h"
+#include "ui/DialogService.h"
 #include "ui/PromptService.h"
+#include "ui/ufPreview.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QToolBar>
@@ -25,10 +28,15 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace kestrova::test;
 
@@ -327,10 +335,12 @@ TEST_F(GroupsView, PreviewPrintAndEditTakeTheListedPeople)
     ASSERT_TRUE(Select(TGroupsNodeKind::MinistryFunction, kLector));
     QStringList pageTexts;
     int pages = 0;
+    std::optional<ReportDocument> previewed;
     view->RunPreview = [&](const ReportDocument &document) {
         pages = document.PageCount();
         for (const ReportElement &element : document.Page(0).Elements)
             pageTexts << element.Text;
+        previewed = document;
     };
     view->Action(QStringLiteral("acHYPreview"))->trigger();
     EXPECT_EQ(pages, 1);
@@ -338,6 +348,33 @@ TEST_F(GroupsView, PreviewPrintAndEditTakeTheListedPeople)
                                 QStringLiteral("Brandt"), QStringLiteral("17 Church Street"), controller.GetText(8502),
                                 QStringLiteral("Page 1 of 1")})
         EXPECT_TRUE(pageTexts.contains(text)) << text.toStdString();
+
+    // The viewer's export writes the list where the user chose, the list's title proposed in his
+    // documents, and tells him.
+    ASSERT_TRUE(previewed);
+    QTemporaryDir folder;
+    TScriptedDialogs files;
+    files.AnswerSave(folder.filePath(QStringLiteral("list.pdf")));
+    TScriptedPrompt told;
+    QTimer exporter;
+    QObject::connect(&exporter, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *viewer = qobject_cast<TfPreview *>(w); viewer && viewer->isVisible()) {
+                exporter.stop();
+                viewer->ExportAction(ReportExportKind::Pdf)->trigger();
+            }
+    });
+    exporter.start(10);
+    controller.PreviewDocument(view, *previewed, QStringLiteral("GroupsListView"));
+    exporter.stop();
+    ASSERT_EQ(files.SavesAsked().size(), 1);
+    const QFileInfo proposed(files.SavesAsked()[0].Folder);
+    EXPECT_EQ(proposed.absolutePath(), QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath());
+    EXPECT_TRUE(proposed.fileName().endsWith(QStringLiteral(".pdf")) && proposed.fileName().contains(QStringLiteral("Lector")))
+        << proposed.fileName().toStdString();
+    EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("list.pdf"))).size() > 0);
+    ASSERT_EQ(told.Prompts().size(), 1);
+    EXPECT_EQ(told.Prompts()[0].Icon, QMessageBox::Information);
 
     // The second row (sorted by last name, descending: Brandt, Adler) selected, then printed.
     view->Grid()->selectRow(1);

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QTableWidget>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -113,6 +114,9 @@ protected:
         ASSERT_TRUE(wizard.acNext->isEnabled());
         wizard.acNext->trigger();
         ASSERT_EQ(wizard.Step(), 1);
+        // Without a linked column there is nothing to import.
+        for (int r = 0; r < wizard.cxGridFields->rowCount(); ++r)
+            wizard.SetMappingField(r, QString());
         EXPECT_FALSE(wizard.acNext->isEnabled());
         for (int r = 0; r < wizard.cxGridFields->rowCount(); ++r)
             wizard.SetMappingField(r, r < fields.size() ? fields[r] : wizard.cxGridFields->item(r, 0)->text());
@@ -491,17 +495,58 @@ TEST_F(ImportWizard, ASecondColumnForTheSameFieldIsRefused)
     wizard.SetTexts();
     wizard.ChooseFile(File(QStringLiteral("people.csv")));
     wizard.acNext->trigger();
+    wizard.SetMappingField(1, QString());
     wizard.SetMappingField(0, QStringLiteral("LastName"));
     EXPECT_TRUE(prompt.Prompts().isEmpty());
     wizard.SetMappingField(1, QStringLiteral("LastName"));
     ASSERT_EQ(prompt.Prompts().size(), 1);
     EXPECT_EQ(prompt.Prompts()[0].Text,
-              QStringLiteral("The field \"LastName\" is already linked to the column \"FirstName\". A field takes one column."));
-    auto *second = qobject_cast<QComboBox *>(wizard.cxGridFields->cellWidget(1, 2));
-    ASSERT_NE(second, nullptr);
-    EXPECT_TRUE(second->currentText().isEmpty());
-    auto *first = qobject_cast<QComboBox *>(wizard.cxGridFields->cellWidget(0, 2));
-    EXPECT_EQ(first->currentText(), QStringLiteral("LastName"));
+              QStringLiteral("The field \"Last name\" is already linked to the column \"FirstName\". A field takes one column."));
+    EXPECT_TRUE(wizard.MappingField(1).isEmpty());
+    EXPECT_EQ(wizard.MappingField(0), QStringLiteral("LastName"));
+}
+
+// The drop-down lists every field of the contact once, by a caption in words, never by its
+// name in the database ("FlagContact", "EMail1"); a column headed with a field's name or
+// caption, in any letter case, is linked to it before the user picks, one column per field.
+TEST_F(ImportWizard, FieldsShowByTheirCaptionsAndSameNamedColumnsAreLinkedInAdvance)
+{
+    TvoImportJob target;
+    target.SetTable(&controller.Data().DAImportContacts());
+    target.OpenTableEmpty();
+    const QStringList fields = target.DataFieldNames();
+    ASSERT_GE(fields.size(), 20);
+    TfImport wizard(controller);
+    wizard.SetTexts();
+    // Each field's column headed by its name in lower case or by its caption, in turn; then a
+    // second column for the first field and one that names no field.
+    QStringList header;
+    for (int i = 0; i < fields.size(); ++i)
+        header << (i % 2 ? wizard.FieldCaption(fields[i]) : fields[i].toLower());
+    header << fields.first() << QStringLiteral("Shoe size");
+    QStringList example;
+    for (int i = 0; i < header.size(); ++i)
+        example << QStringLiteral("x");
+    const QString file = File(QStringLiteral("every-field.csv"));
+    ASSERT_TRUE(WriteFile(file, (header.join(QLatin1Char(',')) + QLatin1Char('\n') + example.join(QLatin1Char(',')) + QLatin1Char('\n')).toUtf8()));
+    wizard.ChooseFile(file);
+    wizard.acNext->trigger();
+    ASSERT_EQ(wizard.cxGridFields->rowCount(), header.size());
+    static const QRegularExpression internal(QStringLiteral("[a-z][A-Z]|[A-Za-z][0-9]|^[A-Z]_"));
+    auto *combo = qobject_cast<QComboBox *>(wizard.cxGridFields->cellWidget(0, 2));
+    ASSERT_NE(combo, nullptr);
+    QStringList listed;
+    for (int i = 1; i < combo->count(); ++i) {
+        listed << combo->itemData(i).toString();
+        EXPECT_FALSE(combo->itemText(i).isEmpty() || internal.match(combo->itemText(i)).hasMatch())
+            << combo->itemData(i).toString().toStdString() << " shows as " << combo->itemText(i).toStdString();
+    }
+    EXPECT_EQ(listed, fields);
+    for (int r = 0; r < fields.size(); ++r)
+        EXPECT_EQ(wizard.MappingField(r), fields[r]) << header[r].toStdString();
+    EXPECT_EQ(wizard.MappingField(fields.size()), QString()) << "a field took a second column";
+    EXPECT_EQ(wizard.MappingField(fields.size() + 1), QString());
+    EXPECT_TRUE(wizard.acNext->isEnabled());
 }
 
 TEST_F(ImportWizard, ClosesAfterARunThatFailed)

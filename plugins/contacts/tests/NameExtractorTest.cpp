@@ -29,7 +29,7 @@ TEST_P(NameSplit, GivesTheFiveParts)
     const SplitCase &c = GetParam();
     TNameExtractor names;
     names.SetTitleList(QStringLiteral("Mr., Mrs.,Dr.,\"Rev. Fr.\""));
-    names.SetSuffixLixt(QStringLiteral("Jr.,Sr.,III"));
+    names.SetSuffixLixt(QStringLiteral("Jr.,Sr.,III,M.D."));
     names.SetFullName(QString::fromUtf8(c.FullName));
     EXPECT_EQ(names.Title(), QString::fromUtf8(c.Title));
     EXPECT_EQ(names.FirstName(), QString::fromUtf8(c.First));
@@ -47,7 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"ACommaPutsTheLastNameFirst", "Smith, John", "", "John", "", "Smith", "", true},
         SplitCase{"LastNameFirstWithMiddleNameAndListedSuffix", "Smith, John Paul Jr.", "", "John", "Paul", "Smith", "Jr.", true},
         SplitCase{"TheWordsBeforeTheCommaAreTheLastName", "Van Buren, Martin", "", "Martin", "", "Van Buren", "", true},
-        SplitCase{"AnUnlistedSuffixInCapitalsAfterTheComma", "John Smith, MD", "", "John", "", "Smith", "MD", true},
+        SplitCase{"AListedSuffixInCapitalsWithoutItsStopsAfterTheComma", "John Smith, MD", "", "John", "", "Smith", "MD", true},
+        SplitCase{"AShortUnlistedWordInCapitalsAfterTheCommaIsAGivenName", "VAN BUREN, JANE", "", "JANE", "", "VAN BUREN", "", true},
+        SplitCase{"AnUnlistedWordInCapitalsAfterTwoWordsIsAGivenName", "DE LA CRUZ, ANA", "", "ANA", "", "DE LA CRUZ", "", true},
         SplitCase{"AnUnlistedSuffixWithAStopAfterTheComma", "John Smith, Esq.", "", "John", "", "Smith", "Esq.", true},
         SplitCase{"ASuffixRightAfterTheOneWordKeepsTheLastName", "Smith, Esq.", "", "", "", "Smith", "Esq.", false},
         SplitCase{"AShortGivenNameAfterTheCommaIsNoSuffix", "Lee, Ann", "", "Ann", "", "Lee", "", true},

@@ -16,6 +16,7 @@
 #include "testsupport/DialogScript.h"
 #include "testsupport/GeneratedParish.h"
 #include "testsupport/DocumentReaders.h"
+#include "ui/DialogService.h"
 #include "ui/PromptService.h"
 #include "ui/ViewRefresh.h"
 
@@ -31,6 +32,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -215,7 +217,13 @@ TEST_F(CalendarAgainstServer, TheExportWritesEveryEventOfTheStorageOnceAndKeepsT
     ShowWeekOf(GeneratedParishStart().addDays(7));
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Parish.ics"));
-    view->ChooseExportFile = [&] { return path; };
+    // Through the save dialog, which proposes the calendar's name in the user's documents; the
+    // user is told where the file went.
+    view->ChooseExportFile = {};
+    TScriptedDialogs files;
+    files.AnswerSave(path);
+    files.AnswerSave(path);
+    TScriptedPrompt told;
     // Read back with python3-icalendar; a calendar program keys its entries by UID, so a dict by
     // UID over both files is what it holds after importing the second.
     auto readBack = [&] {
@@ -235,6 +243,12 @@ TEST_F(CalendarAgainstServer, TheExportWritesEveryEventOfTheStorageOnceAndKeepsT
     };
     view->acOutlook->trigger();
     EXPECT_EQ(host->Progress, QStringList({"show 1", "10", "50", "80", "hide"}));
+    ASSERT_EQ(files.SavesAsked().size(), 1);
+    EXPECT_EQ(files.SavesAsked()[0].Folder,
+              QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(RvEvents()->GetText(1000) + QStringLiteral(".ics")));
+    ASSERT_EQ(told.Prompts().size(), 1);
+    EXPECT_EQ(told.Prompts()[0].Icon, QMessageBox::Information);
+    EXPECT_TRUE(told.Prompts()[0].Text.contains(QDir::toNativeSeparators(path))) << told.Prompts()[0].Text.toStdString();
     const QJsonArray first = readBack();
 
     const QList<QStringList> stored = server->db.rows(QStringLiteral(

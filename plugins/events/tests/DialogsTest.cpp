@@ -122,13 +122,14 @@ TEST_F(EventsDialogs, TheEditorAsksOnCloseOnlyAfterAChange)
     {
         TfEventDlg editor;
         editor.Prepare(true);
-        // Changing the start time alone is no change; the duration is.
+        // A new start time is saved with OK like the date, so a close asks about it too.
+        prompt.Answer(QMessageBox::No);
         QTimer::singleShot(0, &editor, [&] {
             editor.teStartTime()->setTime(QTime(7, 0));
             editor.acClose()->trigger();
         });
         EXPECT_FALSE(editor.Execute());
-        EXPECT_TRUE(prompt.Prompts().isEmpty());
+        EXPECT_EQ(prompt.Prompts().size(), 1);
     }
     prompt.Answer(QMessageBox::Cancel);
     prompt.Answer(QMessageBox::Yes);
@@ -143,9 +144,9 @@ TEST_F(EventsDialogs, TheEditorAsksOnCloseOnlyAfterAChange)
         });
     });
     EXPECT_TRUE(editor.Execute());
-    ASSERT_EQ(prompt.Prompts().size(), 2);
-    EXPECT_EQ(prompt.Prompts()[0].Text, QStringLiteral("Save the changes to this liturgy?"));
-    EXPECT_EQ(prompt.Prompts()[0].Buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    ASSERT_EQ(prompt.Prompts().size(), 3);
+    EXPECT_EQ(prompt.Prompts()[1].Text, QStringLiteral("Save the changes to this liturgy?"));
+    EXPECT_EQ(prompt.Prompts()[1].Buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
 }
 
 TEST_F(EventsDialogs, TheRecurrenceDialogNeedsAWeekdayAndRemembersItsEndDate)

@@ -1,6 +1,7 @@
 // A liturgy saved while the real data server is stopped: the planner is told, the editor comes
 // back with everything as he left it, and once the server is back (restarted, so the session is
-// logged on again as the host does it) the same OK stores it, for a new liturgy and an edit.
+// logged on again as the host does it) the same OK stores it, for a new liturgy and an edit. A
+// save the server stored just before it stopped is told as saved and never sent again.
 #include "plugins/events/tests/ScriptedEditor.h"
 #include "plugins/events/uEvent.h"
 
@@ -21,6 +22,34 @@ constexpr qint64 kAdministrator = 0x7FFFFFFF;
 const QString kMass = QStringLiteral("{20000000-0000-0000-0000-0000000000A1}");
 const QString kTeam = QStringLiteral("{40000000-0000-0000-0000-0000000000A1}");
 const QString kAnna = QStringLiteral("{50000000-0000-0000-0000-0000000000A1}");
+
+// The host's channel, which stops the server once it has answered a save while armed: what the
+// save stored is then not read again.
+class TStopAfterSave : public TROTransportChannel
+{
+public:
+    TStopAfterSave(std::shared_ptr<TROTransportChannel> inner, std::function<void()> stop)
+        : m_inner(std::move(inner)), m_stop(std::move(stop))
+    {
+    }
+    void Dispatch(TROMessage &message) override
+    {
+        const bool save = message.MessageName() == QLatin1String("UpdateData");
+        m_inner->Dispatch(message);
+        if (save && Armed) {
+            Armed = false;
+            m_stop();
+        }
+    }
+    void DispatchAsync(const TROMessage &message, AsyncDone done) override { m_inner->DispatchAsync(message, std::move(done)); }
+    bool Busy() const override { return m_inner->Busy(); }
+
+    bool Armed = false;
+
+private:
+    std::shared_ptr<TROTransportChannel> m_inner;
+    std::function<void()> m_stop;
+};
 
 class SaveAcrossRestart : public RealBrennicSuite
 {
@@ -163,6 +192,76 @@ TEST_F(SaveAcrossRestart, ALiturgyWhoseSaveFoundTheServerStoppedIsKeptToldAndSto
                   QStringLiteral("1 ") + c.Start.toString(QStringLiteral("HH:mm")));
         EXPECT_EQ(Stored(QStringLiteral("SELECT count(*) FROM tblScheduledLiturgies WHERE F_EventID = '%1'").arg(eventId)), QStringLiteral("1"));
         EXPECT_EQ(Stored(QStringLiteral("SELECT count(*) || ' ' || count(F_MinistryMemberID) FROM tblScheduledMinistryFunctions")),
+                  QStringLiteral("2 1"));
+        EXPECT_FALSE(Data().EventList.HasChanges());
+        EXPECT_FALSE(Data().DAScheduledMinistryFunctions.HasChanges());
+    }
+}
+
+TEST_F(SaveAcrossRestart, ASaveStoredJustBeforeTheServerStoppedIsToldAsSavedAndNeverSentAgain)
+{
+    if (!Ready())
+        return;
+    auto stopping = std::make_shared<TStopAfterSave>(channel, [this] { Server().Stop(); });
+    module.reset();
+    host->Channel = stopping;
+    module = std::make_unique<EventsModule>(*host);
+    const QDateTime start(QDate(2027, 3, 7), QTime(10, 0));
+    struct TCase
+    {
+        const char *Name;
+        bool IsNew;
+        QDateTime Start;
+    };
+    const TCase cases[] = {{"new", true, start}, {"edit", false, start.addSecs(90 * 60)}};
+    QString eventId;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!Server().Probe()) {
+            ASSERT_EQ(Server().Restart(), QString());
+        }
+        TScriptedPrompt prompt;
+        int runs = 0;
+        TScriptedEditor *editor = nullptr;
+        TvoEvent event([&]() -> std::unique_ptr<IEventEditor> {
+            auto made = std::make_unique<TScriptedEditor>(Data(), kMass);
+            made->StartAt = c.Start;
+            made->Edit = [&](TEventEditorRules &rules, TRecurrence *) {
+                if (++runs == 1) {
+                    if (c.IsNew)
+                        rules.AddFunctionsFromTemplate(kTeam, QString());
+                    // The server stores this save and stops before its rows are read again.
+                    stopping->Armed = true;
+                    return;
+                }
+                // Shown again after a save that was stored: OK once more, as a planner would,
+                // with the server back; the editor ends after that.
+                if (runs == 2) {
+                    ASSERT_EQ(Server().Restart(), QString());
+                } else {
+                    editor->Ok = false;
+                }
+            };
+            editor = made.get();
+            return made;
+        });
+        event.StartTime = start;
+        if (c.IsNew) {
+            event.NewEvent();
+            eventId = event.EventID;
+        } else {
+            event.EditEvent(eventId);
+            EXPECT_TRUE(event.Changed);
+        }
+        EXPECT_EQ(runs, 1) << "the editor came back after a save that was stored";
+        ASSERT_EQ(prompt.Prompts().size(), 1) << host->Log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(prompt.Prompts()[0].Caption, RvEvents()->GetText(9011));
+        EXPECT_TRUE(prompt.Prompts()[0].Text.startsWith(RvEvents()->GetText(9012).arg(QString()))) << prompt.Prompts()[0].Text.toStdString();
+        ASSERT_EQ(eventId.size(), 38);
+        EXPECT_EQ(Stored(QStringLiteral("SELECT count(*) || ' ' || to_char(min(StartDateTime), 'HH24:MI') FROM tblEvents")),
+                  QStringLiteral("1 ") + c.Start.toString(QStringLiteral("HH:mm")));
+        EXPECT_EQ(Stored(QStringLiteral("SELECT count(*) FROM tblScheduledLiturgies")), QStringLiteral("1"));
+        EXPECT_EQ(Stored(QStringLiteral("SELECT count(*) || ' ' || count(DISTINCT F_ScheduledLiturgyID) FROM tblScheduledMinistryFunctions")),
                   QStringLiteral("2 1"));
         EXPECT_FALSE(Data().EventList.HasChanges());
         EXPECT_FALSE(Data().DAScheduledMinistryFunctions.HasChanges());

@@ -24,6 +24,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTimeEdit>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -692,6 +693,29 @@ TEST_F(SettingsServer, OptionsAndColoursAreStoredAsTheEventsModuleReadsThem)
     EXPECT_EQ(host.Settings.value(QStringLiteral("ScheduleEventsGrid.GroupColumn")), QString());
     EXPECT_EQ(host.Settings.value(QStringLiteral("Contacts_ViewType")), QString());
     EXPECT_EQ(prompt.Prompts().size(), 1);
+
+    // A typed start that names no time, the field left as the window closes: its refusal is told
+    // when the view is asked whether it may go, and nothing of the page is stored, the month
+    // number changed beside it included.
+    view->SetPage(TplgSystemSettings::pgOptions);
+    view->MonthNumber()->setChecked(true);
+    QTest::keyClicks(view->WorkStart(), QStringLiteral("25:99"));
+    QFocusEvent left(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(view->WorkStart(), &left);
+    view->hide();
+    const auto query = host_cast<Quorva::INavBarPluginCloseQuery>(plugin);
+    ASSERT_TRUE(query);
+    prompt.Answer(QMessageBox::Ok);
+    prompt.Answer(QMessageBox::Yes);
+    EXPECT_TRUE(query->CloseQuery());
+    CloseView();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompt.Prompts().size(), 3);
+    EXPECT_EQ(prompt.Prompts()[1].Text, controller.GetText(3053));
+    EXPECT_TRUE(prompt.Prompts()[2].Text.contains(controller.GetText(6007))) << prompt.Prompts()[2].Text.toStdString();
+    EXPECT_EQ(host.Settings.value(QStringLiteral("ShowMonthNumber")), QStringLiteral("0"));
+    EXPECT_EQ(host.Settings.value(QStringLiteral("WorkhourStart")), QStringLiteral("08:00"));
+    OpenView();
 }
 
 TEST_F(SettingsServer, TheMailPageStoresNothingWhileTheConfigurationCannotBeRead)

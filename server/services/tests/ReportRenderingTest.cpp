@@ -224,7 +224,7 @@ TEST_F(ReportRendering, TheContactListRunsOverTwoPagesWithItsHeadingsAndTotal)
 {
     ExpectOnPages(PagesOf(QStringLiteral("ContactList.def"), {}),
                   {{"Contact list", "Printed February 27, 2026", "Name", "Address", "Phone", "E-mail", "Adams, Mr John P", "1 Main St",
-                    "555-0101", "john@example.org", "Springfield, IL 62701", "Baker, Jr, Mary", "O'Neil, Quentin", "Zeller01, Ann",
+                    "555-0101", "john@example.org", "Springfield, IL 62701", "Baker, Mary, Jr", "O'Neil, Quentin", "Zeller01, Ann",
                     "Page 1 of 2"},
                    {"Contact list", "Zeller32, Ann", "32 Elm St", "Dayton, OH 45432", "35 contacts", "Page 2 of 2"}},
                   "ContactList");
@@ -284,14 +284,14 @@ TEST_F(ReportRendering, FamilyAndGroupListsShowEachGroupWithItsMembers)
 {
     ExpectOnPages(PagesOf(QStringLiteral("FamilyList.def"), QStringLiteral(" NOT PK_FamilyID IS NULL")),
                   {{"Family list", "ADAMS", "1 Main St", "555-0100", "adams@example.org", "Adams, Mr John", "555-0101", "BAKER", "2 Oak Ave",
-                    "Baker, Jr, Mary", "555-0102", "Page 1 of 1"}},
+                    "Baker, Mary, Jr", "555-0102", "Page 1 of 1"}},
                   "FamilyList");
     ExpectOnPages(PagesOf(QStringLiteral("GroupDirectory.def"), QStringLiteral(" theID LIKE '{G1}'")),
                   {{"Report : Groups", "Choir", "Baker, Mary Jr", "2 Oak Ave", "Phone:", "555-0102", "Mr Adams, John", "1 Main St", "Phone:",
                     "555-0101", "Email 1:", "john@example.org", "Report created with Pellorin", "Kestrova- powered by Quorva", "Page 1 of 1"}},
                   "GroupDirectory");
     ExpectOnPages(PagesOf(QStringLiteral("GroupMembers.def"), {}),
-                  {{"Group members", "Choir", "Adams, Mr John", "555-0101", "john@example.org", "Baker, Jr, Mary", "2 members", "Lectors",
+                  {{"Group members", "Choir", "Adams, Mr John", "555-0101", "john@example.org", "Baker, Mary, Jr", "2 members", "Lectors",
                     "Adams, Mr John", "O'Neil, Quentin", "2 members"}},
                   "GroupMembers");
 }
@@ -300,7 +300,7 @@ TEST_F(ReportRendering, ScheduleReportsShowThePeriodsLiturgiesAndMinisters)
 {
     ExpectOnPages(PagesOf(QStringLiteral("MinistrySchedule.def"), kMarch),
                   {{"Ministry schedule", "Sunday, 8 March 2026", "10:00", "Sunday 10:00, St. Mary", "(Lent 3)", "Lector",
-                    "Adams, Mr John P: A", "Usher", "Baker, Jr, Mary", "Usher", "No minister assigned", "Saturday, 14 March 2026", "17:00",
+                    "Adams, Mr John P: A", "Usher", "Baker, Mary, Jr", "Usher", "No minister assigned", "Saturday, 14 March 2026", "17:00",
                     "Saturday Vigil", "Lector", "O'Neil, Quentin"}},
                   "MinistrySchedule");
     ExpectOnPages(PagesOf(QStringLiteral("MinistrySchedule.def"), kMarch, true),
@@ -316,7 +316,7 @@ TEST_F(ReportRendering, ScheduleReportsShowThePeriodsLiturgiesAndMinisters)
                   "LiturgySheet");
     ExpectOnPages(PagesOf(QStringLiteral("ScheduledMinisters.def"), kMarch),
                   {{"Schedule by minister", "Adams, Mr John", "2026-03-08 10:00", "Lector P: A", "St. Mary", "1 assignment",
-                    "Baker, Jr, Mary", "2026-03-08 10:00", "Usher", "O'Neil, Quentin", "2026-03-14 17:00", "No minister assigned"}},
+                    "Baker, Mary, Jr", "2026-03-08 10:00", "Usher", "O'Neil, Quentin", "2026-03-14 17:00", "No minister assigned"}},
                   "ScheduledMinisters");
     ExpectOnPages(PagesOf(QStringLiteral("DidNotAttend.def"), kMarch + QStringLiteral(" AND MemberNotAttended = 1")),
                   {{"Ministers who did not attend", "Adams, Mr John", "2026-03-08 10:00", "Lector", "Missed: 1", "1 assignment missed"}},
@@ -335,7 +335,7 @@ TEST_F(ReportRendering, ScheduleStatisticsCountEachPersonsAssignmentsInThePeriod
 {
     ExpectOnPages(PagesOf(QStringLiteral("ScheduleStatistics.def"), kMarch),
                   {{"Schedule statistics", "Person", "Function", "Scheduled", "Adams, Mr John", "Lector", "2026-03-08 10:00", "Assignments: 1",
-                    "Baker, Jr, Mary", "Usher", "2026-03-08 10:00", "O'Neil, Quentin", "Lector", "2026-03-14 17:00",
+                    "Baker, Mary, Jr", "Usher", "2026-03-08 10:00", "O'Neil, Quentin", "Lector", "2026-03-14 17:00",
                     "Assignments in the period: 3"}},
                   "ScheduleStatistics");
 }
@@ -368,7 +368,7 @@ TEST_F(ReportRendering, TheExportsOfAReportHoldItsValues)
     const QString rtf = QString::fromUtf8(ReportExport::ToBytes(document, ReportExportKind::Rtf));
     for (const QString &value : {QStringLiteral("Contact list"), QStringLiteral("Adams, Mr John P"), QStringLiteral("1 Main St"),
                                  QStringLiteral("Springfield, IL 62701"), QStringLiteral("555-0101"), QStringLiteral("john@example.org"),
-                                 QStringLiteral("Baker, Jr, Mary"), QStringLiteral("2 contacts"), QStringLiteral("Page 1 of 1")}) {
+                                 QStringLiteral("Baker, Mary, Jr"), QStringLiteral("2 contacts"), QStringLiteral("Page 1 of 1")}) {
         EXPECT_TRUE(cells.contains(value)) << value.toStdString();
         EXPECT_TRUE(text.contains(value)) << value.toStdString();
         EXPECT_TRUE(html.contains(value)) << value.toStdString();
@@ -382,7 +382,7 @@ TEST_F(ReportRendering, GenerateReportAnswersAPdfOfTheReport)
                                              QStringLiteral("Sortkey, Name, tblEvents.StartDateTime"));
     ASSERT_TRUE(pdf);
     ExpectOnPages(kestrova::test::PdfPages(pdf->Bytes()),
-                  {{"Schedule by minister", "Adams, Mr John", "Lector P: A", "Baker, Jr, Mary", "O'Neil, Quentin", "No minister assigned"}},
+                  {{"Schedule by minister", "Adams, Mr John", "Lector P: A", "Baker, Mary, Jr", "O'Neil, Quentin", "No minister assigned"}},
                   "GenerateReport");
     // Nothing is written into the report folder: concurrent requests share no file.
     EXPECT_FALSE(QFile::exists(reports + QStringLiteral("ServerArchive.raf")));

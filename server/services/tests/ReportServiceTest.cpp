@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -211,6 +212,18 @@ TEST_F(ReportServiceOverHttp, EveryReportDatasetOpensAndItsSchemaHasItsFields)
         if (!dataset.Params.Count() && dataset.Name != QLatin1String("DummyForVerificationForm")) {
             const TDATableData table = Data(dataset.Name);
             EXPECT_EQ(table.Fields.size(), dataset.Fields.size()) << dataset.Name.toStdString();
+            // A name a report shows for Mary Baker Jr. has the suffix after the given name, as
+            // "John Smith, MD" is listed "Smith, John, MD", never between the names.
+            for (const QVariantList &row : table.Rows)
+                for (const QVariant &value : row) {
+                    const QString text = value.toString();
+                    const qsizetype last = text.indexOf(QLatin1String("Baker"), 0, Qt::CaseInsensitive);
+                    const qsizetype given = text.indexOf(QLatin1String("Mary"), 0, Qt::CaseInsensitive);
+                    if (last < 0 || given < 0)
+                        continue;
+                    const qsizetype suffix = text.indexOf(QRegularExpression(QStringLiteral("\\bJr\\b"), QRegularExpression::CaseInsensitiveOption));
+                    EXPECT_TRUE(suffix < 0 || suffix > given) << dataset.Name.toStdString() << ": " << text.toStdString();
+                }
         }
         const auto schema = service->GetReportSchema(dataset.Name);
         ASSERT_TRUE(schema);
@@ -225,7 +238,7 @@ TEST_F(ReportServiceOverHttp, ContactSelectionsGiveTheChosenContactsInOrder)
 {
     const TDATableData table = Data(QStringLiteral("rptContacts"), QStringLiteral("(PK_ContactID='{C2}') or (PK_ContactID='{C1}')"),
                                     QStringLiteral("LastName, FirstName"));
-    EXPECT_EQ(Column(table, QStringLiteral("Name")), (QStringList{"Adams, Mr John P", "Baker, Jr, Mary"}));
+    EXPECT_EQ(Column(table, QStringLiteral("Name")), (QStringList{"Adams, Mr John P", "Baker, Mary, Jr"}));
     EXPECT_EQ(Column(table, QStringLiteral("Postal")), (QStringList{"Springfield, IL 62701", "Springfield, IL 62702"}));
     EXPECT_EQ(Column(table, QStringLiteral("TotAdr")).first(), "1 Main St\nSpringfield, IL 62701");
 }
@@ -270,7 +283,7 @@ TEST_F(ReportServiceOverHttp, ScheduledMinistersSortUnassignedFunctionsLastAndSh
 {
     const TDATableData table = Data(QStringLiteral("rptScheduledMinisters"), Period(QStringLiteral("3/1/2026"), QStringLiteral("3/9/2026")),
                                     QStringLiteral("Sortkey, Name, CAST(tblEvents.StartDateTime AS DateTime), MinistryFunctionName"));
-    EXPECT_EQ(Column(table, QStringLiteral("Name")), (QStringList{"Adams, Mr John", "Baker, Jr, Mary", "No minister assigned"}));
+    EXPECT_EQ(Column(table, QStringLiteral("Name")), (QStringList{"Adams, Mr John", "Baker, Mary, Jr", "No minister assigned"}));
     EXPECT_EQ(Column(table, QStringLiteral("MinistryFunctionName")), (QStringList{"Lector P: A", "Usher", "Usher"}));
     EXPECT_EQ(Column(table, QStringLiteral("LocationName")), (QStringList{"St. Mary", "St. Mary", "St. Mary"}));
 }
@@ -279,7 +292,7 @@ TEST_F(ReportServiceOverHttp, ScheduleStatisticsTakeOnlyThePeriodFromTheCriteria
 {
     const TDATableData may = Data(QStringLiteral("rptScheduleStatistics"), Period(QStringLiteral("05/01/2026"), QStringLiteral("05/31/2026")),
                                   QStringLiteral("SORTKEY, Name, MinistryFunctionName"));
-    EXPECT_EQ(Column(may, QStringLiteral("Name")), (QStringList{"Adams, Mr John", "Baker, Jr, Mary"}));
+    EXPECT_EQ(Column(may, QStringLiteral("Name")), (QStringList{"Adams, Mr John", "Baker, Mary, Jr"}));
     EXPECT_EQ(Column(may, QStringLiteral("Line")), (QStringList{"2026-05-03 10:00", "Not scheduled within defined period"}));
     EXPECT_THROW(Data(QStringLiteral("rptScheduleStatistics"), QStringLiteral("(PK_ContactID='{C1}')")), EROServerError);
 }
@@ -333,7 +346,7 @@ TEST_F(ReportServiceOverHttp, WordDataIsTabSeparatedWithEveryValueQuoted)
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("Name\tTheTitle\tLastName\t")));
     EXPECT_EQ(lines.at(0).count(QLatin1Char('\t')), 10);
-    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("\"Baker, Jr, Mary\"\t\"\"\t\"Baker\"")));
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("\"Baker, Mary, Jr\"\t\"\"\t\"Baker\"")));
     EXPECT_TRUE(lines.at(1).endsWith(QStringLiteral("\t\"2 Oak Ave\nSpringfield, IL 62702\"")));
     EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("\"O'Neil, Quentin \"\"Q\"\"\"\t")));
     // Built in memory: no file of the report folder is written, so concurrent requests share nothing.

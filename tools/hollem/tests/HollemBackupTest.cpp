@@ -261,7 +261,8 @@ TEST_F(HollemTest, ACorruptOrCutBackupIsRefusedAndTheLiveDatabaseStaysAsItIs)
     const QString changed = Contents();
 
     // Garbage shows no table of contents; a file cut short or scrambled in its middle still does
-    // and fails part way. Each refusal names the file.
+    // and fails part way. Each refusal names the file and says what is wrong in words, never
+    // pg_restore's own account ("out of memory" for a scrambled length), which the log keeps.
     QFile whole(good);
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
     const QByteArray bytes = whole.readAll();
@@ -291,6 +292,9 @@ TEST_F(HollemTest, ACorruptOrCutBackupIsRefusedAndTheLiveDatabaseStaysAsItIs)
         } catch (const std::runtime_error &e) {
             const QString message = QString::fromUtf8(e.what());
             EXPECT_TRUE(message.contains(path + QLatin1Char(' ') + QLatin1String(c.said))) << message.toStdString();
+            for (const char *technical : {"pg_restore", "memory", "error:"})
+                EXPECT_FALSE(message.contains(QLatin1String(technical), Qt::CaseInsensitive)) << message.toStdString();
+            EXPECT_TRUE(dm.LogLines().last().contains(QStringLiteral("pg_restore"))) << dm.LogLines().last().toStdString();
         }
         EXPECT_EQ(Contents(), changed);
     }
