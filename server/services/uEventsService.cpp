@@ -19,6 +19,7 @@
 #include "server/scheduler/uScheduler.h"
 
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -156,6 +157,7 @@ bool TEventsService::RunAutoSchedule(const QDateTime &AFromDate, const QDateTime
                       templates.isEmpty() ? QStringLiteral("every liturgy") : QStringLiteral("%1 liturgy templates").arg(templates.size()),
                       functions.isEmpty() ? QStringLiteral("every function") : QStringLiteral("%1 functions").arg(functions.size())));
     QString outcome = QStringLiteral("failed");
+    std::exception_ptr failure;
     // A stop asked for while nothing ran is not meant for this run.
     m_context.Stop.store(false);
     bool ok = false;
@@ -174,12 +176,19 @@ bool TEventsService::RunAutoSchedule(const QDateTime &AFromDate, const QDateTime
         scheduler.SetTraceFolder(m_context.TraceFolder);
         ok = scheduler.Execute();
         outcome = ok ? QStringLiteral("went through") : scheduler.Stopped() ? QStringLiteral("was stopped") : QStringLiteral("failed");
+        // A stopped run answers false; one that failed is an error for its client, whose reason
+        // the run has logged where it failed.
+        if (!ok && !scheduler.Stopped())
+            failure = std::make_exception_ptr(std::runtime_error(
+                "The scheduling run failed before it went through; the server's session log says where"));
     } catch (...) {
-        AddToLog(llSevere, kSender, QStringLiteral("RunAutoSchedule"), ErrorMessage(std::current_exception()));
-        ok = false;
+        LogFailure(kSender, QStringLiteral("RunAutoSchedule"));
+        failure = std::current_exception();
     }
     AddToLog(llInformation, kSender, QStringLiteral("RunAutoSchedule"),
              QStringLiteral("The scheduling run that %1 started %2").arg(caller, outcome));
+    if (failure)
+        std::rethrow_exception(failure);
     return ok;
 }
 
@@ -219,7 +228,7 @@ bool TEventsService::DeleteEvents(const QString &AEventList)
     const QStringList events = KeyLines(AEventList);
     if (events.isEmpty())
         return false;
-    return RunInTransaction(DataService().GetConnection(), kSender, QStringLiteral("DeleteEvent"), [&] {
+    RunInTransaction(DataService().GetConnection(), kSender, QStringLiteral("DeleteEvent"), [&] {
         // Every scheduled liturgy of each event goes; an event without one has nothing to delete.
         for (const QString &eventId : events) {
             for (const QString &liturgyId : LiturgiesOfEvent(eventId)) {
@@ -230,6 +239,7 @@ bool TEventsService::DeleteEvents(const QString &AEventList)
             }
         }
     });
+    return true;
 }
 
 void TEventsService::UnAssignMinisters(const QString &LiturgyIDs, bool UnAssignLockedMinisters)
@@ -250,6 +260,7 @@ void TEventsService::UnAssignMinisters(const QString &LiturgyIDs, bool UnAssignL
         for (const QString &eventId : events)
             DataService().ExecuteCommand(QStringLiteral("Reset_EventColor"), {DataParameter{QStringLiteral("EventID"), eventId}});
     } catch (...) {
-        AddToLog(llSevere, kSender, QStringLiteral("UnAssignMinisters"), ErrorMessage(std::current_exception()));
+        LogFailure(kSender, QStringLiteral("UnAssignMinisters"));
+        throw;
     }
 }
