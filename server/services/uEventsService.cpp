@@ -19,7 +19,6 @@
 #include "server/scheduler/uScheduler.h"
 
 #include <exception>
-#include <stdexcept>
 
 namespace {
 
@@ -176,12 +175,9 @@ bool TEventsService::RunAutoSchedule(const QDateTime &AFromDate, const QDateTime
         scheduler.SetTraceFolder(m_context.TraceFolder);
         ok = scheduler.Execute();
         outcome = ok ? QStringLiteral("went through") : scheduler.Stopped() ? QStringLiteral("was stopped") : QStringLiteral("failed");
-        // A stopped run answers false; one that failed is an error for its client, whose reason
-        // the run has logged where it failed.
-        if (!ok && !scheduler.Stopped())
-            failure = std::make_exception_ptr(std::runtime_error(
-                "The scheduling run failed before it went through; the server's session log says where"));
     } catch (...) {
+        // A run that could not start is an error for its client; one that started and did not
+        // go through (stopped, or failed where the run logged why) answers false.
         LogFailure(kSender, QStringLiteral("RunAutoSchedule"));
         failure = std::current_exception();
     }
