@@ -287,16 +287,24 @@ void TSettingsService::RequireRoom(const TDASchemaDataset &dataset, const TDABus
     QStringList keys;
     QStringList sizes;
     qint64 rowBytes = 0;
+    // The setting as the planner's messages name it: its last key part, the key under the program.
+    QString name;
+    for (const TDAField &field : dataset.Fields)
+        if (field.InPrimaryKey && field.Name.compare(kSettingsUser, Qt::CaseInsensitive) != 0)
+            name = LogExcerpt(changes.GetNewValue(change, field.Name).toString(), 80);
     for (const TDAField &field : dataset.Fields) {
         if (DAValueKind(field.DataType) != TDAValueKind::Text || field.Name.compare(kSettingsUser, Qt::CaseInsensitive) == 0)
             continue;
         const QVariant value = changes.GetNewValue(change, field.Name);
         const QString text = DAIsNull(value) ? QString() : value.toString();
-        const qsizetype bound = field.InPrimaryKey ? kMaxStoreName : kMaxSettingValue;
         if (text.contains(QChar(0)))
-            throw EStoreFull(QStringLiteral("The value of \"%1\" holds a NUL character, which no setting may hold").arg(field.Name));
-        if (text.size() > bound)
-            throw EStoreFull(QStringLiteral("The value of \"%1\" is longer than the %2 characters a setting may hold").arg(field.Name).arg(bound));
+            throw EStoreFull(QStringLiteral("The setting \"%1\" holds a NUL character, which no setting may hold: it is not stored").arg(name));
+        if (field.InPrimaryKey && text.size() > kMaxStoreName)
+            throw EStoreFull(QStringLiteral("A setting's name is longer than the %1 characters it may be: the setting is not stored").arg(kMaxStoreName));
+        if (!field.InPrimaryKey && text.size() > kMaxSettingValue)
+            throw EStoreFull(QStringLiteral("The setting \"%1\" is longer than the %2 characters it may be: it is not stored")
+                                 .arg(name)
+                                 .arg(kMaxSettingValue));
         rowBytes += text.toUtf8().size();
         sizes << QStringLiteral("COALESCE(octet_length(%1), 0)").arg(field.Name);
         if (field.InPrimaryKey)
