@@ -9,9 +9,10 @@
 namespace ServiceLimits {
 
 // Characters of any one text a request carries (a parameter, or a text inside a record, an
-// array or a variant): far above the longest a planner sends (an event's notes, a report's
-// selection of a thousand persons, a list of ten thousand keys), well below the request limit.
-constexpr qsizetype kMaxText = qsizetype(1) << 20;
+// array or a variant): above the longest a client may rightly send, a condition in terms at
+// DAConditionLimits (its XML stays under 2 Mi characters however its values are escaped), and
+// far above an event's notes or a list of ten thousand keys; well below the request limit.
+constexpr qsizetype kMaxText = qsizetype(4) << 20;
 
 // A user's own store: the program id and name each layout and setting is kept under, and a
 // setting's value (the client's longest are mail addresses and server names).
