@@ -39,6 +39,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <iterator>
 #include <utility>
 
 using namespace Quorva;
@@ -59,6 +60,9 @@ constexpr int kTextChoiceNotKept = 5023;
 constexpr int kTextCaption = 10;
 constexpr int kTextUpdateForAdministrator = 14;
 constexpr int kTextUpdateFailed = 15;
+// Failures of the user's settings and layouts, in the order of TSettingsFailure.
+constexpr int kTextSettingsFailure[] = {600, 601, 602, 603, 606, 604, 605};
+static_assert(std::size(kTextSettingsFailure) == kSettingsFailureKinds);
 constexpr int kHostFormWidth = 800;
 constexpr int kHostFormHeight = 570;
 constexpr int kFadeStep = 10;
@@ -197,6 +201,9 @@ TDMClient::TDMClient(const QString &programPath, QObject *parent)
     m_user = std::make_unique<TvoUser>();
     m_pluginManager = std::make_unique<TQorPluginManager>(*m_HYROMgr);
     m_data = std::make_unique<TDMData>(m_ROBinMgs, m_ROHTTP);
+    m_data->SetFailureTeller([this](TSettingsFailure failure, const QString &name, const QString &reason) {
+        TellSettingsFailure(failure, name, reason);
+    });
     m_language = std::make_unique<TVOResourceHandler>();
 }
 
@@ -652,6 +659,13 @@ void TDMClient::TellPluginsOnceIdle()
         m_HYROMgr->NotifyLoggedOnAgain();
     if (std::exchange(m_runEndedPending, false))
         m_HYROMgr->NotifyScheduleRunEnded();
+}
+
+void TDMClient::TellSettingsFailure(TSettingsFailure failure, const QString &name, const QString &reason)
+{
+    QString text = GetText(kTextSettingsFailure[int(failure)]);
+    text = text.contains(QStringLiteral("%2")) ? text.arg(name, reason) : text.arg(reason);
+    ShowMessage(m_mainWindow ? m_mainWindow->Widget() : nullptr, QMessageBox::Warning, GetText(kTextCaption), text);
 }
 
 void TDMClient::ConnectEventHandler()

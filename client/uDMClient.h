@@ -27,6 +27,7 @@ class TAutoScheduleFollower;
 class TBasePlugin;
 class TDAQuorva;
 class TDMData;
+enum class TSettingsFailure;
 class THYModuleManager;
 class TQorPluginManager;
 class TRODiscoveryClient;
@@ -336,6 +337,8 @@ private:
     // no dialog waits; until then it looks again.
     void TellPluginsOnceIdle();
     void Pending(bool &flag);
+    // A failure of the user's settings or layouts on the server, in the planner's words.
+    void TellSettingsFailure(TSettingsFailure failure, const QString &name, const QString &reason);
     // The user declined the log-on that a refused poll asked for.
     bool m_pollLogOnDeclined = false;
     // The plug-ins are still to be told of a new log-on.

@@ -40,7 +40,7 @@ TDMData::TDMData(std::shared_ptr<TROMessage> message, std::shared_ptr<TROTranspo
         if (m_channel && m_channel->Busy())
             m_sendTimer->start();
         else
-            Send(QStringLiteral("SendSettings"));
+            Send(QStringLiteral("SendSettings"), TSettingsFailure::SettingsNotSent);
     });
 }
 
@@ -53,15 +53,30 @@ void TDMData::OpenForUser(const QString &userId)
         m_userId = userId;
         m_settings->ParamByName(QStringLiteral("UserID")).Value = userId;
         m_settings->Open();
+        WentThrough(TSettingsFailure::SettingsNotRead);
     } catch (const std::exception &e) {
-        AddToLog(llSevere, kClient, QStringLiteral("OpenSettings"), errorText(e));
+        Failed(TSettingsFailure::SettingsNotRead, QStringLiteral("OpenSettings"), QString(), e);
     }
+}
+
+void TDMData::Failed(TSettingsFailure failure, const QString &location, const QString &name, const std::exception &error)
+{
+    const bool ofSettings = failure == TSettingsFailure::SettingsNotSent || failure == TSettingsFailure::SettingsLost;
+    AddToLog(llSevere, ofSettings ? kData : kClient, location, errorText(error));
+    // Before a log-on there is no user's store to tell of.
+    bool &told = m_told[std::size_t(failure)];
+    if (told || !m_teller || m_userId == EmptyGUID)
+        return;
+    told = true;
+    m_teller(failure, name, errorText(error));
 }
 
 void TDMData::EnsureOpen()
 {
-    if (!m_settings->GetActive())
+    if (!m_settings->GetActive()) {
         m_settings->Open();
+        WentThrough(TSettingsFailure::SettingsNotRead);
+    }
 }
 
 int TDMData::FindRow(const QString &key) const
@@ -81,7 +96,8 @@ QString TDMData::GetUserSetting(const QString &key, const QString &defaultValue)
         if (row < 0)
             return defaultValue;
         return m_settings->ValueAt(row, m_settings->FieldIndex(kValue)).toString();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        Failed(TSettingsFailure::SettingsNotRead, QStringLiteral("GetUserSetting"), key, e);
         return defaultValue;
     }
 }
@@ -105,11 +121,12 @@ void TDMData::SetUserSetting(const QString &key, const QString &value)
             m_settings->SetValue(QStringLiteral("SystemSetting"), false);
         }
         m_settings->Post();
+        WentThrough(TSettingsFailure::SettingNotKept);
         if (m_settings->HasChanges())
             m_sendTimer->start();
     } catch (const std::exception &e) {
         m_settings->Cancel();
-        AddToLog(llSevere, kClient, QStringLiteral("SetUserSetting"), errorText(e));
+        Failed(TSettingsFailure::SettingNotKept, QStringLiteral("SetUserSetting"), key, e);
     }
 }
 
@@ -118,18 +135,22 @@ bool TDMData::HasPendingChanges() const
     return m_settings->GetActive() && (m_settings->HasChanges() || m_settings->GetState() != TDATableState::dsBrowse);
 }
 
-bool TDMData::Send(const QString &location, QString *failure)
+bool TDMData::Send(const QString &location, std::optional<TSettingsFailure> tell, QString *failure)
 {
     if (!HasPendingChanges())
         return true;
     try {
         m_settings->Post();
         m_settings->ApplyUpdates();
+        WentThrough(TSettingsFailure::SettingsNotSent);
         return true;
     } catch (const std::exception &e) {
-        AddToLog(llSevere, kData, location, errorText(e));
         if (failure)
             *failure = errorText(e);
+        if (tell)
+            Failed(*tell, location, QString(), e);
+        else
+            AddToLog(llSevere, kData, location, errorText(e));
         return false;
     }
 }
@@ -137,24 +158,26 @@ bool TDMData::Send(const QString &location, QString *failure)
 bool TDMData::SendChanges(QString *failure)
 {
     m_sendTimer->stop();
-    return Send(QStringLiteral("SendSettings"), failure);
+    // The caller tells the planner.
+    return Send(QStringLiteral("SendSettings"), std::nullopt, failure);
 }
 
 void TDMData::CloseDataset()
 {
     m_sendTimer->stop();
-    Send(QStringLiteral("CloseDataset"));
+    Send(QStringLiteral("CloseDataset"), TSettingsFailure::SettingsLost);
 }
 
 std::optional<QByteArray> TDMData::LoadUserBlob(const QString &name)
 {
     try {
         const std::unique_ptr<TROBinaryMemoryStream> blob = m_service->LoadBlobSetting(m_applicationId, m_userId, name);
+        WentThrough(TSettingsFailure::LayoutNotLoaded);
         if (!blob)
             return std::nullopt;
         return blob->Bytes();
     } catch (const std::exception &e) {
-        AddToLog(llSevere, kClient, QStringLiteral("LoadUserBlob"), errorText(e));
+        Failed(TSettingsFailure::LayoutNotLoaded, QStringLiteral("LoadUserBlob"), name, e);
         return std::nullopt;
     }
 }
@@ -166,17 +189,20 @@ void TDMData::SaveUserBlob(const QString &name, const QByteArray *stream)
     try {
         const TROBinaryMemoryStream data(*stream);
         m_service->SaveBlobSetting(m_applicationId, m_userId, name, &data);
+        WentThrough(TSettingsFailure::LayoutNotSaved);
     } catch (const std::exception &e) {
-        AddToLog(llSevere, kClient, QStringLiteral("SaveUserBlob"), errorText(e));
+        Failed(TSettingsFailure::LayoutNotSaved, QStringLiteral("SaveUserBlob"), name, e);
     }
 }
 
 bool TDMData::ClearUserSetting(const QString &name)
 {
     try {
-        return m_service->ClearBlobSetting(m_applicationId, m_userId, name);
+        const bool cleared = m_service->ClearBlobSetting(m_applicationId, m_userId, name);
+        WentThrough(TSettingsFailure::LayoutNotCleared);
+        return cleared;
     } catch (const std::exception &e) {
-        AddToLog(llSevere, kClient, QStringLiteral("ClearUserSetting"), errorText(e));
+        Failed(TSettingsFailure::LayoutNotCleared, QStringLiteral("ClearUserSetting"), name, e);
         return false;
     }
 }

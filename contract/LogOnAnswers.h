@@ -1,8 +1,8 @@
 // What LogOnService.VerifyUser answers, as server and clients read it. The values travel on the
 // wire: an older client ends its log-on on any answer but 0 and 7, so a new answer never changes
-// what those two mean to it. VerifyInitialSetup answers SetUp or SetupNeeded, and a check that
-// failed as VerifyUser does (ServerFailed, NotCheckedInTime); an older client goes on to its
-// log-on on any answer but SetupNeeded.
+// what those two mean to it. VerifyInitialSetup answers SetUp or SetupNeeded; a check that
+// failed raises its error in words (an older client goes on to its log-on then, as on any
+// answer but SetupNeeded).
 #pragma once
 
 namespace LogOnAnswer {

@@ -117,6 +117,10 @@ void BoundParams::add(const QVariant &value, TDADataType declared)
         oid = m_textOid;
         data = value.typeId() == QMetaType::QString ? value.toString().toUtf8()
                                                     : DAConvertValue(value, TDADataType::datString).toString().toUtf8();
+        // libpq ends a text at its first NUL: the database would keep it cut short, under a name
+        // or key that is not the one given.
+        if (data.contains('\0'))
+            throw EDAException(QStringLiteral("A text holds a NUL character, which the database cannot store"));
         break;
     }
     m_types.push_back(oid);

@@ -8,6 +8,7 @@
 #include "client/ufMain.h"
 #include "client/ufWhatsNew.h"
 
+#include "ui/PromptService.h"
 #include "testsupport/ClientTestSupport.h"
 #include "testsupport/NavBarEntries.h"
 #include "testsupport/DialogScript.h"
@@ -105,6 +106,9 @@ protected:
 
     LogCapture log;
     ProgramFolder folder;
+    // No server answers: the host tells the user once that his settings and layouts could not be
+    // read, and the window goes on with their defaults.
+    TScriptedPrompt told;
     std::unique_ptr<TDMClient> client;
     std::unique_ptr<TfMain> window;
     QStringList opened;

@@ -11,6 +11,7 @@
 #include "client/uLogOn.h"
 #include "client/ufDlgLogin.h"
 
+#include "server/services/ServiceLimits.h"
 #include "testsupport/ClientTestSupport.h"
 #include "testsupport/DialogScript.h"
 #include "testsupport/LogCapture.h"
@@ -191,17 +192,75 @@ TEST_F(ClientAgainstServer, BlobsAndSettingsAreKeptUnderTheConfiguredApplication
     EXPECT_TRUE(WaitFor([&] { return Stored(QStringLiteral("ShowMonthNumber")) == QLatin1String("B07:-1"); }, 10s));
 }
 
-TEST_F(ClientAgainstServer, AnUnreachableServerLeavesReadsAtTheirDefaultAndLogsTheBlobCalls)
+// Every failure of the user's layouts and settings reaches the planner as a warning in his words
+// (the text of its kind, naming the layout or setting, with the reason) and a Severe line; a kind
+// is told once until its work goes through again, so that a view whose every grid fails asks for
+// one answer. Reads meanwhile give no layout, so each grid stays as designed.
+TEST_F(ClientAgainstServer, AFailureOfTheUsersStoreIsToldOnceUntilItsWorkGoesThroughAgain)
 {
     LogOnCarol(Client());
-    Client().ROHTTP()->SetTargetURL(QStringLiteral("http://127.0.0.1:1/Bin"));
-    EXPECT_EQ(Client().LoadUserBlob(QStringLiteral("ContactsListView")), std::nullopt);
-    const QByteArray layout("x");
-    Client().SaveUserBlob(QStringLiteral("ContactsListView"), &layout);
-    EXPECT_FALSE(Client().ClearUserSetting(QStringLiteral("ContactsListView")));
-    EXPECT_EQ(log.texts(QStringLiteral("Severe"), QStringLiteral("DMClient"), QStringLiteral("LoadUserBlob")).size(), 1);
-    EXPECT_EQ(log.texts(QStringLiteral("Severe"), QStringLiteral("DMClient"), QStringLiteral("SaveUserBlob")).size(), 1);
-    EXPECT_EQ(log.texts(QStringLiteral("Severe"), QStringLiteral("DMClient"), QStringLiteral("ClearUserSetting")).size(), 1);
+    TScriptedPrompt prompt;
+    const QString unreachable = QStringLiteral("http://127.0.0.1:1/Bin");
+    const QString name = QStringLiteral("ContactsListView");
+    const QByteArray layout("grid layout");
+    const struct
+    {
+        const char *what;
+        std::function<void()> work;
+        int text;
+        const char *location;
+    } cases[] = {
+        {"load", [&] { EXPECT_EQ(Client().LoadUserBlob(name), std::nullopt); }, 600, "LoadUserBlob"},
+        {"save", [&] { Client().SaveUserBlob(name, &layout); }, 601, "SaveUserBlob"},
+        {"clear", [&] { Client().ClearUserSetting(name); }, 602, "ClearUserSetting"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype before = prompt.Prompts().size();
+        const qsizetype logged = log.texts(QStringLiteral("Severe"), QStringLiteral("DMClient"), QLatin1String(c.location)).size();
+        const auto fails = [&] {
+            Client().ROHTTP()->SetTargetURL(unreachable);
+            c.work();
+            Client().ROHTTP()->SetTargetURL(url);
+        };
+        fails();
+        fails();
+        ASSERT_EQ(prompt.Prompts().size(), before + 1) << "told once";
+        const TScriptedPrompt::Shown told = prompt.Prompts().last();
+        EXPECT_EQ(told.Icon, QMessageBox::Warning);
+        const QString start = Client().GetText(c.text).section(QLatin1Char('"'), 0, 0);
+        EXPECT_FALSE(start.isEmpty());
+        EXPECT_TRUE(told.Text.startsWith(start)) << told.Text.toStdString();
+        EXPECT_TRUE(told.Text.contains(QLatin1Char('"') + name + QLatin1Char('"'))) << told.Text.toStdString();
+        c.work(); // goes through
+        fails();
+        EXPECT_EQ(prompt.Prompts().size(), before + 2) << "told again after the work went through";
+        EXPECT_EQ(log.texts(QStringLiteral("Severe"), QStringLiteral("DMClient"), QLatin1String(c.location)).size(), logged + 3);
+    }
+
+    // A refusal of the server reaches the planner in the server's words, and nothing is stored.
+    Client().SaveUserBlob(QStringLiteral("FamilyListView"), &layout);
+    const QByteArray tooLarge(int(ServiceLimits::kMaxLayoutBytes) + 1, 'x');
+    Client().SaveUserBlob(QStringLiteral("FamilyListView"), &tooLarge);
+    ASSERT_FALSE(prompt.Prompts().isEmpty());
+    EXPECT_TRUE(prompt.Prompts().last().Text.contains(QStringLiteral("a layout may take"))) << prompt.Prompts().last().Text.toStdString();
+    EXPECT_EQ(Blob(QStringLiteral("FamilyListView")), QStringLiteral("A01:grid layout"));
+
+    // Settings written while the server cannot be reached: told once, however many sends fail,
+    // and at shutdown that they are lost.
+    const qsizetype before = prompt.Prompts().size();
+    Client().ROHTTP()->SetTargetURL(unreachable);
+    Client().SetUserSetting(QStringLiteral("ActiveGroup"), QStringLiteral("1"));
+    EXPECT_TRUE(WaitFor([&] { return prompt.Prompts().size() == before + 1; }, 10s));
+    EXPECT_TRUE(prompt.Prompts().last().Text.startsWith(Client().GetText(604).section(QLatin1Char('('), 0, 0)));
+    Client().SetUserSetting(QStringLiteral("ActiveGroup"), QStringLiteral("2"));
+    EXPECT_TRUE(WaitFor([&] { return log.texts(QStringLiteral("Severe"), QStringLiteral("DMDATA"), QStringLiteral("SendSettings")).size() >= 2; }, 10s));
+    EXPECT_EQ(prompt.Prompts().size(), before + 1);
+    const QString lost = Client().GetText(605).section(QLatin1Char('('), 0, 0);
+    Client().CloseDatamodule();
+    ASSERT_EQ(prompt.Prompts().size(), before + 2);
+    EXPECT_TRUE(prompt.Prompts().last().Text.startsWith(lost)) << prompt.Prompts().last().Text.toStdString();
+    EXPECT_EQ(Stored(QStringLiteral("ActiveGroup")), QString());
 }
 
 TEST_F(ClientAgainstServer, ANewerClientOnTheServerIsHandedToTheUpdater)

@@ -7,11 +7,13 @@
 #include "testsupport/TestDatabase.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -225,6 +227,35 @@ TEST_F(PgConnection, NullValuesBindAndReadAsNull)
     ASSERT_EQ(ds->GetRecordCount(), 1);
     EXPECT_TRUE(ds->FieldByName(QStringLiteral("itemname")).isNull());
     EXPECT_TRUE(ds->FieldByName(QStringLiteral("stamp")).isNull());
+}
+
+// A text holding a NUL is refused on every way a value is bound (a statement run at once, a read,
+// one sent ahead of its answer), never stored or compared cut short at the NUL.
+TEST_F(PgConnection, ATextHoldingANulIsRefusedOnEveryWayItIsBound)
+{
+    insert(*connection, QStringLiteral("{A}"), QStringLiteral("Grid"));
+    const QString text = QStringLiteral("Grid") + QChar(0) + QStringLiteral("tail");
+    const QString refusal = QStringLiteral("A text holds a NUL character, which the database cannot store");
+    auto write = connection->NewCommand(QStringLiteral("INSERT INTO Items (PK_ItemID, ItemName) VALUES ('{B}', :name)"));
+    write->ParamByName(QStringLiteral("name")).Value = text;
+    auto read = connection->NewDataset(QStringLiteral("SELECT count(*) AS n FROM Items WHERE ItemName = :name"));
+    read->ParamByName(QStringLiteral("name")).Value = text;
+    const std::function<void()> ways[] = {[&] { write->Execute(); }, [&] { read->Open(); },
+                                          [&] {
+                                              connection->BeginTransaction();
+                                              const auto end = qScopeGuard([&] { connection->RollbackTransaction(); });
+                                              connection->Queue(*write, false);
+                                              connection->TakeAnswer();
+                                          }};
+    for (const auto &way : ways) {
+        try {
+            way();
+            ADD_FAILURE() << "bound";
+        } catch (const EDAException &e) {
+            EXPECT_EQ(e.Message(), refusal);
+        }
+    }
+    EXPECT_EQ(count(), 1);
 }
 
 TEST_F(PgConnection, TextParametersCompareWithoutCaseOnCitextColumns)

@@ -3,6 +3,7 @@
 #include "foundation/FileResolver.h"
 #include "foundation/IniFile.h"
 #include "foundation/QuorvaLogFile.h"
+#include "server/services/ServiceErrors.h"
 
 #include <QDir>
 
@@ -86,14 +87,11 @@ QString GenerateReportDefinition(const QString &folder, const QString &category)
         for (const QString &name : FileResolver::match(folder, QStringLiteral("*.def")))
             result += ReadReportDefinition(QDir(folder).filePath(name), category) + QStringLiteral("\r\n");
         return result;
-    } catch (const std::exception &e) {
-        AddToLog(llSevere, QStringLiteral("ReportSevice"), QStringLiteral("GenerateReportDefinition"),
-                 QString::fromUtf8(e.what()));
     } catch (...) {
-        AddToLog(llSevere, QStringLiteral("ReportSevice"), QStringLiteral("GenerateReportDefinition"),
-                 QStringLiteral("unknown error"));
+        // A list without the definitions it could not read would read as "no such reports".
+        LogFailure(QStringLiteral("ReportSevice"), QStringLiteral("GenerateReportDefinition"));
+        throw;
     }
-    return {};
 }
 
 } // namespace ReportDefinition

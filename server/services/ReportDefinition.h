@@ -20,8 +20,8 @@ QString CommaText(const QStringList &values);
 QString ReadReportDefinition(const QString &fileName, const QString &category);
 
 // One entry per "*.def" file of the folder in name order, each followed by CR LF: the file's
-// line, or nothing when it does not match. A missing folder gives an empty text; any failure
-// while reading gives an empty text and a Severe log line.
+// line, or nothing when it does not match. A missing folder gives an empty text; a failure while
+// reading is raised after a Severe log line.
 QString GenerateReportDefinition(const QString &folder, const QString &category);
 
 } // namespace ReportDefinition

@@ -4,6 +4,7 @@
 #include "foundation/LogText.h"
 #include "foundation/QuorvaLogFile.h"
 #include "foundation/RequestScope.h"
+#include "remoting/ROErrors.h"
 
 QString ErrorMessage(const std::exception_ptr &error)
 {
@@ -21,6 +22,21 @@ QString ErrorMessage(const std::exception &error)
     return LogExcerpt(QString::fromUtf8(error.what()));
 }
 
+void LogFailure(const QString &sender, const QString &context)
+{
+    const std::exception_ptr error = std::current_exception();
+    LogLevel level = QorRequest::FailureLogLevel();
+    try {
+        std::rethrow_exception(error);
+    } catch (const EROException &) {
+        level = llWarning;
+    } catch (const std::exception &e) {
+        level = QorRequest::FailureLogLevel(e);
+    } catch (...) {
+    }
+    AddToLog(level, sender, context, ErrorMessage(error));
+}
+
 void RollbackQuietly(IDAConnection &connection, const QString &sender, const QString &context)
 {
     try {
@@ -31,18 +47,16 @@ void RollbackQuietly(IDAConnection &connection, const QString &sender, const QSt
     }
 }
 
-bool RunInTransaction(IDAConnection &connection, const QString &sender, const QString &context,
+void RunInTransaction(IDAConnection &connection, const QString &sender, const QString &context,
                       const std::function<void()> &work)
 {
     try {
         connection.BeginTransaction();
         work();
         connection.CommitTransaction();
-        return true;
     } catch (...) {
-        const QString message = ErrorMessage(std::current_exception());
+        LogFailure(sender, context);
         RollbackQuietly(connection, sender, context);
-        AddToLog(QorRequest::FailureLogLevel(), sender, context, message);
-        return false;
+        throw;
     }
 }

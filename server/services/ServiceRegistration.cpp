@@ -3,6 +3,7 @@
 #include "Quorva_Data_Service_Invk.h"
 #include "remoting/RORegistry.h"
 #include "server/core/uDMServer.h"
+#include "server/services/ServiceParameters.h"
 #include "server/services/uContactsService.h"
 #include "server/services/uEventsService.h"
 #include "server/services/uLSService.h"
@@ -19,7 +20,7 @@ namespace {
 template <class Service, class Invoker> void registerService(const QString &name)
 {
     RegisterClassFactory(std::make_shared<TROClassFactory>(name, [] { return std::make_unique<Service>(); },
-                                                           std::make_shared<Invoker>()));
+                                                           std::make_shared<TCheckedInvoker<Invoker>>()));
 }
 
 std::unique_ptr<TRORemotable> newEventsService()
@@ -66,21 +67,21 @@ std::unique_ptr<TRORemotable> newReportService()
 void RegisterServerServices()
 {
     RegisterClassFactory(std::make_shared<TROClassFactory>(QStringLiteral("EventsService"), newEventsService,
-                                                           std::make_shared<TEventsService_Invoker>()));
+                                                           std::make_shared<TCheckedInvoker<TEventsService_Invoker>>()));
     RegisterClassFactory(std::make_shared<TROClassFactory>(QStringLiteral("ResourceService"), newDataService<TResourceService>,
-                                                           std::make_shared<TResourceService_Invoker>()));
+                                                           std::make_shared<TCheckedInvoker<TResourceService_Invoker>>()));
     RegisterClassFactory(std::make_shared<TROClassFactory>(QStringLiteral("LSService"), newDataService<TLSService>,
-                                                           std::make_shared<TLSService_Invoker>()));
+                                                           std::make_shared<TCheckedInvoker<TLSService_Invoker>>()));
     RegisterClassFactory(std::make_shared<TROClassFactory>(
         QStringLiteral("LogOnService"), [] { return std::make_unique<TLogOnService>(); },
-        std::make_shared<TLogOnService_Invoker>()));
+        std::make_shared<TCheckedInvoker<TLogOnService_Invoker>>()));
     registerService<TProbeService, TProbeService_Invoker>(QStringLiteral("ProbeService"));
     RegisterClassFactory(std::make_shared<TROClassFactory>(QStringLiteral("SettingsService"), newSettingsService,
-                                                           std::make_shared<TSettingsService_Invoker>()));
+                                                           std::make_shared<TCheckedInvoker<TSettingsService_Invoker>>()));
     RegisterClassFactory(std::make_shared<TROClassFactory>(QStringLiteral("ReportService"), newReportService,
-                                                           std::make_shared<TReportService_Invoker>()));
+                                                           std::make_shared<TCheckedInvoker<TReportService_Invoker>>()));
     RegisterClassFactory(std::make_shared<TROClassFactory>(QStringLiteral("ContactsService"), newDataService<TContactsService>,
-                                                           std::make_shared<TContactsService_Invoker>()));
+                                                           std::make_shared<TCheckedInvoker<TContactsService_Invoker>>()));
 }
 
 void UnregisterServerServices()

@@ -383,8 +383,8 @@ bool TContactsService::AddContactToFamily(const QString &ContactID, const QStrin
         Execute(DataService().GetConnection(), sql, params);
         return true;
     } catch (...) {
-        AddToLog(llSevere, kSender, QStringLiteral("AddContactToFamily"), ErrorMessage(std::current_exception()));
-        return false;
+        LogFailure(kSender, QStringLiteral("AddContactToFamily"));
+        throw;
     }
 }
 
@@ -395,20 +395,21 @@ bool TContactsService::RemoveContactsFromFamily(const QString &FamilyID)
     if (families.isEmpty())
         return true;
     IDAConnection &connection = DataService().GetConnection();
-    return RunInTransaction(connection, kSender, QStringLiteral("RemoveContactsFromFamily"), [&] {
+    RunInTransaction(connection, kSender, QStringLiteral("RemoveContactsFromFamily"), [&] {
         for (const QString &family : families) {
             TDAParamCollection params;
             params.Add(QStringLiteral("FamilyID"), family);
             Execute(connection, QStringLiteral("UPDATE tblContacts SET F_FamilyID = NULL WHERE F_FamilyID = :FamilyID"), params);
         }
     });
+    return true;
 }
 
 bool TContactsService::InsertGroupedContact(const QString &AMemberID, const QString &AMemberTypeID, const QString &AGroupID)
 {
     Rights().Require(*this, QStringLiteral("InsertGroupedContact"), QStringLiteral("\"InsertGroupedContact\""));
     IDAConnection &connection = DataService().GetConnection();
-    return RunInTransaction(connection, kSender, QStringLiteral("InsertGroupedContact"), [&] {
+    RunInTransaction(connection, kSender, QStringLiteral("InsertGroupedContact"), [&] {
         TDAParamCollection params;
         params.Add(QStringLiteral("LinkID"), NewKey());
         params.Add(QStringLiteral("MemberID"), AMemberID);
@@ -419,6 +420,7 @@ bool TContactsService::InsertGroupedContact(const QString &AMemberID, const QStr
                                "VALUES (:LinkID, :MemberID, :MemberTypeID, :GroupID)"),
                 params);
     });
+    return true;
 }
 
 bool TContactsService::RemoveGroupMembers(const QString &, const QString &AWhere)
@@ -436,8 +438,8 @@ bool TContactsService::RemoveGroupMembers(const QString &, const QString &AWhere
     const TClientSqlText where = condition.BuildSQL();
     const QString sql = QStringLiteral("DELETE FROM tblLnkGroupmembers WHERE ") + where.SQL;
     IDAConnection &connection = DataService().GetConnection();
-    return RunInTransaction(connection, kSender, context + QLatin1Char(' ') + sql,
-                            [&] { Execute(connection, sql, BoundParams(where)); });
+    RunInTransaction(connection, kSender, context + QLatin1Char(' ') + sql, [&] { Execute(connection, sql, BoundParams(where)); });
+    return true;
 }
 
 void TContactsService::DeleteContact(const QString &contactId)
@@ -470,8 +472,9 @@ bool TContactsService::DeleteContacts(const QString &AContactList)
         return true;
     // All persons or none: a failure half-way must not leave some references cleared or some
     // persons gone.
-    return RunInTransaction(DataService().GetConnection(), kSender, QStringLiteral("DeleteContact"), [&] {
+    RunInTransaction(DataService().GetConnection(), kSender, QStringLiteral("DeleteContact"), [&] {
         for (const QString &contact : contacts)
             DeleteContact(contact);
     });
+    return true;
 }

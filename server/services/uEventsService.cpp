@@ -172,6 +172,7 @@ bool TEventsService::RunAutoSchedule(const QDateTime &AFromDate, const QDateTime
                       templates.isEmpty() ? QStringLiteral("every liturgy") : QStringLiteral("%1 liturgy templates").arg(templates.size()),
                       functions.isEmpty() ? QStringLiteral("every function") : QStringLiteral("%1 functions").arg(functions.size())));
     QString outcome = QStringLiteral("failed");
+    std::exception_ptr failure;
     bool ok = false;
     TAutoScheduleRunGuard guard(&sink, m_context.Running);
     // The run is every client's (they follow it by its events) and has a stop of its own: it
@@ -189,11 +190,15 @@ bool TEventsService::RunAutoSchedule(const QDateTime &AFromDate, const QDateTime
         ok = scheduler.Execute();
         outcome = ok ? QStringLiteral("went through") : scheduler.Stopped() ? QStringLiteral("was stopped") : QStringLiteral("failed");
     } catch (...) {
-        AddToLog(llSevere, kSender, QStringLiteral("RunAutoSchedule"), ErrorMessage(std::current_exception()));
-        ok = false;
+        // A run that could not start is an error for its client; one that started and did not
+        // go through (stopped, or failed where the run logged why) answers false.
+        LogFailure(kSender, QStringLiteral("RunAutoSchedule"));
+        failure = std::current_exception();
     }
     AddToLog(llInformation, kSender, QStringLiteral("RunAutoSchedule"),
              QStringLiteral("The scheduling run that %1 started %2").arg(caller, outcome));
+    if (failure)
+        std::rethrow_exception(failure);
     return ok;
 }
 
@@ -233,7 +238,7 @@ bool TEventsService::DeleteEvents(const QString &AEventList)
     const QStringList events = KeyLines(AEventList);
     if (events.isEmpty())
         return false;
-    return RunInTransaction(DataService().GetConnection(), kSender, QStringLiteral("DeleteEvent"), [&] {
+    RunInTransaction(DataService().GetConnection(), kSender, QStringLiteral("DeleteEvent"), [&] {
         // Every scheduled liturgy of each event goes; an event without one has nothing to delete.
         for (const QString &eventId : events) {
             for (const QString &liturgyId : LiturgiesOfEvent(eventId)) {
@@ -244,6 +249,7 @@ bool TEventsService::DeleteEvents(const QString &AEventList)
             }
         }
     });
+    return true;
 }
 
 void TEventsService::UnAssignMinisters(const QString &LiturgyIDs, bool UnAssignLockedMinisters)
@@ -264,6 +270,7 @@ void TEventsService::UnAssignMinisters(const QString &LiturgyIDs, bool UnAssignL
         for (const QString &eventId : events)
             DataService().ExecuteCommand(QStringLiteral("Reset_EventColor"), {DataParameter{QStringLiteral("EventID"), eventId}});
     } catch (...) {
-        AddToLog(llSevere, kSender, QStringLiteral("UnAssignMinisters"), ErrorMessage(std::current_exception()));
+        LogFailure(kSender, QStringLiteral("UnAssignMinisters"));
+        throw;
     }
 }

@@ -4,6 +4,9 @@
 #include "foundation/QuorvaLogFile.h"
 #include "foundation/uCommon.h"
 #include "server/services/ServiceErrors.h"
+#include "server/services/ServiceParameters.h"
+
+#include "remoting/ROErrors.h"
 
 #include <QUuid>
 
@@ -88,7 +91,10 @@ QString TLSService::UpdateEvent(qint32 EventAction, const QString &EventID, cons
         sql = QStringLiteral("DELETE FROM tblEvents WHERE PK_EventID = :EventID");
         break;
     default:
-        return QString();
+        throw EROException(ServiceParameters::RefusalClass,
+                           QStringLiteral("\"UpdateEvent\" is refused: its value of \"EventAction\" is %1, none of 0 (insert), 1 (update) "
+                                          "and 2 (delete)")
+                               .arg(EventAction));
     }
     try {
         auto statement = DataService().GetConnection().NewCommand(sql);
@@ -106,7 +112,7 @@ QString TLSService::UpdateEvent(qint32 EventAction, const QString &EventID, cons
         statement->Execute();
         return answer;
     } catch (...) {
-        AddToLog(llSevere, kSender, QStringLiteral("UpdateEvent"), ErrorMessage(std::current_exception()));
-        return QString();
+        LogFailure(kSender, QStringLiteral("UpdateEvent"));
+        throw;
     }
 }

@@ -104,7 +104,8 @@ bool TLogOnService::queryInterface(const QUuid &interfaceId, void **object)
     return true;
 }
 
-// Taken on first use, so that a database that is down shows as each operation's failure value.
+// Taken on first use, so that a database that is down is each operation's own failure: raised to
+// the client, or for the log-on answered with its code.
 IDAConnection &TLogOnService::Connection()
 {
     if (!m_connection) {
@@ -122,9 +123,9 @@ int TLogOnService::VerifyInitialSetup(const QString &)
 {
     try {
         return CountUsers(Connection()) > 0 ? LogOnAnswer::SetUp : LogOnAnswer::SetupNeeded;
-    } catch (const std::exception &e) {
-        AddToLog(llSevere, kSender, QStringLiteral("VerifyInitialSetup"), ErrorMessage(e));
-        return FailureAnswer(e);
+    } catch (...) {
+        LogFailure(kSender, QStringLiteral("VerifyInitialSetup"));
+        throw;
     }
 }
 
@@ -217,9 +218,8 @@ QString TLogOnService::GetUserList(const QString &)
         users->Open();
         for (; !users->Eof(); users->Next())
             names << Text(users->FieldByName(QStringLiteral("LogonUsername")));
-    } catch (const std::exception &e) {
-        // No names would read as a database without users: the client is told why instead.
-        AddToLog(llSevere, kSender, QStringLiteral("GetUserLIst"), ErrorMessage(e));
+    } catch (...) {
+        LogFailure(kSender, QStringLiteral("GetUserLIst"));
         throw;
     }
     QString text;
@@ -235,7 +235,8 @@ QString TLogOnService::GetServerVersion()
 }
 
 // Only the user's own session or an administrator's changes a password; from the log-on
-// screen (no user in the session) the answer is false.
+// screen (no user in the session) the answer is false. A password that could not be stored is
+// an error, never an answer that reads as "not allowed".
 bool TLogOnService::RequestPasswordChange(const QString &Username, const QString &Password)
 {
     try {
@@ -258,9 +259,9 @@ bool TLogOnService::RequestPasswordChange(const QString &Username, const QString
                                       "WHERE PK_USERID = :UserID"),
                        userId, {{QStringLiteral("NewPassword"), HashPassword(Password)}});
         return true;
-    } catch (const std::exception &e) {
-        AddToLog(llSevere, kSender, QStringLiteral("RequestPasswordChange"), ErrorMessage(e));
-        return false;
+    } catch (...) {
+        LogFailure(kSender, QStringLiteral("RequestPasswordChange"));
+        throw;
     }
 }
 

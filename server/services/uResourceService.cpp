@@ -96,7 +96,7 @@ bool TResourceService::DeleteMinistryFunctions(const QString &AFunctionList)
             DeleteMinistryFunction(id);
         return true;
     } catch (...) {
-        AddToLog(llSevere, kSender, QStringLiteral("DeleteMinistryFunction"), ErrorMessage(std::current_exception()));
-        return false;
+        LogFailure(kSender, QStringLiteral("DeleteMinistryFunction"));
+        throw;
     }
 }

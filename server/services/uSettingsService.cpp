@@ -5,6 +5,7 @@
 #include "server/services/PasswordHash.h"
 #include "server/services/ServiceRights.h"
 #include "server/services/ServiceErrors.h"
+#include "server/services/ServiceLimits.h"
 #include "server/services/ServiceText.h"
 #include "server/services/uLogOnService.h"
 
@@ -13,12 +14,14 @@
 #include "dataaccess/TDADataStreamer.h"
 #include "foundation/FileResolver.h"
 #include "foundation/LogText.h"
+#include "foundation/MemoryBudget.h"
 #include "foundation/QuorvaLogFile.h"
 #include "foundation/uCommon.h"
 #include "remoting/ROErrors.h"
 #include "remoting/ROSessionManager.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QTextStream>
 
 #include <algorithm>
@@ -56,6 +59,13 @@ const QStringList kMigratedTables = {
     QStringLiteral("tblUsers")};
 // Databases older than the history start date lack its table; the patch ladder then makes it.
 const QStringList kOptionalTables = {QStringLiteral("tblHistoryStartDate")};
+
+// The class of a refusal for a user's bound of layouts or settings.
+const QString kStoreFull = QStringLiteral("EROStoreLimit");
+// First keys of the advisory locks under which one user's layouts, and one user's settings, are
+// saved one save at a time (the second key is the user's).
+constexpr int kLayoutStoreLock = 0x4B4C4159;
+constexpr int kSettingsStoreLock = 0x4B534554;
 
 
 // Everything here is the settings' to change, and so an administrator's; a user's own settings
@@ -101,6 +111,36 @@ bool HoldsOwnRows(const QString &datasetName)
     return std::any_of(schema.Datasets().cbegin(), schema.Datasets().cend(), [&](const TDASchemaDataset &dataset) {
         return dataset.Name.compare(datasetName, Qt::CaseInsensitive) == 0 && HoldsOwnRows(dataset);
     });
+}
+
+QString DataSize(std::size_t bytes)
+{
+    return QLocale::c().formattedDataSize(qint64(bytes), bytes < 1024 ? 0 : 1);
+}
+
+// A change of a user's settings refused for the user's bound: the change fails with these words,
+// and the refusal of a client's save is no failure of the server's (a Warning line).
+class EStoreFull : public EDAException
+{
+public:
+    using EDAException::EDAException;
+};
+
+// Saves of one user's rows under the lock's first key wait for one another until the transaction
+// ends, so that two at once cannot both find room for themselves in the user's bound.
+void LockUserStore(IDAConnection &connection, int lock, const QVariant &userId)
+{
+    auto statement = connection.NewDataset(QStringLiteral("SELECT pg_advisory_xact_lock(:LOCK, hashtext(upper(COALESCE(:USERID, ''))))"));
+    statement->ParamByName(QStringLiteral("LOCK")).Value = lock;
+    statement->ParamByName(QStringLiteral("USERID")).Value = userId;
+    statement->Open();
+}
+
+// How many rows and how many bytes of the user's rows a query of (count, bytes) gives.
+std::pair<qint64, qint64> Held(TDAEDataset &query)
+{
+    query.Open();
+    return {query.Value(0, 0).toLongLong(), query.Value(0, 1).toLongLong()};
 }
 
 void Execute(IDAConnection &connection, const QString &sql)
@@ -216,7 +256,9 @@ void TSettingsService::KeepLastSave(const TDASchemaDataset &dataset)
     processor.SetInsertCommandName(QStringLiteral("Insert_") + dataset.Name);
     processor.SetDeleteCommandName(QStringLiteral("Delete_") + dataset.Name);
     const QString restore = QStringLiteral("Restore_") + dataset.Name;
-    processor.OnBeforeProcessDelta = [this, fields = dataset.Fields, restore](TDABusinessProcessor &changes, TDADeltaChange &change) {
+    processor.OnBeforeProcessDelta = [this, dataset, fields = dataset.Fields, restore](TDABusinessProcessor &changes, TDADeltaChange &change) {
+        if (change.ChangeType != TDAChangeType::ctDelete)
+            RequireRoom(dataset, changes, change);
         if (change.ChangeType != TDAChangeType::ctUpdate)
             return;
         DataParameterArray row;
@@ -230,6 +272,69 @@ void TSettingsService::KeepLastSave(const TDASchemaDataset &dataset)
         }
         DataService().ExecuteCommand(restore, row);
     };
+    processor.OnProcessError = [](TDABusinessProcessor &failed, TDADeltaChange &, const EDAException &error, bool &) {
+        const LogLevel level = dynamic_cast<const EStoreFull *>(&error) ? llWarning : DAChangeFailureLevel(error.Message());
+        AddToLog(level, kSender, QStringLiteral("UpdateData"), failed.GetReferencedDataset() + QStringLiteral(": ") + ErrorMessage(error));
+    };
+}
+
+// A row of a user's own is measured by its texts other than the user: each within its bound (a
+// key part a name, any other a value), and all the user's rows of the dataset together within
+// the user's bound, counting the row this change writes instead of the one it replaces.
+void TSettingsService::RequireRoom(const TDASchemaDataset &dataset, const TDABusinessProcessor &changes, const TDADeltaChange &change)
+{
+    using namespace ServiceLimits;
+    QStringList keys;
+    QStringList sizes;
+    qint64 rowBytes = 0;
+    // The setting as the planner's messages name it: its last key part, the key under the program.
+    QString name;
+    for (const TDAField &field : dataset.Fields)
+        if (field.InPrimaryKey && field.Name.compare(kSettingsUser, Qt::CaseInsensitive) != 0)
+            name = LogExcerpt(changes.GetNewValue(change, field.Name).toString(), 80);
+    for (const TDAField &field : dataset.Fields) {
+        if (DAValueKind(field.DataType) != TDAValueKind::Text || field.Name.compare(kSettingsUser, Qt::CaseInsensitive) == 0)
+            continue;
+        const QVariant value = changes.GetNewValue(change, field.Name);
+        const QString text = DAIsNull(value) ? QString() : value.toString();
+        if (text.contains(QChar(0)))
+            throw EStoreFull(QStringLiteral("The setting \"%1\" holds a NUL character, which no setting may hold: it is not stored").arg(name));
+        if (field.InPrimaryKey && text.size() > kMaxStoreName)
+            throw EStoreFull(QStringLiteral("A setting's name is longer than the %1 characters it may be: the setting is not stored").arg(kMaxStoreName));
+        if (!field.InPrimaryKey && text.size() > kMaxSettingValue)
+            throw EStoreFull(QStringLiteral("The setting \"%1\" is longer than the %2 characters it may be: it is not stored")
+                                 .arg(name)
+                                 .arg(kMaxSettingValue));
+        rowBytes += text.toUtf8().size();
+        sizes << QStringLiteral("COALESCE(octet_length(%1), 0)").arg(field.Name);
+        if (field.InPrimaryKey)
+            keys << field.Name;
+    }
+    const QVariant userId = changes.GetNewValue(change, kSettingsUser);
+    IDAConnection &connection = DataService().GetConnection();
+    LockUserStore(connection, kSettingsStoreLock, userId);
+    // The rows that stay beside this one: all of the user's but those under its new and old keys.
+    QStringList newKey;
+    QStringList oldKey;
+    for (const QString &key : keys) {
+        newKey << QStringLiteral("%1 IS NOT DISTINCT FROM :N_%1").arg(key);
+        oldKey << QStringLiteral("%1 IS NOT DISTINCT FROM :O_%1").arg(key);
+    }
+    auto held = connection.NewDataset(QStringLiteral("SELECT count(*), COALESCE(sum(%1), 0) FROM %2 WHERE %3 = :USERID AND NOT (%4) AND NOT (%5)")
+                                          .arg(sizes.join(QStringLiteral(" + ")), dataset.TableName, kSettingsUser,
+                                               newKey.join(QStringLiteral(" AND ")), oldKey.join(QStringLiteral(" AND "))));
+    held->ParamByName(QStringLiteral("USERID")).Value = userId;
+    for (const QString &key : keys) {
+        held->ParamByName(QStringLiteral("N_") + key).Value = changes.GetNewValue(change, key);
+        const QVariant old = changes.GetOldValue(change, key);
+        held->ParamByName(QStringLiteral("O_") + key).Value = change.ChangeType == TDAChangeType::ctInsert ? changes.GetNewValue(change, key) : old;
+    }
+    const auto [rows, bytes] = Held(*held);
+    if (rows + 1 > kMaxSettingsPerUser)
+        throw EStoreFull(QStringLiteral("This user has %1 settings, as many as may be stored: no further one is stored").arg(rows));
+    if (bytes + rowBytes > qint64(kMaxSettingsBytesPerUser))
+        throw EStoreFull(QStringLiteral("This user's settings would take %1, more than the %2 they may take together: the setting is not stored")
+                             .arg(DataSize(std::size_t(bytes + rowBytes)), DataSize(kMaxSettingsBytesPerUser)));
 }
 
 bool TSettingsService::MayChangeUsers()
@@ -362,12 +467,13 @@ bool TSettingsService::DeleteUser(const QString &AUserList)
 {
     // Deleting a user's settings belongs to deleting the user.
     Rights().Require(*this, QStringLiteral("DeleteUser"), QStringLiteral("\"DeleteUser\""));
-    return RunInTransaction(DataService().GetConnection(), kSender, QStringLiteral("DeleteUser"), [&] {
+    RunInTransaction(DataService().GetConnection(), kSender, QStringLiteral("DeleteUser"), [&] {
         for (const QString &userId : KeyLines(AUserList)) {
             DataService().ExecuteCommand(QStringLiteral("Delete_UserBlobSettings"), {DataParameter{QStringLiteral("UserID"), userId}});
             DataService().ExecuteCommand(QStringLiteral("Delete_UserSettings"), {DataParameter{QStringLiteral("UserID"), userId}});
         }
     });
+    return true;
 }
 
 bool TSettingsService::ShouldUpdateToMSSQL()
@@ -376,12 +482,14 @@ bool TSettingsService::ShouldUpdateToMSSQL()
         const TDATableData versions = DataService().ReadDataset(QStringLiteral("DA_DbVersion"));
         const int version = versions.Rows.size() == 1 ? versions.Rows.first().at(0).toInt() : 0;
         return version < kMigratedVersion;
-    } catch (const std::exception &e) {
-        AddToLog(llSevere, kSender, QStringLiteral("ShoulUpdateToMSSQL"), ErrorMessage(e));
-        return false;
+    } catch (...) {
+        LogFailure(kSender, QStringLiteral("ShoulUpdateToMSSQL"));
+        throw;
     }
 }
 
+// The layout's room in the reply is taken before its bytes are read, so a layout the server
+// cannot send now is refused in words instead of taking memory it does not have.
 std::unique_ptr<TROBinaryMemoryStream> TSettingsService::LoadBlobSetting(const QString &AppID, const QString &UserID,
                                                                          const QString &Blobname)
 {
@@ -389,31 +497,86 @@ std::unique_ptr<TROBinaryMemoryStream> TSettingsService::LoadBlobSetting(const Q
         return nullptr;
     RequireActFor(UserID, QStringLiteral("Reading the layouts"));
     try {
-        auto blob = DataService().GetConnection().NewDataset(QStringLiteral(
-            "SELECT BlobData FROM tblBlobSettings WHERE AppID=:AppID AND F_UserID=:USERID AND BlobName=:BLOBNAME;"));
-        blob->ParamByName(QStringLiteral("AppID")).Value = AppID;
-        blob->ParamByName(QStringLiteral("USERID")).Value = UserID;
-        blob->ParamByName(QStringLiteral("BLOBNAME")).Value = Blobname;
+        IDAConnection &connection = DataService().GetConnection();
+        const auto bind = [&](TDAEDataset &statement) {
+            statement.ParamByName(QStringLiteral("AppID")).Value = AppID;
+            statement.ParamByName(QStringLiteral("USERID")).Value = UserID;
+            statement.ParamByName(QStringLiteral("BLOBNAME")).Value = Blobname;
+        };
+        auto size = connection.NewDataset(QStringLiteral(
+            "SELECT octet_length(BlobData) FROM tblBlobSettings WHERE AppID=:AppID AND F_UserID=:USERID AND BlobName=:BLOBNAME;"));
+        bind(*size);
+        size->Open();
+        if (size->Eof())
+            return nullptr;
+        const qint64 length = size->Value(0, 0).toLongLong();
+        size->Close();
+        TReplyLease room;
+        if (const ReplyMemory::TTake taken = room.Take(std::size_t(length)); taken != ReplyMemory::TTake::Taken)
+            throw EROException(QStringLiteral("EROReplyRefused"),
+                               taken == ReplyMemory::TTake::TooLarge
+                                   ? QStringLiteral("The layout \"%1\" takes %2, more than a reply may carry: it cannot be loaded")
+                                         .arg(Blobname, DataSize(std::size_t(length)))
+                                   : ReplyMemory::RefusalText(taken));
+        // Only as much as was taken: a layout saved larger meanwhile is not read past its room.
+        auto blob = connection.NewDataset(QStringLiteral(
+            "SELECT CASE WHEN COALESCE(octet_length(BlobData), 0) <= :ROOM THEN BlobData END, octet_length(BlobData) "
+            "FROM tblBlobSettings WHERE AppID=:AppID AND F_UserID=:USERID AND BlobName=:BLOBNAME;"));
+        bind(*blob);
+        blob->ParamByName(QStringLiteral("ROOM")).Value = length;
         blob->Open();
         if (blob->Eof())
             return nullptr;
-        return std::make_unique<TROBinaryMemoryStream>(blob->Value(0, 0).toByteArray());
-    } catch (const std::exception &e) {
-        AddToLog(llSevere, kSender, QStringLiteral("LoadBlobSetting"), ErrorMessage(e));
-        return nullptr;
+        if (DAIsNull(blob->Value(0, 0)) && !DAIsNull(blob->Value(0, 1)))
+            throw EROException(QStringLiteral("EROReplyRefused"),
+                               QStringLiteral("The layout \"%1\" was saved again while it was read: load it once more").arg(Blobname));
+        auto stream = std::make_unique<TROBinaryMemoryStream>(blob->Value(0, 0).toByteArray());
+        room.HandToReply();
+        return stream;
+    } catch (...) {
+        LogFailure(kSender, QStringLiteral("LoadBlobSetting"));
+        throw;
     }
 }
 
 // One statement on the unique key (application, user, name): two saves at the same time leave
-// one row holding the later block.
+// one row holding the later block. Saves of one user wait for one another, so that the user's
+// layouts together stay within their bound; a save that replaces a layout counts its new size.
 void TSettingsService::SaveBlobSetting(const QString &AppID, const QString &UserID, const QString &BlobName,
                                        const TROBinaryMemoryStream *BlobData)
 {
+    using namespace ServiceLimits;
     if (!BlobData)
         return;
     RequireActFor(UserID, QStringLiteral("Saving the layouts"));
+    const QString context = QStringLiteral("SaveBlobSetting");
+    const std::size_t size = std::size_t(BlobData->Bytes().size());
+    if (size > kMaxLayoutBytes) {
+        const QString text = QStringLiteral("The layout \"%1\" takes %2, more than the %3 a layout may take: it is not stored")
+                                 .arg(BlobName, DataSize(size), DataSize(kMaxLayoutBytes));
+        AddToLog(llWarning, kSender, context, LogExcerpt(text));
+        throw EROException(kStoreFull, text);
+    }
     IDAConnection &connection = DataService().GetConnection();
-    RunInTransaction(connection, kSender, QStringLiteral("SaveBlobSetting"), [&] {
+    RunInTransaction(connection, kSender, context, [&] {
+        LockUserStore(connection, kLayoutStoreLock, UserID);
+        auto held = connection.NewDataset(QStringLiteral(
+            "SELECT count(*), COALESCE(sum(COALESCE(octet_length(AppID), 0) + COALESCE(octet_length(BlobName), 0) "
+            "+ COALESCE(octet_length(BlobData), 0)), 0) FROM tblBlobSettings "
+            "WHERE F_UserID = :USERID AND NOT (AppID IS NOT DISTINCT FROM :APPID AND BlobName IS NOT DISTINCT FROM :BLOBNAME)"));
+        held->ParamByName(QStringLiteral("APPID")).Value = AppID;
+        held->ParamByName(QStringLiteral("USERID")).Value = UserID;
+        held->ParamByName(QStringLiteral("BLOBNAME")).Value = BlobName;
+        const auto [rows, bytes] = Held(*held);
+        const qint64 rowBytes = qint64(size) + AppID.toUtf8().size() + BlobName.toUtf8().size();
+        if (rows + 1 > kMaxLayoutsPerUser)
+            throw EROException(kStoreFull, QStringLiteral("This user has %1 layouts, as many as may be stored: the layout \"%2\" is not stored")
+                                               .arg(rows)
+                                               .arg(BlobName));
+        if (bytes + rowBytes > qint64(kMaxLayoutBytesPerUser))
+            throw EROException(kStoreFull,
+                               QStringLiteral("This user's layouts would take %1, more than the %2 they may take together: the layout \"%3\" is not stored")
+                                   .arg(DataSize(std::size_t(bytes + rowBytes)), DataSize(kMaxLayoutBytesPerUser), BlobName));
         auto save = connection.NewCommand(QStringLiteral(
             "INSERT INTO tblBlobSettings (AppID, F_UserID, BlobName, BlobData) VALUES (:APPID, :USERID, :BLOBNAME, :BLOBDATA) "
             "ON CONFLICT (AppID, F_UserID, BlobName) DO UPDATE SET BlobData = EXCLUDED.BlobData"));
@@ -432,7 +595,7 @@ bool TSettingsService::ClearBlobSetting(const QString &AppID, const QString &Use
         return true;
     RequireActFor(UserID, QStringLiteral("Clearing the layouts"));
     IDAConnection &connection = DataService().GetConnection();
-    return RunInTransaction(connection, kSender, QStringLiteral("ClearBlobSetting"), [&] {
+    RunInTransaction(connection, kSender, QStringLiteral("ClearBlobSetting"), [&] {
         auto clear = connection.NewCommand(QStringLiteral(
             "DELETE FROM tblBlobSettings WHERE  AppID=:APPID AND BlobName=:BLOBNAME and F_UserID=:USERID"));
         clear->ParamByName(QStringLiteral("APPID")).Value = AppID;
@@ -440,6 +603,7 @@ bool TSettingsService::ClearBlobSetting(const QString &AppID, const QString &Use
         clear->ParamByName(QStringLiteral("BLOBNAME")).Value = BlobName;
         clear->Execute();
     });
+    return true;
 }
 
 // The new database is built under a name of its own and takes the final name only when it is
@@ -468,7 +632,7 @@ bool TSettingsService::Migrate(const QString &connectionString)
 
     const QString script = FileResolver::resolve(FileResolver::resolve(m_context.ProgramFolder, QStringLiteral("mssqlScripts")),
                                                  QStringLiteral("CreateScript.sql"));
-    bool built = false;
+    std::exception_ptr failure;
     try {
         const QStringList lines = ScriptLines(script);
         Execute(*maintenance, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(DatabaseMaintenance::QuoteName(buildName)));
@@ -495,30 +659,30 @@ bool TSettingsService::Migrate(const QString &connectionString)
             DatabaseMaintenance::RestartIdentities(*target);
             Execute(*target, QStringLiteral("UPDATE tblDBVersion SET Version = %1").arg(kMigratedVersion));
             target->CommitTransaction();
-            built = true;
         } catch (...) {
             RollbackQuietly(*target, kSender, QStringLiteral("Rollback"));
             throw;
         }
-    } catch (const std::exception &e) {
-        AddToLog(llSevere, kSender, QStringLiteral("RunMSSQLMigration"), ErrorMessage(e));
+    } catch (...) {
+        LogFailure(kSender, QStringLiteral("RunMSSQLMigration"));
+        failure = std::current_exception();
     }
-    if (!built) {
+    if (failure) {
         try {
             Execute(*maintenance, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(DatabaseMaintenance::QuoteName(buildName)));
         } catch (const std::exception &e) {
             AddToLog(llSevere, kSender, QStringLiteral("RunMSSQLMigration"), ErrorMessage(e));
         }
-        return false;
+        std::rethrow_exception(failure);
     }
 
     try {
         if (DatabaseMaintenance::Exists(*maintenance, finalName))
             Execute(*maintenance, QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(DatabaseMaintenance::QuoteName(finalName)));
         Execute(*maintenance, QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(DatabaseMaintenance::QuoteName(buildName), DatabaseMaintenance::QuoteName(finalName)));
-    } catch (const std::exception &e) {
-        AddToLog(llSevere, kSender, QStringLiteral("RunMSSQLMigration"), ErrorMessage(e));
-        return false;
+    } catch (...) {
+        LogFailure(kSender, QStringLiteral("RunMSSQLMigration"));
+        throw;
     }
 
     // The server uses the new database from its next start. "postgres" stands where the
@@ -529,9 +693,10 @@ bool TSettingsService::Migrate(const QString &connectionString)
     const TvoLocalConfigFile settings(FileResolver::resolve(m_context.ProgramFolder, QStringLiteral("settings.ini")));
     if (!settings.WriteString(QStringLiteral("Data Access"), QStringLiteral("DataType"), QStringLiteral("MSSQL")) ||
         !settings.WriteString(QStringLiteral("Data Access"), QStringLiteral("DataSource"), dataSource)) {
-        AddToLog(llSevere, kSender, QStringLiteral("RunMSSQLMigration"),
-                 QStringLiteral("The settings file %1 could not be written").arg(settings.FileName()));
-        return false;
+        const QString text = QStringLiteral("The database was migrated, but the settings file %1 could not be written to use it")
+                                 .arg(settings.FileName());
+        AddToLog(llSevere, kSender, QStringLiteral("RunMSSQLMigration"), text);
+        throw std::runtime_error(text.toStdString());
     }
     return true;
 }

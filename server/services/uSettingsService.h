@@ -58,8 +58,10 @@ private:
     // Whether every change of a settings delta keeps to the caller's own rows that are not
     // system settings, as they are stored and as they would be.
     bool OwnUserSettings(const TDADelta &delta);
-    // Has the processor of a dataset of users' own rows write the last save of a key.
+    // Has the processor of a dataset of users' own rows write the last save of a key, within
+    // the bounds of what one user may keep (ServiceLimits).
     void KeepLastSave(const TDASchemaDataset &dataset);
+    void RequireRoom(const TDASchemaDataset &dataset, const TDABusinessProcessor &changes, const TDADeltaChange &change);
     // Refuses the user commands, and other commands the caller may not run.
     void CheckCommand(const QString &commandName, const DataParameterArray &parameters);
     bool Migrate(const QString &connectionString);

@@ -13,6 +13,7 @@
 #include "remoting/ROHTTPChannel.h"
 #include "remoting/ROMessage.h"
 #include "server/core/uLogOnGate.h"
+#include "testsupport/PlainMessage.h"
 #include "testsupport/RealBrennic.h"
 #include "testsupport/SchemaValues.h"
 
@@ -34,6 +35,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using kestrova::test::SchemaValue;
+using kestrova::test::Unclear;
 using kestrova::test::SqlLiteral;
 
 // A data service's generic operations under its catalogue name, whichever service it is.
@@ -98,22 +100,6 @@ const TLevel kLevels[] = {
     {"administrator", "walking-administrator", "{B0000000-0000-0000-0000-00000000A003}", kAdministratorRights},
 };
 const QString kPassword = QStringLiteral("Walker-Secret1");
-
-// Why a refusal would not tell a planner what happened: empty, or the text of a crash, of the
-// program's insides or of the database's. Empty when it is plain.
-QString Unclear(const QString &message)
-{
-    if (message.trimmed().isEmpty())
-        return QStringLiteral("an empty message");
-    static const char *const internals[] = {"std::",        "basic_string",    "bad_alloc",   "bad_optional", "out_of_range",
-                                            "Unknown error", "ERROR:",          "SQLSTATE",    "syntax error", "could not carry out",
-                                            "Segmentation",  "terminate called", "null pointer", "violates",    "relation \"",
-                                            "socket"};
-    for (const char *text : internals)
-        if (message.contains(QLatin1String(text), Qt::CaseInsensitive))
-            return QStringLiteral("an internal text (\"%1\")").arg(QLatin1String(text));
-    return {};
-}
 
 const QString kCannotBeChanged = QStringLiteral("cannot be changed");
 const QString kNotAllowed = QStringLiteral("is not allowed for this user");

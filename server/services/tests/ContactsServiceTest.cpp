@@ -386,7 +386,7 @@ TEST_F(ContactsService, RemoveContactsFromFamilyFailingOnTheSecondFamilyKeepsThe
     )").arg(kFamily2));
     kestrova::test::LogCapture log;
     const QList<QStringList> before = Everything();
-    EXPECT_FALSE(Contacts()->RemoveContactsFromFamily(kFamily1 + "\n" + kFamily2));
+    EXPECT_THROW(Contacts()->RemoveContactsFromFamily(kFamily1 + "\n" + kFamily2), EROException);
     EXPECT_EQ(Everything(), before);
     EXPECT_EQ(log.texts(QStringLiteral("Severe"), QStringLiteral("ContactsService"), QStringLiteral("RemoveContactsFromFamily")).size(), 1);
 }
@@ -428,7 +428,7 @@ TEST_F(ContactsService, DeleteContactsFailingHalfWayLeavesEveryPersonWhole)
         )").arg(kCara, QLatin1String(column), QLatin1String(table)));
         kestrova::test::LogCapture log;
         const QList<QStringList> before = Everything();
-        EXPECT_FALSE(Contacts()->DeleteContacts(kAnna + "\n" + kCara + "\n" + kDan)) << table;
+        EXPECT_THROW(Contacts()->DeleteContacts(kAnna + "\n" + kCara + "\n" + kDan), EROException) << table;
         EXPECT_EQ(Everything(), before) << table;
         const QStringList severe = log.texts(QStringLiteral("Severe"), QStringLiteral("ContactsService"), QStringLiteral("DeleteContact"));
         ASSERT_EQ(severe.size(), 1) << table;

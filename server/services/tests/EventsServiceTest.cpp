@@ -11,6 +11,7 @@
 #include "remoting/ROEventRepository.h"
 #include "remoting/ROSessionManager.h"
 #include "server/services/uEventsService.h"
+#include "remoting/ROErrors.h"
 #include "testsupport/CurrentSchema.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TestDatabase.h"
@@ -145,7 +146,8 @@ TEST_P(EventsServiceColours, ARunWithoutItsThreeColoursFailsChangesNothingAndMak
     Sql(QStringLiteral("UPDATE tblEvents SET EventLabelColorID = '{00000000-0000-0000-0000-000000000003}';")
         + QString::fromLatin1(GetParam().sql));
     auto client = Client();
-    EXPECT_FALSE(Run(Events(client)));
+    // A run that cannot start is an error in words for its client.
+    EXPECT_THROW(Run(Events(client)), EROException);
     EXPECT_EQ(Count(QStringLiteral("F_MinistryMemberID IS NOT NULL")), 0);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM dbo.tblEvents "
                                        "WHERE EventLabelColorID IS DISTINCT FROM '{00000000-0000-0000-0000-000000000003}'")),
@@ -248,7 +250,7 @@ TEST_F(EventsService, AFailingRunStillEndsAndClearsTheFlag)
     Parish(1);
     onBackup = [] { throw std::runtime_error("backup failed"); };
     auto client = Client();
-    EXPECT_FALSE(Run(Events(client)));
+    EXPECT_THROW(Run(Events(client)), EROException);
     EXPECT_EQ(Watched(), (QStringList{QStringLiteral("begin"), QStringLiteral("end")}));
     EXPECT_FALSE(Events(client).IsAutoScheduleRunning());
     EXPECT_EQ(Count(QStringLiteral("F_MinistryMemberID IS NOT NULL")), 0);

@@ -172,6 +172,8 @@ TEST_F(LogOnOverHttp, TheUserListEndsEachNameWithCrLfAndSkipsUsersWithoutALevel)
     EXPECT_EQ(names, (QStringList{QStringLiteral("anna"), QStringLiteral("ben")}));
 }
 
+// With the database down the log-on answers its code for a failed server; the check for users
+// and the list of names are errors in words, never an answer that reads as users or as none.
 TEST_F(LogOnOverHttp, VerifyUserAnswersOneWhenTheDatabaseIsDown)
 {
     server->ConnectionManager().AddConnection(QStringLiteral("MSSQL"),
@@ -179,8 +181,15 @@ TEST_F(LogOnOverHttp, VerifyUserAnswersOneWhenTheDatabaseIsDown)
     Client();
     std::unique_ptr<ROUser> user;
     EXPECT_EQ(Verify(QStringLiteral("anna"), QString(), user), 1);
-    EXPECT_EQ(logOn->VerifyInitialSetup(QStringLiteral("Quorva")), LogOnAnswer::ServerFailed) << "neither set up nor not";
-    EXPECT_THROW(logOn->GetUserList(QStringLiteral("Quorva")), EROServerError) << "no names would read as no users";
+    for (const std::function<void()> &call : {std::function<void()>([&] { logOn->VerifyInitialSetup(QStringLiteral("Quorva")); }),
+                                              std::function<void()>([&] { logOn->GetUserList(QStringLiteral("Quorva")); })}) {
+        try {
+            call();
+            ADD_FAILURE() << "answered";
+        } catch (const EROException &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("The database cannot be reached"));
+        }
+    }
 }
 
 // A log-on whose check the database cannot finish within the statement limit answers that, told
@@ -266,7 +275,7 @@ TEST_F(LogOnOverHttp, NoLogLineHoldsAPassword)
     server->ConnectionManager().AddConnection(QStringLiteral("MSSQL"),
                                               kestrova::test::TestDatabase::connectionString(QStringLiteral("127.0.0.1"), 1, QStringLiteral("none")), true);
     EXPECT_EQ(Verify(QStringLiteral("anna"), QStringLiteral("Credo"), user), 1);
-    EXPECT_FALSE(logOn->RequestPasswordChange(QStringLiteral("anna"), QStringLiteral("Later99")));
+    EXPECT_THROW(logOn->RequestPasswordChange(QStringLiteral("anna"), QStringLiteral("Later99")), EROException);
     const QString text = log.lines().join(QLatin1Char('\n'));
     EXPECT_TRUE(text.contains(QStringLiteral("VerifyUser")));
     for (const char *secret : {"WrongSecret1", "Credo", "Noster7", "Later99"})

@@ -114,14 +114,11 @@ TEST_F(ReplyBudget, EveryOperationThatAnswersWithDataIsRefusedPlainlyWhileOthers
         "INSERT INTO tblLnkMinistryTemplateToMinistryFunction (PK_LinkID, F_MinistryTemplateID, F_MinistryFunctionID, MinistryFunctionCount, SortIndex) "
         "SELECT 'M' || i, 'T1', (SELECT min(PK_MinistryFunctionID) FROM tblMinistryFunctions), 1, i FROM generate_series(1, 20000) i;"));
     const ServiceClient admin = Administrator();
-    {
-        TROBinaryMemoryStream data;
-        QByteArray bytes(4 * 1024 * 1024, Qt::Uninitialized);
-        for (qsizetype i = 0; i < bytes.size(); ++i)
-            bytes[i] = char((i * 2654435761u) >> 13);
-        data.SetBytes(bytes);
-        admin.Service<CoSettingsService>()->SaveBlobSetting(QStringLiteral("Quorva"), ServiceServer::kAdministratorId, QStringLiteral("Big"), &data);
-    }
+    // A layout larger than one may be saved now, as one saved before the bound may be stored.
+    Sql(QStringLiteral("INSERT INTO tblBlobSettings (AppID, F_UserID, BlobName, BlobData) SELECT 'Quorva', '%1', 'Big', "
+                       "decode(string_agg(lpad(to_hex((i * 2654435761) >> 13 & 255), 2, '0'), ''), 'hex') "
+                       "FROM generate_series(0, 4 * 1024 * 1024 - 1) i")
+            .arg(ServiceServer::kAdministratorId));
     const QString everyone = QStringLiteral("SELECT DISTINCT tblContacts.PK_ContactID, Firstname +' '+Lastname AS Name, tblContacts.FirstName, "
                                             "tblContacts.LastName, FlagContact  FROM tblLnkServingPrefrence RIGHT JOIN tblContacts ON "
                                             "tblLnkServingPrefrence.F_ContactID = tblContacts.PK_ContactID WHERE Lastname LIKE '%'");
@@ -130,9 +127,8 @@ TEST_F(ReplyBudget, EveryOperationThatAnswersWithDataIsRefusedPlainlyWhileOthers
     const auto events = admin.Service<CoEventsService>();
     const auto resources = admin.Service<CoResourceService>();
     const auto reports = admin.Service<CoReportService>();
-    // What each answers while others hold the budget: the budget's refusal, unless the Parts have
-    // the operation catch its own errors (LoadBlobSetting answers none then, as for any failure).
-    const QMap<QString, QString> answerWhileHeld = {{"SettingsService.LoadBlobSetting", "none"}};
+    // What each answers while others hold the budget: the budget's refusal.
+    const QMap<QString, QString> answerWhileHeld;
     const QMap<QString, std::function<void()>> walked = {
         {"SettingsService.GetData", [&] { settings->GetData({"DALocations"}, {}); }},
         {"ContactsService.GetData", [&] { contacts->GetData({"DAContactList"}, {}); }},

@@ -3,6 +3,7 @@
 // removing what hangs on ministry functions, and writing events from plain values.
 #include "foundation/QorDateTime.h"
 #include "server/services/tests/ProxyDataAdapter.h"
+#include "server/services/ServiceParameters.h"
 #include "testsupport/ServiceHarness.h"
 #include "server/services/uResourceService.h"
 #include "testsupport/LogCapture.h"
@@ -89,12 +90,12 @@ TEST_F(ResourceServices, AnEmptyFunctionListAnswersTrueAndDeletesNothing)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM dbo.tblServingPrefrenceLiturgy")), QStringLiteral("4"));
 }
 
-TEST_F(ResourceServices, AFailedDeletionAnswersFalseLogsItAndKeepsWhatWasAlreadyRemoved)
+TEST_F(ResourceServices, AFailedDeletionIsAnErrorLogsItAndKeepsWhatWasAlreadyRemoved)
 {
     Parish();
     kestrova::test::LogCapture log;
     Sql(QStringLiteral("ALTER TABLE tblServingPrefrenceLiturgy RENAME TO tblServingPrefrenceLiturgyAway;"));
-    EXPECT_FALSE(resources->DeleteMinistryFunctions(kAcolyte + QStringLiteral("\r\n") + kLector));
+    EXPECT_THROW(resources->DeleteMinistryFunctions(kAcolyte + QStringLiteral("\r\n") + kLector), EROServerError);
     EXPECT_EQ(log.texts(QStringLiteral("Severe"), QStringLiteral("ResourceService"), QStringLiteral("DeleteMinistryFunction")).size(), 1);
     // The first function's links went before the failure and stay gone; the second's are untouched.
     EXPECT_EQ(Column(QStringLiteral("SELECT PK_LinkID FROM dbo.tblLnkMinistryTemplateToMinistryFunction ORDER BY 1")),
@@ -304,10 +305,17 @@ TEST_F(LSServiceOverHttp, AnEventIsInsertedChangedAndDeletedByItsId)
     EXPECT_TRUE(Event(id).isEmpty());
 }
 
-TEST_F(LSServiceOverHttp, AnUnknownActionAnswersEmptyAndWritesNothing)
+TEST_F(LSServiceOverHttp, AnUnknownActionIsRefusedInWordsAndWritesNothing)
 {
-    EXPECT_EQ(Write(3, QString(), QStringLiteral("Never")), QString());
-    EXPECT_EQ(Write(-1, QString(), QStringLiteral("Never")), QString());
+    for (const int action : {3, -1}) {
+        try {
+            Write(action, QString(), QStringLiteral("Never"));
+            ADD_FAILURE() << action << " answered";
+        } catch (const EROServerError &e) {
+            EXPECT_EQ(e.ClassName(), ServiceParameters::RefusalClass);
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("\"EventAction\" is %1").arg(action))) << e.Message().toStdString();
+        }
+    }
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM dbo.tblEvents")), QStringLiteral("0"));
 }
 
@@ -326,13 +334,17 @@ TEST_F(LSServiceOverHttp, HostileTextIsStoredAsPlainData)
     EXPECT_EQ(Event(id).size(), 1);
 }
 
-TEST_F(LSServiceOverHttp, AFailedWriteAnswersEmptyAndIsLogged)
+TEST_F(LSServiceOverHttp, AFailedWriteIsAnErrorInWordsAndIsLogged)
 {
     kestrova::test::LogCapture log;
     // The location id is longer than an id column holds.
-    const QString id = ls->UpdateEvent(0, QString(), QDateTime(), QDateTime(), QString(60, QLatin1Char('x')), QString(),
-                                       QStringLiteral("Too long"), QString(), 0, false);
-    EXPECT_EQ(id, QString());
+    try {
+        ls->UpdateEvent(0, QString(), QDateTime(), QDateTime(), QString(60, QLatin1Char('x')), QString(), QStringLiteral("Too long"),
+                        QString(), 0, false);
+        ADD_FAILURE() << "answered";
+    } catch (const EROServerError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("A value is too long for its field"));
+    }
     EXPECT_EQ(log.texts(QStringLiteral("Severe"), QStringLiteral("LSService"), QStringLiteral("UpdateEvent")).size(), 1);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM dbo.tblEvents")), QStringLiteral("0"));
 }

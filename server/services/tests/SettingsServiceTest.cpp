@@ -6,6 +6,7 @@
 #include "testsupport/QtPrinters.h"
 #include "testsupport/ServiceHarness.h"
 #include "server/database/uDMServerDatabase.h"
+#include "server/services/ServiceLimits.h"
 #include "server/services/uSettingsService.h"
 #include "testsupport/LogCapture.h"
 
@@ -861,6 +862,126 @@ TEST_F(SettingsServiceTest, TwoSessionsOfOneUserSavingOneLayoutBothSucceedAndThe
     EXPECT_EQ(log.lines().filter(TQorLog::LevelWord(llSevere) + QLatin1Char('\t')), QStringList());
 }
 
+// What one user may keep on the server: each layout and setting within its bound, a user's
+// layouts and settings together within theirs, counted by rows and by bytes. A save that replaces
+// a stored row counts its new size, not both; another user has room of his own. A refusal says
+// why in words, stores nothing and leaves a Warning line, never a Severe one.
+TEST_F(SettingsServiceTest, AUsersLayoutsAndSettingsAreBoundedEachAndTogether)
+{
+    using namespace ServiceLimits;
+    const ServiceClient member = Member();
+    AddUser(kCarol, QStringLiteral("carol"), HashPassword(QStringLiteral("Carol-Secret1")));
+    const ServiceClient carol = LogOn(QStringLiteral("carol"), QStringLiteral("Carol-Secret1"));
+    const auto refusal = [](const std::function<void()> &save) {
+        try {
+            save();
+            return QString();
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+    };
+    const auto layout = [&](const ServiceClient &client, const QString &user, const QString &name, std::size_t bytes) {
+        return [&client, user, name, bytes] {
+            const TROBinaryMemoryStream block{QByteArray(qsizetype(bytes), 'L')};
+            Settings(client)->SaveBlobSetting(kApp, user, name, &block);
+        };
+    };
+    const auto setting = [&](const ServiceClient &client, const QString &user, const QString &key, const QString &value) {
+        return [&client, user, key, value] {
+            ProxyDataAdapter adapter(Settings(client));
+            TDACDSDataTable rows(QStringLiteral("DASettings"), &adapter);
+            rows.ParamByName(QStringLiteral("UserID")).Value = user;
+            rows.Open();
+            if (rows.Locate(QStringLiteral("SettingsKey"), key)) {
+                rows.Edit();
+            } else {
+                rows.Insert();
+                rows.SetValue(QStringLiteral("APPID"), kApp);
+                rows.SetValue(QStringLiteral("F_UserID"), user);
+                rows.SetValue(QStringLiteral("SettingsKey"), key);
+                rows.SetValue(QStringLiteral("SystemSetting"), false);
+            }
+            rows.SetValue(QStringLiteral("SettingsValue"), value);
+            rows.Post();
+            rows.ApplyUpdates();
+        };
+    };
+    // Rows stored beside the ones the cases save, written straight into the database.
+    const auto layouts = [&](const QString &user, int count, std::size_t bytes) {
+        Sql(QStringLiteral("DELETE FROM tblBlobSettings WHERE F_UserID = '%1';"
+                           "INSERT INTO tblBlobSettings (AppID, F_UserID, BlobName, BlobData) SELECT 'A01', '%1', 'Stored ' || n, "
+                           "convert_to(repeat('S', %3), 'UTF8') FROM generate_series(1, %2) n")
+                .arg(user).arg(count).arg(bytes));
+    };
+    const auto settings = [&](const QString &user, int count, int valueLength) {
+        Sql(QStringLiteral("DELETE FROM tblSettings WHERE F_UserID = '%1';"
+                           "INSERT INTO tblSettings (APPID, F_UserID, SettingsKey, SettingsValue, SystemSetting) "
+                           "SELECT 'A01', '%1', 'Stored ' || n, repeat('S', %3), 0 FROM generate_series(1, %2) n")
+                .arg(user).arg(count).arg(valueLength));
+    };
+    const QString layoutBytes = QStringLiteral("SELECT COALESCE(sum(octet_length(BlobData)), 0) FROM dbo.tblBlobSettings WHERE F_UserID = '%1' AND BlobName = '%2'");
+    const QString settingLength = QStringLiteral("SELECT COALESCE(sum(length(SettingsValue)), 0) FROM dbo.tblSettings WHERE F_UserID = '%1' AND SettingsKey = '%2'");
+    // Stored rows that leave the user less room than one more takes: layouts of the largest size
+    // (and their names), settings of 4,000 characters (and their keys of at most 13 bytes).
+    const int fullLayouts = int(kMaxLayoutBytesPerUser / kMaxLayoutBytes) - 1;
+    const int fullSettings = int(kMaxSettingsBytesPerUser / (4000 + 13));
+    const struct
+    {
+        const char *what;
+        std::function<void()> before;
+        std::function<void()> save;
+        const char *refused; // part of the refusal; null when it is stored
+        QString stored;      // then: this query
+        qint64 holds;        // gives this
+    } cases[] = {
+        {"a layout over its bound", {}, layout(member, kMemberId, QStringLiteral("Grid"), kMaxLayoutBytes + 1), "a layout may take",
+         layoutBytes.arg(kMemberId, QStringLiteral("Grid")), 0},
+        {"a layout at its bound", {}, layout(member, kMemberId, QStringLiteral("Grid"), kMaxLayoutBytes), nullptr,
+         layoutBytes.arg(kMemberId, QStringLiteral("Grid")), qint64(kMaxLayoutBytes)},
+        {"layouts that together pass the user's bound", [&] { layouts(kMemberId, fullLayouts, kMaxLayoutBytes); },
+         layout(member, kMemberId, QStringLiteral("Grid"), kMaxLayoutBytes), "they may take together",
+         layoutBytes.arg(kMemberId, QStringLiteral("Grid")), 0},
+        {"a replacement that fits in place of the stored one", [&] { layouts(kMemberId, fullLayouts, kMaxLayoutBytes); },
+         layout(member, kMemberId, QStringLiteral("Stored 1"), kMaxLayoutBytes - 10), nullptr,
+         layoutBytes.arg(kMemberId, QStringLiteral("Stored 1")), qint64(kMaxLayoutBytes - 10)},
+        {"another user's layout beside a full user's", {}, layout(carol, kCarol, QStringLiteral("Grid"), kMaxLayoutBytes), nullptr,
+         layoutBytes.arg(kCarol, QStringLiteral("Grid")), qint64(kMaxLayoutBytes)},
+        {"one layout more than a user may keep", [&] { layouts(kMemberId, kMaxLayoutsPerUser, 1); },
+         layout(member, kMemberId, QStringLiteral("Grid"), 1), "as many as may be stored", layoutBytes.arg(kMemberId, QStringLiteral("Grid")), 0},
+        {"a layout saved again by a user who keeps as many as he may", [&] { layouts(kMemberId, kMaxLayoutsPerUser, 1); },
+         layout(member, kMemberId, QStringLiteral("Stored 7"), 5), nullptr, layoutBytes.arg(kMemberId, QStringLiteral("Stored 7")), 5},
+        {"a setting's value over its bound", {}, setting(member, kMemberId, QStringLiteral("Pane"), QString(kMaxSettingValue + 1, QLatin1Char('v'))),
+         "The setting \"Pane\" is longer than", settingLength.arg(kMemberId, QStringLiteral("Pane")), 0},
+        {"a setting's key over its bound", {}, setting(member, kMemberId, QString(kMaxStoreName + 1, QLatin1Char('k')), QStringLiteral("v")),
+         "A setting's name is longer than", QStringLiteral("SELECT count(*) FROM dbo.tblSettings WHERE length(SettingsKey) > %1").arg(kMaxStoreName), 0},
+        {"settings that together pass the user's bound", [&] { settings(kMemberId, fullSettings, 4000); },
+         setting(member, kMemberId, QStringLiteral("Pane"), QString(3600, QLatin1Char('v'))), "they may take together",
+         settingLength.arg(kMemberId, QStringLiteral("Pane")), 0},
+        {"a setting replaced by one as long", [&] { settings(kMemberId, fullSettings, 4000); },
+         setting(member, kMemberId, QStringLiteral("Stored 3"), QString(4000, QLatin1Char('w'))), nullptr,
+         QStringLiteral("SELECT count(*) FROM dbo.tblSettings WHERE SettingsKey = 'Stored 3' AND SettingsValue LIKE 'w%'"), 1},
+        {"one setting more than a user may keep", [&] { settings(kMemberId, kMaxSettingsPerUser, 1); },
+         setting(member, kMemberId, QStringLiteral("Pane"), QStringLiteral("v")), "as many as may be stored",
+         settingLength.arg(kMemberId, QStringLiteral("Pane")), 0},
+        {"another user's setting beside a full user's", {}, setting(carol, kCarol, QStringLiteral("Pane"), QStringLiteral("v")), nullptr,
+         settingLength.arg(kCarol, QStringLiteral("Pane")), 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.before)
+            c.before();
+        const LogCapture log;
+        const QString answer = refusal(c.save);
+        if (c.refused)
+            EXPECT_TRUE(answer.contains(QLatin1String(c.refused))) << answer.toStdString();
+        else
+            EXPECT_EQ(answer, QString());
+        EXPECT_EQ(db.scalar(c.stored).toLongLong(), c.holds);
+        EXPECT_EQ(SevereLines(log), QStringList());
+        EXPECT_EQ(log.lines().filter(TQorLog::LevelWord(llWarning) + QLatin1Char('\t')).size(), c.refused ? 1 : 0);
+    }
+}
+
 // An insert of a key that is stored updates that row, so it takes the rights of the stored row.
 TEST_F(SettingsServiceTest, AnInsertOfAStoredKeyTakesTheRightsOfTheStoredRow)
 {
@@ -917,7 +1038,13 @@ TEST_F(SettingsServiceTest, DeleteUserDeletesAllOrNothing)
                        "CREATE TRIGGER keep_dave BEFORE DELETE ON tblSettings FOR EACH ROW EXECUTE FUNCTION keep_dave();")
             .arg(kDave));
     LogCapture log;
-    EXPECT_FALSE(Settings(Administrator())->DeleteUser(kCarol + QStringLiteral("\r\n") + kDave));
+    // The failure reaches the client in words: an answer would read as done or as refused.
+    try {
+        Settings(Administrator())->DeleteUser(kCarol + QStringLiteral("\r\n") + kDave);
+        ADD_FAILURE() << "no error";
+    } catch (const EROException &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("kept"));
+    }
     EXPECT_EQ(Count(QStringLiteral("tblSettings")), QStringLiteral("2"));
     EXPECT_EQ(Count(QStringLiteral("tblBlobSettings")), QStringLiteral("2"));
     EXPECT_EQ(log.texts(QStringLiteral("Severe"), QStringLiteral("SettingsService"), QStringLiteral("DeleteUser")).size(), 1);
@@ -1181,7 +1308,7 @@ TEST_F(SettingsMigrationTest, AFailingTableCopyLeavesNoNewDatabaseAndTheSourceAn
     SourceSql(QStringLiteral("ALTER TABLE tblLocations ADD COLUMN Extra integer"));
     const QList<QStringList> before = SourceContents();
     LogCapture log;
-    EXPECT_FALSE(Settings(Administrator())->RunMSSQLMigration(Maintenance()));
+    EXPECT_THROW(Settings(Administrator())->RunMSSQLMigration(Maintenance()), EROException);
 
     EXPECT_EQ(DatabasesLike(target), QStringList({target}));
     EXPECT_EQ(TargetRows(QStringLiteral("SELECT note FROM public.marker")), QList<QStringList>({{"earlier"}}));
@@ -1198,7 +1325,7 @@ TEST_F(SettingsMigrationTest, AFailingTableCopyWithoutAnEarlierDatabaseLeavesNon
 {
     SourceSql(QStringLiteral("ALTER TABLE tblUsers ADD COLUMN Extra integer"));
     const QList<QStringList> before = SourceContents();
-    EXPECT_FALSE(Settings(Administrator())->RunMSSQLMigration(Maintenance()));
+    EXPECT_THROW(Settings(Administrator())->RunMSSQLMigration(Maintenance()), EROException);
     EXPECT_EQ(DatabasesLike(target), QStringList());
     EXPECT_EQ(SourceContents(), before);
 }
