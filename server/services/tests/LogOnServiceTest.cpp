@@ -222,12 +222,16 @@ TEST_F(LogOnOverHttp, ALogOnTheDatabaseCannotFinishInTimeAnswersThreeAndLogsNoth
         EXPECT_EQ(Verify(QStringLiteral("anna"), QStringLiteral("Credo"), user), LogOnAnswer::NotCheckedInTime);
         EXPECT_EQ(user->UserID, QString());
         if (QLatin1String(c.lockMode) == QLatin1String("ACCESS EXCLUSIVE")) {
-            EXPECT_EQ(logOn->VerifyInitialSetup(QStringLiteral("Quorva")), LogOnAnswer::NotCheckedInTime);
-            try {
-                logOn->GetUserList(QStringLiteral("Quorva"));
-                ADD_FAILURE() << "the names were answered";
-            } catch (const EROServerError &e) {
-                EXPECT_EQ(e.Message(), QStringLiteral("The database did not finish the statement within 1 s: it was cancelled"));
+            // Neither "set up" nor "not set up", nor no names: the client is told why.
+            for (const std::function<void()> &call :
+                 {std::function<void()>([&] { logOn->VerifyInitialSetup(QStringLiteral("Quorva")); }),
+                  std::function<void()>([&] { logOn->GetUserList(QStringLiteral("Quorva")); })}) {
+                try {
+                    call();
+                    ADD_FAILURE() << "answered";
+                } catch (const EROServerError &e) {
+                    EXPECT_EQ(e.Message(), QStringLiteral("The database did not finish the statement within 1 s: it was cancelled"));
+                }
             }
         }
         holder->RollbackTransaction();
