@@ -90,10 +90,12 @@ QString TDAWhere::ToXml() const
 TDAWhere TDAWhere::FromXml(const QString &xml)
 {
     TDAWhere where;
-    QXmlStreamReader r(xml);
     auto bad = [&](const QString &why) -> EDAException {
         return EDAException(QStringLiteral("Invalid where condition: %1").arg(why));
     };
+    if (xml.size() > DAConditionLimits::kMaxXmlCharacters)
+        throw bad(QStringLiteral("it holds more than %1 characters").arg(DAConditionLimits::kMaxXmlCharacters));
+    QXmlStreamReader r(xml);
     if (!r.readNextStartElement() || r.name() != QLatin1String("Where"))
         throw bad(QStringLiteral("no <Where> element"));
     qsizetype characters = 0;
