@@ -12,6 +12,7 @@
 
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <unistd.h>
 #endif
 
 bool TMemoryBudget::TryTake(std::size_t bytes)
@@ -275,6 +276,9 @@ void ProcessMemory::ReturnThreadFreed()
     // threshold; with the threshold at nothing for that moment, the whole free top goes back.
     // Threads doing so at once would restore each other's threshold too early: one at a time.
     constexpr std::size_t kTrimmingFree = 64 * 1024;
+    // The main thread's arena is the heap that malloc_trim gives back already.
+    if (::gettid() == ::getpid())
+        return;
     static std::mutex trimming;
     const std::lock_guard lock(trimming);
     mallopt(M_TRIM_THRESHOLD, 0);

@@ -1089,8 +1089,7 @@ PGresult *TDAEADOConnection::NextBatch()
             SendFetch(nextBatchRows(batch.get(), m_batchRows));
         return batch.release();
     } catch (...) {
-        if (m_conn)
-            StopRows();
+        StopRows();
         throw;
     }
 }
@@ -1128,8 +1127,7 @@ PGresult *TDAEADOConnection::NextRows()
     try {
         AwaitResult();
     } catch (...) {
-        if (m_conn)
-            StopRows();
+        StopRows();
         throw;
     }
     PGresult *result = PQgetResult(m_conn);
