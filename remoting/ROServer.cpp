@@ -310,9 +310,10 @@ void TROHTTPServer::SetActive(bool active)
         }
         // A large reply is written from the message's own bytes: a copy would hold it twice,
         // outside the budget that counted it.
-        res.set_content_provider(replySize, kContentType, [bytes = reply.Data](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
-            return !QorRequest::ClientGone() && sink.write(bytes.constData() + offset, length);
-        });
+        res.set_content_provider(replySize, kContentType,
+                                 [bytes = reply.Data](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                                     return !QorRequest::ClientGone() && sink.write(bytes.constData() + offset, length);
+                                 });
     });
 
     ROListenerOptions options;
