@@ -144,6 +144,7 @@ private:
     // Room for n more bytes; the pointer holds until the next call.
     char *grow(qsizetype n)
     {
+        m_watch.Count(std::size_t(n));
         // Refused before the bytes are spent: a reply beyond the limit could never be sent.
         if (n > m_limit - m_size)
             throw EDAException(ReplyMemory::RefusalText(ReplyMemory::TTake::TooLarge, std::size_t(m_limit)));
@@ -163,6 +164,7 @@ private:
     }
 
     TReplyLease m_lease;
+    TDAClientWatch m_watch;
     QByteArray m_out;
     qsizetype m_size = 0;
     const qsizetype m_limit;
@@ -314,6 +316,12 @@ private:
 };
 
 } // namespace
+
+void TDAClientWatch::Check()
+{
+    m_since = 0;
+    QorRequest::ThrowIfClientGone();
+}
 
 TDADeltaChange::TDADeltaChange(int recId, TDAChangeType type, int fieldCount)
     : RecID(recId)

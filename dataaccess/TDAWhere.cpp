@@ -138,6 +138,8 @@ QString TDAWhere::ToXml() const
 
 TDAWhere TDAWhere::FromXml(const QString &xml)
 {
+    if (xml.size() > DAConditionLimits::kMaxXmlCharacters)
+        throw BadWhere(QStringLiteral("it holds more than %1 characters").arg(DAConditionLimits::kMaxXmlCharacters));
     CheckMarkup(xml);
     TDAWhere where;
     QXmlStreamReader r(xml);

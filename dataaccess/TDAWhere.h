@@ -19,6 +19,9 @@ namespace DAConditionLimits {
 constexpr int kMaxTerms = 10000;
 constexpr qsizetype kMaxCharacters = 256 * 1024;
 constexpr int kMaxAttributes = 8;
+// Terms travel as XML: room for each term's markup and for every character escaped (at most six
+// characters for one). A longer text is refused before it is parsed, whatever it holds.
+constexpr qsizetype kMaxXmlCharacters = 6 * kMaxCharacters + qsizetype(kMaxTerms) * 128;
 } // namespace DAConditionLimits
 
 enum class TDAWhereOperator { woEqual, woNotEqual, woLess, woLessOrEqual, woGreater, woGreaterOrEqual, woLike, woIsNull, woIsNotNull };

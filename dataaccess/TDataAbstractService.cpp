@@ -8,7 +8,6 @@
 
 #include <QSet>
 
-#include <cmath>
 #include <vector>
 
 #include <QXmlStreamWriter>
@@ -92,26 +91,6 @@ void TDataAbstractService::RefuseRepeatedNames(const QStringList &names, const Q
             throw EDAException(QStringLiteral("%1 \"%2\" is named more than once; name each once").arg(kind, LogExcerpt(name)));
         named.insert(key);
     }
-}
-
-double TDataAbstractService::EstimateStream(TDAEDataset &statement, const TDAFieldList &fields)
-{
-    double rows = 0;
-    double rowBytes = 0;
-    if (!statement.Estimate(rows, rowBytes))
-        return 0;
-    // In the stream a row has its null flags and every text a length before it.
-    const double fieldCount = double(fields.size());
-    return rows * (rowBytes + std::ceil(fieldCount / 8) + 4 * fieldCount);
-}
-
-void TDataAbstractService::RefuseOversizeReply(double estimatedBytes)
-{
-    if (estimatedBytes > double(ReplyMemory::kMaxShare))
-        throw EDAException(ReplyMemory::RefusalText(ReplyMemory::TTake::TooLarge));
-    const TMemoryBudget &budget = ReplyDataBudget();
-    if (estimatedBytes > double(budget.Capacity()) - double(budget.InUse()))
-        throw EDAException(ReplyMemory::RefusalText(ReplyMemory::TTake::Busy));
 }
 
 TDataAbstractService::TDARead TDataAbstractService::PrepareRead(const QString &datasetName, const TableRequestInfoV5 &info,
@@ -205,21 +184,16 @@ void TDataAbstractService::FindColumns(TDARead &read)
     }
 }
 
-TDATableData TDataAbstractService::ReadDataset(const QString &datasetName, const TableRequestInfoV5 &info, TDAReadFor purpose)
+TDATableData TDataAbstractService::ReadDataset(const QString &datasetName, const TableRequestInfoV5 &info)
 {
-    TDARead read = PrepareRead(datasetName, info, false);
-    if (purpose == TDAReadFor::Reply)
-        RefuseOversizeReply(EstimateStream(*read.Statement, read.Fields));
-    return ReadRows(std::move(read));
+    return ReadRows(PrepareRead(datasetName, info, false));
 }
 
 TDATableData TDataAbstractService::ReadDatasetStatement(const QString &datasetName, const QString &sql,
                                                         const TDAParamCollection &extra, const DataParameterArray &parameters)
 {
     const TDASchemaDataset &dataset = m_schema.DatasetByName(datasetName);
-    TDARead read = PrepareStatement(dataset, dataset.Fields, sql, extra, parameters);
-    RefuseOversizeReply(EstimateStream(*read.Statement, read.Fields));
-    return ReadRows(std::move(read));
+    return ReadRows(PrepareStatement(dataset, dataset.Fields, sql, extra, parameters));
 }
 
 TDATableData TDataAbstractService::ReadRows(TDARead read)
@@ -253,30 +227,28 @@ TDATableData TDataAbstractService::ReadRows(TDARead read)
         table.Rows = std::move(rows);
         return table;
     }
+    // Each row read goes as its converted copy is made, so the rows are not held twice.
     table.Rows.reserve(rows.size());
-    for (const QVariantList &row : rows) {
+    for (QVariantList &row : rows) {
         QVariantList out;
         out.reserve(fields.size());
         for (int i = 0; i < fields.size(); ++i)
             out << convert(row.at(columns[i]), i);
         table.Rows << std::move(out);
+        row = QVariantList();
     }
     return table;
 }
 
 QByteArray TDataAbstractService::GetData(const QStringList &aTableNameArray, const QList<TableRequestInfoV5> &aTableRequestInfoArray)
 {
-    // Every table is checked, and the whole reply's size estimated, before any is read.
+    // Every table is checked before any is read; what the rows take is counted as they arrive.
     RefuseRepeatedNames(aTableNameArray, QStringLiteral("Dataset"));
     std::vector<TDARead> reads;
     reads.reserve(std::size_t(aTableNameArray.size()));
     for (int i = 0; i < aTableNameArray.size(); ++i)
         reads.push_back(PrepareRead(aTableNameArray[i],
                                     i < aTableRequestInfoArray.size() ? aTableRequestInfoArray[i] : TableRequestInfoV5(), true));
-    double estimate = 0;
-    for (TDARead &read : reads)
-        estimate += EstimateStream(*read.Statement, read.Fields);
-    RefuseOversizeReply(estimate);
     // Rows go from each result straight into the stream; it is handed out only whole, so a
     // read that fails leaves none.
     TDADatasetWriter out(int(aTableNameArray.size()));

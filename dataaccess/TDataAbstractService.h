@@ -70,23 +70,15 @@ public:
     int SQLExecuteCommand(const QString &aSQLText);
     QString GetDatasetScripts(const QString &DatasetNames);
 
-    // Whether a read is for a client's reply (a dataset the request named): its size is then
-    // estimated before it runs and it is refused when it would pass what one reply may take.
-    enum class TDAReadFor { Server, Reply };
-    // One dataset as GetData reads it, for callers on the server itself.
-    TDATableData ReadDataset(const QString &datasetName, const TableRequestInfoV5 &info = {}, TDAReadFor purpose = TDAReadFor::Server);
+    // One dataset as GetData reads it, for callers on the server itself. Its rows are counted
+    // against the reply budget of the request as they arrive, as every read's are.
+    TDATableData ReadDataset(const QString &datasetName, const TableRequestInfoV5 &info = {});
     // A dataset of the schema read on a statement the server itself extended from the schema's
     // (a condition and an order it built, their values in extra), for a reply; fields as
     // ReadDataset gives them.
     TDATableData ReadDatasetStatement(const QString &datasetName, const QString &sql, const TDAParamCollection &extra,
                                       const DataParameterArray &parameters = {});
 
-    // What the rows of a statement not yet run would take in a dataset stream of these fields,
-    // by the planner's estimate (asked of the database; 0 when the driver cannot tell).
-    static double EstimateStream(TDAEDataset &statement, const TDAFieldList &fields);
-    // Refuses, before anything is read, a reply estimated at more than one reply may take, or
-    // at more than the reply budget has left.
-    static void RefuseOversizeReply(double estimatedBytes);
     // Refuses a list of names (datasets, commands) that names one twice: a reply would carry it
     // as often as it is named.
     static void RefuseRepeatedNames(const QStringList &names, const QString &kind);

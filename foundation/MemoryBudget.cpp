@@ -2,13 +2,17 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <unistd.h>
 #endif
 
 bool TMemoryBudget::TryTake(std::size_t bytes)
@@ -77,6 +81,7 @@ void TMemoryLease::MoveTo(TMemoryLease &other)
 namespace {
 thread_local ReplyMemory::TRequestReply *t_reply = nullptr;
 thread_local std::uint64_t t_replySerial = 0;
+thread_local bool t_requestLarge = false;
 } // namespace
 
 QString ReplyMemory::RefusalText(TTake refusal, std::size_t limit)
@@ -115,8 +120,11 @@ ReplyMemory::TTake TReplyLease::Take(std::size_t bytes)
     if (!m_lease->Take(bytes))
         return ReplyMemory::TTake::Busy;
     m_taken += bytes;
-    if (request)
+    if (request) {
         request->Taken += bytes;
+        if (request->Taken >= ProcessMemory::kReturnAfterBytes)
+            t_requestLarge = true;
+    }
     return ReplyMemory::TTake::Taken;
 }
 
@@ -142,12 +150,44 @@ void TReplyLease::HandToReply()
     m_taken = 0;
 }
 
+// ---------------------------------------------------------------- reply buffer
+
+TReplyBuffer::TReplyBuffer()
+{
+    open(QIODevice::WriteOnly);
+}
+
+TReplyBuffer::~TReplyBuffer() = default;
+
+qint64 TReplyBuffer::writeData(const char *data, qint64 size)
+{
+    if (m_refusal != ReplyMemory::TTake::Taken)
+        return -1;
+    const qsizetype needed = m_bytes.size() + qsizetype(size);
+    if (needed > m_bytes.capacity()) {
+        const qsizetype room = std::max<qsizetype>({needed, 2 * m_bytes.capacity(), 4096});
+        m_refusal = m_lease.Take(std::size_t(room - m_bytes.capacity()));
+        if (m_refusal != ReplyMemory::TTake::Taken) {
+            setErrorString(ReplyMemory::RefusalText(m_refusal));
+            return -1;
+        }
+        m_bytes.reserve(room);
+    }
+    m_bytes.append(data, qsizetype(size));
+    return size;
+}
+
+QByteArray TReplyBuffer::Take()
+{
+    m_lease.HandToReply();
+    return std::exchange(m_bytes, QByteArray());
+}
+
 // ---------------------------------------------------------------- giving memory back
 
 namespace {
 
 std::atomic<int> g_requestsInService{0};
-thread_local bool t_requestLarge = false;
 
 // The thread that gives freed memory back when asked: once no request has been in service for
 // kReturnQuiet (so a return never stalls requests, nor they it), at most once per
@@ -229,6 +269,26 @@ void ProcessMemory::ReturnFreed()
 #endif
 }
 
+void ProcessMemory::ReturnThreadFreed()
+{
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // A block of this size freed into the thread's arena makes glibc trim its top down to the
+    // threshold; with the threshold at nothing for that moment, the whole free top goes back.
+    // Threads doing so at once would restore each other's threshold too early: one at a time.
+    constexpr std::size_t kTrimmingFree = 64 * 1024;
+    // The main thread's arena is the heap that malloc_trim gives back already.
+    if (::gettid() == ::getpid())
+        return;
+    static std::mutex trimming;
+    const std::lock_guard lock(trimming);
+    mallopt(M_TRIM_THRESHOLD, 0);
+    // Held in a volatile: the compiler may drop a block allocated and freed unused.
+    void *volatile block = std::malloc(kTrimmingFree);
+    std::free(block);
+    mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+#endif
+}
+
 std::uint64_t ProcessMemory::Returns()
 {
     return TReturner::Instance().Returns();
@@ -250,6 +310,8 @@ ProcessMemory::TRequestScope::~TRequestScope()
 {
     t_reply = m_previous;
     const bool last = g_requestsInService.fetch_sub(1, std::memory_order_acq_rel) == 1;
+    if (t_requestLarge)
+        ReturnThreadFreed();
     if (t_requestLarge || last)
         TReturner::Instance().Ask();
     t_requestLarge = false;

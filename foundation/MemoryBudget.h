@@ -8,6 +8,8 @@
 
 #include "foundation/FoundationExport.h"
 
+#include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <atomic>
@@ -119,12 +121,38 @@ private:
     std::size_t m_taken = 0;
 };
 
+// A reply's bytes as a producer that writes to a device makes them (a PDF writer, a text): each
+// growth is drawn from the reply budget of the request before it is allocated (TReplyLease),
+// and a write the budget cannot cover fails, its refusal kept for the producer's caller.
+class FOUNDATION_EXPORT TReplyBuffer : public QIODevice
+{
+public:
+    TReplyBuffer();
+    ~TReplyBuffer() override;
+
+    bool isSequential() const override { return true; }
+    // Taken when no write was refused, else why the first was.
+    ReplyMemory::TTake Refusal() const { return m_refusal; }
+    // The bytes written; the reply holds their memory from now on.
+    QByteArray Take();
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    TReplyLease m_lease;
+    QByteArray m_bytes;
+    ReplyMemory::TTake m_refusal = ReplyMemory::TTake::Taken;
+};
+
 // Freed memory and the system. glibc keeps what a thread frees in that thread's arena and gives
 // little of it back: after a few large requests a server of a hundred pool threads would stay
 // at its peak for good. Large blocks are mapped on their own and go back when freed; the rest
 // the server gives back from a thread of its own, off every request's way: a request only says
 // that it was large, or that it left no other in service, and the return follows once the
-// server is quiet.
+// server is quiet. glibc gives back the top of a thread's own arena only when a block is freed
+// into it, never from malloc_trim: a large request gives its thread's back as it ends.
 namespace ProcessMemory {
 // Blocks from this size on are mapped and unmapped on their own, whatever sizes went before.
 constexpr int kMapThreshold = 1024 * 1024;
@@ -136,7 +164,8 @@ constexpr int kMaxArenas = 512;
 // Freed memory at the top of the heap is kept up to this much: shrinking it at every large
 // free, only for the next request to fault it in again, would cost more than the return.
 constexpr int kTrimThreshold = 128 * 1024 * 1024;
-// A request or reply from this size on is large.
+// A request or reply from this size on is large, and so is a request that took this much of
+// the reply budget at once.
 constexpr std::size_t kReturnAfterBytes = std::size_t(1024) * 1024;
 // Freed memory goes back at most this often (clients poll the server all the time), once no
 // request has been in service for kReturnQuiet, or kReturnAtLatest after it was asked for when
@@ -149,6 +178,8 @@ constexpr std::chrono::seconds kReturnAtLatest{5};
 FOUNDATION_EXPORT void LimitRetention();
 // Gives the system the free pages of every arena (a few milliseconds for a large heap).
 FOUNDATION_EXPORT void ReturnFreed();
+// Gives the system the free top of the calling thread's own arena, which ReturnFreed leaves.
+FOUNDATION_EXPORT void ReturnThreadFreed();
 // How many returns the server's returning thread has made so far.
 FOUNDATION_EXPORT std::uint64_t Returns();
 
@@ -156,7 +187,8 @@ FOUNDATION_EXPORT std::uint64_t Returns();
 // it: the reply memory it holds, and what it leaves to give back. After it moved a large message
 // (MarkRequestLarge from within), or when it ends as the last one in service, the freed memory
 // goes back once no request has been in service for a moment (at most once per
-// kReturnInterval), so that after any load the server comes back near its base size.
+// kReturnInterval), so that after any load the server comes back near its base size; a large
+// one gives back its thread's arena as it ends.
 class FOUNDATION_EXPORT TRequestScope
 {
 public:

@@ -266,14 +266,6 @@ bool plainDouble(const char *text, int length, double &value)
            && std::fabs(value) >= std::numeric_limits<double>::min();
 }
 
-bool isAscii(const char *text, int length)
-{
-    for (int i = 0; i < length; ++i)
-        if (static_cast<unsigned char>(text[i]) >= 0x80)
-            return false;
-    return true;
-}
-
 } // namespace
 
 QVariant valueFromText(const char *text, int length, Oid oid)
@@ -317,6 +309,25 @@ QVariant valueFromText(const char *text, int length, Oid oid)
     return QString::fromUtf8(text, length);
 }
 
+std::size_t valueMemory(int length, Oid oid)
+{
+    // A text's or an array's own block: its header and the terminating zero.
+    constexpr std::size_t kBlock = 32;
+    switch (formOf(oid)) {
+    case Form::Text: return kBlock + 2 * std::size_t(length);
+    case Form::Bytea: return kBlock + std::size_t(length) / 2;
+    case Form::Uuid:
+    case Form::Time: return kBlock + 2 * 38;
+    case Form::Bool:
+    case Form::Int:
+    case Form::Int8:
+    case Form::Float:
+    case Form::Money:
+    case Form::Stamp: break;
+    }
+    return 0;
+}
+
 bool writesDirectly(Oid oid, TDAValueKind kind)
 {
     // Pairs whose value valueFromText gives in the kind's own form (DAConvertValue keeps it),
@@ -339,11 +350,9 @@ void writeValue(TDADatasetWriter &out, const char *text, int length, Oid oid, TD
 {
     switch (formOf(oid)) {
     case Form::Text:
-        // The database sends valid UTF-8; plain ASCII goes as it came.
-        if (isAscii(text, length))
-            out.PutUtf8(text, length);
-        else
-            out.PutText(QString::fromUtf8(text, length));
+        // The database sends valid UTF-8 (the connection's encoding), the stream's own form: it
+        // goes as it came, without a copy of it as characters.
+        out.PutUtf8(text, length);
         return;
     case Form::Bool: out.PutBoolean(length > 0 && text[0] == 't'); return;
     case Form::Int: {

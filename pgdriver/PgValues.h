@@ -14,6 +14,7 @@ class TDADatasetWriter;
 
 #include <libpq-fe.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace pgdriver {
@@ -54,6 +55,9 @@ private:
 TDADataType dataTypeOfOid(Oid oid);
 // Reads one text-format result value of the given type; SQL NULL is handled by the caller.
 QVariant valueFromText(const char *text, int length, Oid oid);
+// What the value valueFromText makes of a text of that length takes in memory beyond its variant:
+// the characters of a text (UTF-16), the bytes of a binary.
+std::size_t valueMemory(int length, Oid oid);
 // True where a result value of the type goes into a stream field of the kind by writeValue,
 // giving exactly what valueFromText and DAConvertValue to the field's type would.
 bool writesDirectly(Oid oid, TDAValueKind kind);

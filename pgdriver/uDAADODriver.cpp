@@ -13,8 +13,10 @@
 #include <libpq-fe.h>
 
 #include <poll.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -392,6 +394,9 @@ void TDAEADOConnection::Close()
     m_broken.clear();
     m_lostAnswers.reset();
     m_sendingRows = false;
+    m_singleRowLeft = false;
+    ReleaseRowMemory();
+    m_retire = false;
     DropAhead();
     m_answers.clear();
     m_cursorRows = false;
@@ -496,8 +501,12 @@ EDAException TDAEADOConnection::ServerError(PGresult *result, const QString &wha
         if (field.isEmpty() && m.hasMatch())
             field = m.captured(1);
     }
-    if (message.isEmpty())
-        message = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+    if (message.isEmpty()) {
+        // The connection's text leads with the severity ("FATAL:  ..."), which a result's
+        // primary message does not: one error reads the same whichever way it arrived.
+        static const QRegularExpression severity(QStringLiteral("^(?:ERROR|FATAL|PANIC):\\s+"));
+        message = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed().remove(severity);
+    }
     if (state.isEmpty() && PQstatus(m_conn) == CONNECTION_BAD)
         state = QStringLiteral("08006"); // the connection was lost
     if (message.isEmpty())
@@ -561,8 +570,10 @@ PGresult *TDAEADOConnection::Run(const QString &sql, const QVariantList &values,
         // Without values a text may hold several statements (scripts), DDL among them.
         if (!isSavepointCommand(text))
             ForgetPrepared();
+        NoteMessage(std::size_t(text.size()));
         if (!PQsendQuery(m_conn, text.constData()))
             RaiseServerError(nullptr, QStringLiteral("The statement"));
+        m_singleRowLeft = false;
         result = Collect();
     } else {
         pgdriver::BoundParams bound(m_textOid);
@@ -573,6 +584,8 @@ PGresult *TDAEADOConnection::Run(const QString &sql, const QVariantList &values,
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
         RaiseServerError(result, QStringLiteral("The statement"));
+    // The result stands on its own: the connection may go.
+    RetireIfLarge();
     return result;
 }
 
@@ -621,6 +634,10 @@ QByteArray TDAEADOConnection::ReusedName(const QByteArray &text, const pgdriver:
 
 void TDAEADOConnection::SendReused(const QByteArray &text, const pgdriver::BoundParams &bound, bool inTransaction)
 {
+    std::size_t bytes = std::size_t(text.size());
+    for (int i = 0; i < bound.count(); ++i)
+        bytes += std::size_t(bound.lengths()[i]);
+    NoteMessage(bytes);
     const QByteArray name = ReusedName(text, bound, inTransaction);
     const int sent = !name.isEmpty() ? PQsendQueryPrepared(m_conn, name.constData(), bound.count(), bound.values(), bound.lengths(),
                                                            bound.formats(), 0)
@@ -633,6 +650,7 @@ void TDAEADOConnection::SendReused(const QByteArray &text, const pgdriver::Bound
 PGresult *TDAEADOConnection::RunReused(const QByteArray &text, const pgdriver::BoundParams &bound)
 {
     SendReused(text, bound, GetInTransaction());
+    m_singleRowLeft = false;
     return Collect();
 }
 
@@ -769,7 +787,7 @@ void TDAEADOConnection::AwaitResult()
     Flush();
     while (PQisBusy(m_conn)) {
         Await(POLLIN);
-        if (!PQconsumeInput(m_conn))
+        if (!ConsumeInput())
             RaiseServerError(nullptr, QStringLiteral("The statement"));
     }
 }
@@ -800,6 +818,7 @@ PGresult *TDAEADOConnection::Collect()
     }
     if (!last)
         RaiseServerError(nullptr, QStringLiteral("The statement"));
+    NoteMessage(PQresultMemorySize(last.get()));
     return last.release();
 }
 
@@ -813,11 +832,12 @@ void TDAEADOConnection::ForgetPrepared()
 
 namespace {
 
-// A read through the cursor asks for its first rows in a small batch, then for as many as fill
-// about kBatchBytes of libpq's memory by the rows seen so far, at most kGrowth times the last
-// batch and kMaxBatchRows: one batch is read while the next is on its way, so a read holds
-// about two. Each batch costs a round trip in which the server waits; larger ones than these
-// left every pooled connection's libpq holding megabytes after many reads at once.
+// A read through the cursor asks for its first rows in a small batch (smaller still where the
+// planner expects wide rows), then for as many as fill about kBatchBytes of libpq's memory by
+// the rows seen so far, at most kGrowth times the last batch and kMaxBatchRows: one batch is
+// read while the next is on its way, so a read holds about two. Each batch costs a round trip in
+// which the server waits; larger ones than these left every pooled connection's libpq holding
+// megabytes after many reads at once.
 constexpr int kFirstBatchRows = 128;
 constexpr int kGrowth = 4;
 constexpr int kMaxBatchRows = 1024;
@@ -839,11 +859,150 @@ int nextBatchRows(const PGresult *batch, int asked)
 
 } // namespace
 
+int TDAEADOConnection::FirstBatchRows(double rowBytes)
+{
+    if (!(rowBytes >= 1))
+        return kFirstBatchRows;
+    return int(std::clamp(double(kBatchBytes) / rowBytes, 1.0, double(kFirstBatchRows)));
+}
+
 PGresult *TDAEADOConnection::Exchange(const char *sql)
 {
     if (!PQsendQuery(m_conn, sql))
         RaiseServerError(nullptr, QStringLiteral("The statement"));
+    m_singleRowLeft = false;
     return Collect();
+}
+
+void TDAEADOConnection::NoteMessage(std::size_t bytes)
+{
+    if (bytes >= kRetireAfterBytes)
+        m_retire = true;
+}
+
+void TDAEADOConnection::RetireIfLarge()
+{
+    // Only between statements and outside a transaction: nothing the caller holds is lost.
+    if (m_retire && m_conn && !m_sendingRows && m_ahead.empty() && PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+        Close();
+}
+
+bool TDAEADOConnection::ConsumeInput()
+{
+    if (m_sendingRows && !m_cursorRows) {
+        // A row still not whole after this much came (as the socket showed it before each
+        // read) is a large one: libpq takes it in whole, and reads on as it arrives, before any
+        // of it can be counted, so such rows come one at a time across the server.
+        if (!m_largeRow && m_rowSoFar >= kLargeRowBytes)
+            EnterLargeRow();
+        int pending = 0;
+        if (::ioctl(PQsocket(m_conn), FIONREAD, &pending) == 0 && pending > 0)
+            m_rowSoFar += std::size_t(pending);
+    }
+    return PQconsumeInput(m_conn) != 0;
+}
+
+namespace {
+
+// Rows that libpq takes in whole before any of them can be counted, one request at a time.
+class LargeRowGate
+{
+public:
+    static LargeRowGate &Instance()
+    {
+        static LargeRowGate gate;
+        return gate;
+    }
+    // False when the wait ran out (after a watch interval) without the gate.
+    bool Enter(std::chrono::milliseconds wait)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_free.wait_for(lock, wait, [this] { return !m_taken; }))
+            return false;
+        m_taken = true;
+        return true;
+    }
+    void Leave()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_taken = false;
+        }
+        m_free.notify_one();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_free;
+    bool m_taken = false;
+};
+
+} // namespace
+
+void TDAEADOConnection::EnterLargeRow()
+{
+    // Waits as a statement does, within its limit and its client's watch.
+    for (;;) {
+        switch (WaitEnd(m_deadline)) {
+        case TWaitEnd::Aborted:
+            GiveUp(QString::fromLatin1(kAbortedText), false);
+        case TWaitEnd::ClientGone:
+            GiveUp(QStringLiteral("The client closed its connection: its database statement was cancelled"), true);
+        case TWaitEnd::TimeUp:
+            GiveUp(QStringLiteral("The database did not finish the statement within %1 s: it was cancelled").arg(seconds(m_limit)), true);
+        case TWaitEnd::None:
+            break;
+        }
+        if (LargeRowGate::Instance().Enter(kWatchInterval)) {
+            m_largeRow = true;
+            return;
+        }
+    }
+}
+
+void TDAEADOConnection::LeaveLargeRow()
+{
+    if (std::exchange(m_largeRow, false))
+        LargeRowGate::Instance().Leave();
+}
+
+void TDAEADOConnection::HoldRowMemory()
+{
+    // libpq holds the rows twice: in its buffer, which keeps the size of the largest row that
+    // passed through it, and in the result it handed out.
+    const std::size_t held = m_rowsBuffer + m_rowsHandedOut;
+    if (held <= m_rowMemory.Taken())
+        return;
+    NoteMessage(held);
+    const ReplyMemory::TTake taken = m_rowMemory.Take(held - m_rowMemory.Taken());
+    if (taken == ReplyMemory::TTake::Taken)
+        return;
+    // The rest of the rows is not read: a row half taken in leaves the connection of no further
+    // use, and a transaction of the caller's that the read was part of is lost with it.
+    const QString why = ReplyMemory::RefusalText(taken);
+    if (m_rowsInTransaction)
+        GiveUp(why, true);
+    cancelAside(m_conn);
+    Close();
+    throw EDAException(why);
+}
+
+void TDAEADOConnection::HandOutRows(const PGresult *rows)
+{
+    // What came into libpq's buffer: a row as it came (its message head, and a length before
+    // each value); for a batch, what its result takes, a little more than the batch.
+    std::size_t came = PQresultMemorySize(rows);
+    if (PQntuples(rows) == 1) {
+        const int columns = PQnfields(rows);
+        came = 7 + 4 * std::size_t(columns);
+        for (int c = 0; c < columns; ++c)
+            came += std::size_t(PQgetlength(rows, 0, c));
+    }
+    m_rowsBuffer = std::max(m_rowsBuffer, came);
+    m_rowsHandedOut = PQresultMemorySize(rows);
+    m_rowSoFar = 0;
+    LeaveLargeRow();
+    HoldRowMemory();
 }
 
 void TDAEADOConnection::StopRows()
@@ -851,11 +1010,21 @@ void TDAEADOConnection::StopRows()
     m_sendingRows = false;
     m_cursorRows = false;
     m_fetchSent = false;
+    ReleaseRowMemory();
     EndStatement();
 }
 
-void TDAEADOConnection::SendForRows(const QString &sql, const QVariantList &values, const QList<TDADataType> &declared, bool manyRows)
+void TDAEADOConnection::ReleaseRowMemory()
 {
+    LeaveLargeRow();
+    m_rowMemory.Release();
+    m_rowsHandedOut = m_rowsBuffer = m_rowSoFar = 0;
+}
+
+void TDAEADOConnection::SendForRows(const QString &sql, const QVariantList &values, const QList<TDADataType> &declared, int firstBatch)
+{
+    if (!m_broken.isEmpty())
+        throw EDAException(m_broken, QString::fromLatin1(kCancelled));
     if (!m_conn)
         Open();
     EndRows();
@@ -864,22 +1033,28 @@ void TDAEADOConnection::SendForRows(const QString &sql, const QVariantList &valu
     pgdriver::BoundParams bound(m_textOid);
     for (int i = 0; i < values.size(); ++i)
         bound.add(values[i], i < declared.size() ? declared[i] : TDADataType::datUnknown);
+    m_rowsInTransaction = PQtransactionStatus(m_conn) != PQTRANS_IDLE;
     // Running until the last result is taken.
     BeginStatement();
     try {
         // One result per row costs libpq more than the rows themselves; a cursor's batches do not.
-        if (manyRows && isPlainQuery(text) && PQtransactionStatus(m_conn) == PQTRANS_IDLE && DeclareRows(text, bound)) {
+        if (firstBatch > 0 && isPlainQuery(text) && !m_rowsInTransaction && DeclareRows(text, bound)) {
             m_sendingRows = true;
             m_cursorRows = true;
-            SendFetch(kFirstBatchRows);
+            SendFetch(firstBatch);
             return;
         }
+        std::size_t bytes = std::size_t(text.size());
+        for (int i = 0; i < bound.count(); ++i)
+            bytes += std::size_t(bound.lengths()[i]);
+        NoteMessage(bytes);
         if (!PQsendQueryParams(m_conn, text.constData(), bound.count(), bound.types(), bound.values(), bound.lengths(),
                                bound.formats(), 0))
             RaiseServerError(nullptr, QStringLiteral("The statement"));
         m_sendingRows = true;
-        // Without it the rows still come, in one result: NextRows' callers take either.
-        PQsetSingleRowMode(m_conn);
+        // Without it the rows still come, in one result: NextRows' callers take either. libpq
+        // keeps the mode for statements sent ahead after it, until a statement is sent alone.
+        m_singleRowLeft = PQsetSingleRowMode(m_conn) != 0;
         Flush();
     } catch (...) {
         StopRows();
@@ -893,6 +1068,7 @@ bool TDAEADOConnection::DeclareRows(const QByteArray &text, const pgdriver::Boun
     if (PQresultStatus(begun.get()) != PGRES_COMMAND_OK)
         RaiseServerError(begun.release(), QStringLiteral("The statement"));
     const QByteArray declare = QByteArray("DECLARE ") + kCursorName + " NO SCROLL CURSOR FOR " + text;
+    NoteMessage(std::size_t(declare.size()));
     if (!PQsendQueryParams(m_conn, declare.constData(), bound.count(), bound.types(), bound.values(), bound.lengths(),
                            bound.formats(), 0))
         RaiseServerError(nullptr, QStringLiteral("The statement"));
@@ -927,6 +1103,7 @@ PGresult *TDAEADOConnection::NextBatch()
             EndCursor(); // the connection is ready again before the error is raised
             RaiseServerError(batch.release(), QStringLiteral("The statement"));
         }
+        HandOutRows(batch.get());
         // The next batch is made while this one is read; a short one was the last.
         if (PQntuples(batch.get()) == m_batchRows)
             SendFetch(nextBatchRows(batch.get(), m_batchRows));
@@ -946,7 +1123,11 @@ void TDAEADOConnection::EndCursor()
     struct Ending
     {
         TDAEADOConnection *Connection;
-        ~Ending() { Connection->EndStatement(); }
+        ~Ending()
+        {
+            Connection->ReleaseRowMemory();
+            Connection->EndStatement();
+        }
     } ending{this};
     if (fetchSent)
         PQclear(Collect());
@@ -954,6 +1135,7 @@ void TDAEADOConnection::EndCursor()
     Result ended(Exchange(failed ? "ROLLBACK" : "COMMIT"));
     if (!failed && (PQresultStatus(ended.get()) != PGRES_COMMAND_OK || qstrcmp(PQcmdStatus(ended.get()), "COMMIT") != 0))
         RaiseServerError(ended.release(), QStringLiteral("The statement"));
+    RetireIfLarge();
 }
 
 PGresult *TDAEADOConnection::NextRows()
@@ -971,6 +1153,7 @@ PGresult *TDAEADOConnection::NextRows()
     PGresult *result = PQgetResult(m_conn);
     if (!result) {
         StopRows();
+        RetireIfLarge();
         return nullptr;
     }
     const ExecStatusType status = PQresultStatus(result);
@@ -978,13 +1161,19 @@ PGresult *TDAEADOConnection::NextRows()
         EndRows(); // the connection is ready again before the error is raised
         RaiseServerError(result, QStringLiteral("The statement"));
     }
+    try {
+        HandOutRows(result);
+    } catch (...) {
+        PQclear(result);
+        throw;
+    }
     return result;
 }
 
 void TDAEADOConnection::TakeInput()
 {
     // A failure shows at the next wait for a result, which reports it.
-    if (m_sendingRows && m_conn && PQconsumeInput(m_conn))
+    if (m_sendingRows && m_conn && ConsumeInput())
         PQisBusy(m_conn);
 }
 
@@ -1003,15 +1192,32 @@ void TDAEADOConnection::EndRows()
     try {
         for (;;) {
             AwaitResult();
-            PGresult *rest = PQgetResult(m_conn);
+            Result rest(PQgetResult(m_conn));
             if (!rest)
                 break;
-            PQclear(rest);
+            HandOutRows(rest.get());
         }
     } catch (const std::exception &) {
         // The connection is closed or lost now; its next statement reports that.
     }
-    StopRows();
+    if (m_conn)
+        StopRows();
+    RetireIfLarge();
+}
+
+void TDAEADOConnection::AbandonRows()
+{
+    if (!m_sendingRows)
+        return;
+    // A cursor holds at most a batch more; rows inside a caller's transaction are read to their
+    // end, so the transaction goes on. Any other read is cancelled and its connection closed:
+    // reading the rest could take as long, and as much memory, as the whole read.
+    if (m_cursorRows || m_rowsInTransaction) {
+        EndRows();
+        return;
+    }
+    cancelAside(m_conn);
+    Close();
 }
 
 void TDAEADOConnection::Queue(TDAEDataset &statement, bool keepRows)
@@ -1019,8 +1225,9 @@ void TDAEADOConnection::Queue(TDAEDataset &statement, bool keepRows)
     const auto *query = dynamic_cast<const TDAEADOQuery *>(&statement);
     QByteArray text;
     pgdriver::BoundParams bound(m_textOid);
-    // A connection closed or given up on answers as Open does.
-    if (!query || !m_conn || !m_broken.isEmpty() || !query->BoundAhead(text, bound)) {
+    // A connection closed or given up on answers as Open does; so does one that read rows one at
+    // a time last, as libpq would read the pipeline's answers so too.
+    if (!query || !m_conn || !m_broken.isEmpty() || m_singleRowLeft || !query->BoundAhead(text, bound)) {
         IDAConnection::Queue(statement, keepRows);
         return;
     }

@@ -6,6 +6,7 @@
 
 #include "dataaccess/IDAConnection.h"
 #include "dataaccess/uDADriverManager.h"
+#include "foundation/MemoryBudget.h"
 #include "pgdriver/PgDriverExport.h"
 
 #include <QStringList>
@@ -153,14 +154,27 @@ public:
     // Nothing else may run on the connection until NextRows gave nullptr or EndRows read or
     // closed the rest. Failures raise as Run's do; the whole read is one statement to the
     // time limit, the client's watch and Abort.
-    // manyRows: the planner expects enough rows that a cursor's batches beat its extra round trips.
-    void SendForRows(const QString &sql, const QVariantList &values, const QList<TDADataType> &declared, bool manyRows);
+    // Whatever the way, what libpq holds of the rows (its buffer, and the row or batch it handed
+    // out last) is drawn from the reply budget of the request being served as each arrives,
+    // and the read is refused in the budget's words when it is spent.
+    // firstBatch: rows a cursor's first batch asks for, when the planner expects enough rows
+    // that its batches beat its extra round trips; 0 for no cursor.
+    void SendForRows(const QString &sql, const QVariantList &values, const QList<TDADataType> &declared, int firstBatch);
     pg_result *NextRows();
+    // Reads and drops the rest of the rows (a cursor's are closed).
     void EndRows();
+    // Ends a read that its reader gave up on: the rest is not read where that can be avoided.
+    void AbandonRows();
     // Reads what the server has sent of the rows so far, without waiting: called now and then
     // while rows are written, it lets the server go on making rows instead of stopping at a
     // full socket until the next NextRows.
     void TakeInput();
+    // The rows a cursor's first batch asks for, for rows of about that many bytes each.
+    static int FirstBatchRows(double rowBytes);
+    // libpq never shrinks its buffers: a connection that moved a message of this size or more
+    // (a row, a result, a statement with its values) is closed once it is outside a transaction,
+    // so that no pooled connection holds a large read's or write's memory after it.
+    static constexpr std::size_t kRetireAfterBytes = std::size_t(1024) * 1024;
 
 private:
     void DoApplyConnectionString(const QString &connectionString);
@@ -234,6 +248,23 @@ private:
     pg_result *Exchange(const char *sql);
     // Ends a read of rows, read whole or failed: the connection takes statements again.
     void StopRows();
+    // PQconsumeInput, watching for a large row while rows are read (false when libpq failed).
+    bool ConsumeInput();
+    // Draws what libpq holds of the rows being read on the reply budget; refuses the read when
+    // the budget cannot cover it.
+    void HoldRowMemory();
+    // The result handed out to the reader of the rows: what it holds moves from libpq's input.
+    void HandOutRows(const pg_result *rows);
+    void ReleaseRowMemory();
+    // A row read one at a time (single-row mode) that is still not whole after kLargeRowBytes
+    // came waits, before more is taken in, until no other read holds such a row: libpq takes a row in whole, and reads
+    // on as it arrives, before any of it can be counted against the budget.
+    static constexpr std::size_t kLargeRowBytes = std::size_t(64) * 1024;
+    void EnterLargeRow();
+    void LeaveLargeRow();
+    // A connection whose libpq buffers grew large is closed once it is outside a transaction.
+    void NoteMessage(std::size_t bytes);
+    void RetireIfLarge();
     // The cursor's side of SendForRows and NextRows.
     bool DeclareRows(const QByteArray &text, const pgdriver::BoundParams &bound);
     void SendFetch(int rows);
@@ -262,6 +293,19 @@ private:
     bool m_running = false;
     bool m_aborted = false;
     bool m_sendingRows = false;
+    bool m_rowsInTransaction = false; // the read runs inside a transaction of the caller's
+    bool m_singleRowLeft = false;     // libpq is in single-row mode until a statement goes alone
+    // What libpq holds of the rows being read: its buffer, as large as the largest row that
+    // passed, and the result handed out last; their most at once is drawn from the reply
+    // budget until the read ends.
+    TReplyLease m_rowMemory;
+    std::size_t m_rowsHandedOut = 0;
+    std::size_t m_rowsBuffer = 0;
+    std::size_t m_rowSoFar = 0; // seen coming since the last row was handed out
+    bool m_largeRow = false;     // this read holds the gate of large rows
+    // libpq keeps its buffers as large as the largest message it moved until the connection
+    // closes: set once one reached kRetireAfterBytes.
+    bool m_retire = false;
     bool m_cursorRows = false; // the rows come from the cursor, in its own transaction
     bool m_fetchSent = false; // a FETCH is on its way
     int m_batchRows = 0; // what the FETCH on its way asks for

@@ -77,40 +77,43 @@ void readFields(PGresult *r, TDAFieldList &fields)
 // Rows from which a read goes through a cursor in batches rather than a result per row.
 constexpr double kManyRows = 2000;
 
-// What a row read whole takes in memory: libpq's copy of it, and the row of values made of it
-// (a variant per column, a text in UTF-16).
+// What a row kept in memory takes beside its values' own blocks: its list and a variant a column.
 constexpr std::size_t kRowMemory = 64;
-constexpr std::size_t kValueMemory = 48;
-constexpr std::size_t kMemoryPerByte = 3;
+constexpr std::size_t kValueMemory = sizeof(QVariant);
 
-// takeMemory, when given, is told what each row takes before the row is made.
-void readRows(PGresult *r, TDAFieldList &fields, QList<QVariantList> &rows,
-              const std::function<void(std::size_t)> &takeMemory = {})
+// Appends the rows of a result as rows of values. takeMemory, when given, is told what each row
+// takes before it is made; watch, when given, counts the work for the client's sake.
+void appendRows(PGresult *r, QList<QVariantList> &rows, const std::function<void(std::size_t)> &takeMemory = {},
+                TDAClientWatch *watch = nullptr)
 {
-    readFields(r, fields);
     const int columns = PQnfields(r);
-    std::vector<Oid> types(static_cast<size_t>(columns));
-    for (int c = 0; c < columns; ++c)
-        types[size_t(c)] = PQftype(r, c);
     const int count = PQntuples(r);
-    rows.reserve(count);
     for (int i = 0; i < count; ++i) {
-        if (takeMemory) {
-            std::size_t bytes = kRowMemory + std::size_t(columns) * kValueMemory;
-            for (int c = 0; c < columns; ++c)
-                bytes += std::size_t(PQgetlength(r, i, c)) * kMemoryPerByte;
+        std::size_t bytes = kRowMemory + std::size_t(columns) * kValueMemory;
+        for (int c = 0; c < columns; ++c)
+            if (!PQgetisnull(r, i, c))
+                bytes += pgdriver::valueMemory(PQgetlength(r, i, c), PQftype(r, c));
+        if (takeMemory)
             takeMemory(bytes);
-        }
+        if (watch)
+            watch->Count(bytes);
         QVariantList row;
         row.reserve(columns);
         for (int c = 0; c < columns; ++c) {
             if (PQgetisnull(r, i, c))
                 row << QVariant();
             else
-                row << pgdriver::valueFromText(PQgetvalue(r, i, c), PQgetlength(r, i, c), types[size_t(c)]);
+                row << pgdriver::valueFromText(PQgetvalue(r, i, c), PQgetlength(r, i, c), PQftype(r, c));
         }
         rows << std::move(row);
     }
+}
+
+void readRows(PGresult *r, TDAFieldList &fields, QList<QVariantList> &rows)
+{
+    readFields(r, fields);
+    rows.reserve(PQntuples(r));
+    appendRows(r, rows);
 }
 
 // Whether a statement is a query the planner can be asked about without running it.
@@ -181,11 +184,39 @@ int TDAEADOQuery::DoExecute()
 void TDAEADOQuery::DoOpen(TDAFieldList &fields, QList<QVariantList> &rows)
 {
     EndStreaming();
-    Result r = runWithParams(m_connection, ParsedSQL(), GetParams());
-    if (PQresultStatus(r.get()) == PGRES_TUPLES_OK)
-        readRows(r.get(), fields, rows, [this](std::size_t bytes) { TakeRowMemory(bytes); });
-    const char *tuples = PQcmdTuples(r.get());
-    SetRowsAffected(tuples && *tuples ? QByteArray(tuples).toInt() : int(rows.size()));
+    const TDASQLParamText &parsed = ParsedSQL();
+    const auto takeMemory = [this](std::size_t bytes) { TakeRowMemory(bytes); };
+    TDAClientWatch watch;
+    if (!parsed.SingleStatement || !isQuery(parsed.SQL)) {
+        // A change's RETURNING rows, a script: small, and read whole.
+        Result r = runWithParams(m_connection, parsed, GetParams());
+        if (PQresultStatus(r.get()) == PGRES_TUPLES_OK) {
+            readFields(r.get(), fields);
+            appendRows(r.get(), rows, takeMemory, &watch);
+        }
+        const char *tuples = PQcmdTuples(r.get());
+        SetRowsAffected(tuples && *tuples ? QByteArray(tuples).toInt() : int(rows.size()));
+        return;
+    }
+    // A query's rows are taken one at a time as they arrive, each counted before its values are
+    // made: libpq never holds the whole result, and a read too large for the budget ends early.
+    QVariantList values;
+    QList<TDADataType> declared;
+    boundValues(parsed, GetParams(), values, declared);
+    m_connection->SendForRows(parsed.SQL, values, declared, 0);
+    m_streaming = true;
+    try {
+        for (Result r(m_connection->NextRows()); r; r.reset(m_connection->NextRows())) {
+            if (fields.isEmpty())
+                readFields(r.get(), fields);
+            appendRows(r.get(), rows, takeMemory, &watch);
+        }
+    } catch (...) {
+        EndStreaming();
+        throw;
+    }
+    m_streaming = false;
+    SetRowsAffected(int(rows.size()));
 }
 
 namespace {
@@ -262,8 +293,9 @@ void TDAEADOQuery::EndStreaming()
 {
     m_pending.reset();
     if (m_streaming) {
+        // Rows still coming were given up on.
         m_streaming = false;
-        m_connection->EndRows();
+        m_connection->AbandonRows();
     }
 }
 
@@ -278,11 +310,12 @@ void TDAEADOQuery::DoOpenForStreaming(TDAFieldList &fields)
     QVariantList values;
     QList<TDADataType> declared;
     boundValues(parsed, GetParams(), values, declared);
-    // The estimate is the one the reply's budget was just checked by, kept a while.
+    // The planner's guess only chooses the way of reading, never whether to read: what the rows
+    // take is counted as they arrive.
     double rows = 0;
     double rowBytes = 0;
     const bool many = Estimate(rows, rowBytes) && rows >= kManyRows;
-    m_connection->SendForRows(parsed.SQL, values, declared, many);
+    m_connection->SendForRows(parsed.SQL, values, declared, many ? TDAEADOConnection::FirstBatchRows(rowBytes) : 0);
     m_streaming = true;
     m_pending.reset(m_connection->NextRows());
     SetRowsAffected(0);

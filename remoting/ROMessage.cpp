@@ -45,7 +45,7 @@ constexpr std::size_t kPackPiece = std::size_t(1024) * 1024;
 class Allowance
 {
 public:
-    explicit Allowance(TMemoryBudget *shared) : m_lease(shared) {}
+    explicit Allowance(TMemoryBudget *shared) : m_shared(shared), m_lease(shared), m_body(shared) {}
 
     void SetBody(std::size_t bodySize)
     {
@@ -60,14 +60,29 @@ public:
         m_values -= n;
         Memory(n * kValueMemory);
     }
-    void Memory(std::size_t bytes)
+    void Memory(std::size_t bytes) { Take(m_lease, bytes); }
+    // The unpacked body, freed once the message is read.
+    void Body(std::size_t bytes) { Take(m_body, bytes); }
+    // The values' memory, to be held for as long as the message keeps them.
+    std::shared_ptr<TMemoryLease> KeepValues()
     {
-        if (!m_lease.Take(bytes))
-            throw EROMessageError(QStringLiteral("The server is reading too many messages at once; try again later"));
+        if (!m_shared)
+            return nullptr;
+        auto kept = std::make_shared<TMemoryLease>(m_shared);
+        m_lease.MoveTo(*kept);
+        return kept;
     }
 
 private:
+    static void Take(TMemoryLease &lease, std::size_t bytes)
+    {
+        if (!lease.Take(bytes))
+            throw EROMessageError(QStringLiteral("The server is reading too many messages at once; try again later"));
+    }
+
+    TMemoryBudget *m_shared;
     TMemoryLease m_lease;
+    TMemoryLease m_body;
     std::size_t m_values = 0;
 };
 
@@ -88,11 +103,12 @@ constexpr qsizetype kSmallBody = 256;
 class Writer
 {
 public:
-    explicit Writer(std::size_t limit, QByteArray *packed = nullptr, std::vector<BodyPart> *parts = nullptr)
-        : m_limit(limit), m_packed(packed), m_parts(parts)
+    explicit Writer(std::size_t limit, QByteArray *packed = nullptr, std::vector<BodyPart> *parts = nullptr,
+                    TReplyLease *lease = nullptr)
+        : m_limit(limit), m_packed(packed), m_parts(parts), m_lease(lease)
     {
         // Room for a small message's names and values: most bodies never grow it.
-        m_out.reserve(kSmallBody);
+        Reserve(m_out, kSmallBody);
     }
     ~Writer()
     {
@@ -271,11 +287,29 @@ private:
             m_out = QByteArray();
             Deflate(head.constData(), std::size_t(head.size()), Z_NO_FLUSH);
         }
-        if (m_packing)
+        if (m_packing) {
             Deflate(data, size, Z_NO_FLUSH);
-        else
-            m_out.append(static_cast<const char *>(data), qsizetype(size));
+            return;
+        }
+        if (m_out.size() + qsizetype(size) > m_out.capacity())
+            Reserve(m_out, std::max(m_out.capacity() * 2, m_out.size() + qsizetype(size)));
+        m_out.append(static_cast<const char *>(data), qsizetype(size));
     }
+
+public:
+    // Room for size bytes in bytes, drawn from the lease first when there is one.
+    void Reserve(QByteArray &bytes, qsizetype size) { TakeRoom(m_lease, bytes, size); }
+    static void TakeRoom(TReplyLease *lease, QByteArray &bytes, qsizetype size)
+    {
+        if (lease && size > bytes.capacity()) {
+            const ReplyMemory::TTake taken = lease->Take(std::size_t(size - bytes.capacity()));
+            if (taken != ReplyMemory::TTake::Taken)
+                throw EROException(QStringLiteral("Exception"), ReplyMemory::RefusalText(taken));
+        }
+        bytes.reserve(size);
+    }
+
+private:
 
     void Deflate(const void *data, std::size_t size, int flush)
     {
@@ -296,8 +330,11 @@ private:
         m_zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
         m_zs.avail_in = uInt(size);
         for (;;) {
-            if (m_packedSize == m_packed->size())
-                m_packed->resize(m_packedSize + qMax<qsizetype>(m_packedSize / 2, qsizetype(size / 2) + 64 * 1024));
+            if (m_packedSize == m_packed->size()) {
+                const qsizetype grown = m_packedSize + qMax<qsizetype>(m_packedSize / 2, qsizetype(size / 2) + 64 * 1024);
+                Reserve(*m_packed, grown);
+                m_packed->resize(grown);
+            }
             m_zs.next_out = reinterpret_cast<Bytef *>(m_packed->data() + m_packedSize);
             m_zs.avail_out = uInt(m_packed->size() - m_packedSize);
             const int rc = deflate(&m_zs, flush);
@@ -314,6 +351,7 @@ private:
     QByteArray m_out;
     QByteArray *m_packed;
     std::vector<BodyPart> *m_parts;
+    TReplyLease *m_lease;
     bool m_packing = false;
     qsizetype m_packedSize = 0;
     z_stream m_zs{};
@@ -492,7 +530,7 @@ void CompressInto(const QByteArray &body, QByteArray &out)
 // does not fill are never touched, so a forged size claim costs address space, not memory.
 QByteArray Decompress(const char *data, std::size_t size, std::size_t expected, Allowance &allowance)
 {
-    allowance.Memory(expected);
+    allowance.Body(expected);
     QByteArray out(qsizetype(expected), Qt::Uninitialized);
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
@@ -554,6 +592,7 @@ void WriteBody(const TROMessage &message, Writer &body)
 void TROMessage::Reset(ROMessageKind kind, const QString &library, const QString &interfaceName, const QString &name)
 {
     ClearValues();
+    m_valuesMemory.reset();
     m_kind = kind;
     m_library = library;
     m_interface = interfaceName;
@@ -583,13 +622,13 @@ void TROMessage::InitializeError(const QString &library, const QString &interfac
     WriteUtf8String(ErrorMessageValue, text);
 }
 
-QByteArray TROMessage::SaveToBytes(std::size_t limit) const
+QByteArray TROMessage::SaveToBytes(std::size_t limit, TReplyLease *lease) const
 {
     // The head of a packed message, with room for the stated size; a body packed as it is
     // written follows straight away.
     QByteArray out = Head(*this, true);
     out.append(4, '\0');
-    Writer body(limit, &out);
+    Writer body(limit, &out, nullptr, lease);
     WriteBody(*this, body);
     if (body.Packed()) {
         body.Finish();
@@ -603,7 +642,8 @@ QByteArray TROMessage::SaveToBytes(std::size_t limit) const
     // came from, and a small block a thread reuses may have come from another thread's arena,
     // whose lock every request would then take.
     QByteArray message;
-    message.reserve(qsizetype(kHeaderSize + 4) + (compress ? qsizetype(compressBound(uLong(plain.size()))) : plain.size()));
+    Writer::TakeRoom(lease, message,
+                     qsizetype(kHeaderSize + 4) + (compress ? qsizetype(compressBound(uLong(plain.size()))) : plain.size()));
     message.append(out.constData(), qsizetype(kHeaderSize));
     message[kFlagsAt] = char(compress ? kFlagCompressed : 0);
     if (compress) {
@@ -683,6 +723,7 @@ void TROMessage::LoadFromBytes(const QByteArray &data, std::size_t limit, TMemor
     m_messageName = messageName;
     m_clientId = clientId;
     SetValues(std::move(values));
+    m_valuesMemory = allowance.KeepValues();
 }
 
 void TROMessage::RaiseIfError() const

@@ -16,6 +16,8 @@
 #include <memory>
 
 class TMemoryBudget;
+class TMemoryLease;
+class TReplyLease;
 
 enum class ROMessageKind : quint8 { Request = 1, Response = 2, Error = 3, Event = 4 };
 
@@ -46,15 +48,18 @@ public:
     QUuid ClientID() const { return m_clientId; }
     void SetClientID(const QUuid &id) { m_clientId = id; }
 
-    // Throws EROMessageError when the body would exceed limit.
-    QByteArray SaveToBytes(std::size_t limit = RemotingLimits::kMaxReplySize) const;
+    // Throws EROMessageError when the body would exceed limit. With a lease, what the message's
+    // bytes take is drawn from it before each allocation; a take it refuses throws an
+    // EROException with the budget's refusal.
+    QByteArray SaveToBytes(std::size_t limit = RemotingLimits::kMaxReplySize, TReplyLease *lease = nullptr) const;
     // The body's size unpacked, each file counted by its size and none of it read: whether a
     // reply can go out is known before it is asked for. Throws where SaveToBytes would.
     std::size_t BodySize(std::size_t limit = RemotingLimits::kMaxReplySize) const;
     // Replaces everything; on an error the message is left empty (a request without names).
     // The values may number at most RemotingLimits::kMinValueBudget plus one per
     // kBodyBytesPerValue bytes of the unpacked body. With a shared budget, the unpacked body
-    // and the values are taken from it while the message is read, and refused when it is spent.
+    // and the values are taken from it while the message is read, and refused when it is spent;
+    // the values' share stays taken until the message is cleared (its request is served).
     void LoadFromBytes(const QByteArray &data, std::size_t limit, TMemoryBudget *shared = nullptr);
     // Throws EROServerError with the carried class name and text when this is an error message.
     void RaiseIfError() const;
@@ -69,6 +74,7 @@ private:
     void Reset(ROMessageKind kind, const QString &library, const QString &interfaceName, const QString &name);
 
     ROMessageKind m_kind = ROMessageKind::Request;
+    std::shared_ptr<TMemoryLease> m_valuesMemory; // of values read with a shared budget
     QString m_library;
     QString m_interface;
     QString m_messageName;

@@ -45,15 +45,17 @@ QByteArray ErrorReply(const TROMessage &request, const QString &className, const
 }
 
 // A reply's bytes are the request's until they are written: drawn from the reply budget of the
-// request, or the reply is refused with the budget's plain message (error replies are small and
-// always go).
+// request as the message is built, before each allocation, or the reply is refused with the
+// budget's plain message (error replies are small and always go).
 TROMessageDispatcher::Reply Answer(const TROMessage &response, const QString &operation)
 {
-    QByteArray bytes = response.SaveToBytes(RemotingLimits::kMaxReplySize);
     TReplyLease lease;
-    const ReplyMemory::TTake taken = lease.Take(std::size_t(bytes.size()));
-    if (taken != ReplyMemory::TTake::Taken)
-        return {ErrorReply(response, QStringLiteral("Exception"), ReplyMemory::RefusalText(taken), operation), true};
+    QByteArray bytes;
+    try {
+        bytes = response.SaveToBytes(RemotingLimits::kMaxReplySize, &lease);
+    } catch (const EROException &e) {
+        return {ErrorReply(response, e.ClassName(), e.Message(), operation), true};
+    }
     lease.HandToReply();
     return {std::move(bytes), false};
 }
@@ -179,6 +181,8 @@ TROMessageDispatcher::Reply TROMessageDispatcher::Process(const QByteArray &requ
 namespace {
 
 const std::string kContentType = "application/octet-stream";
+// Replies below this size go out as a copy handed to cpp-httplib, with their head in one segment.
+constexpr std::size_t kCopiedReplySize = 64 * 1024;
 
 // cpp-httplib's request processing, served from the listener's streams.
 class RequestServer : public httplib::Server
@@ -320,8 +324,16 @@ void TROHTTPServer::SetActive(bool active)
             SetStreamedContent(res, reply.Streamed);
             return;
         }
-        // One copy, freed with the reply; the message is freed as the handler returns.
-        res.set_content(std::string(reply.Data.constData(), std::size_t(reply.Data.size())), kContentType);
+        if (replySize < kCopiedReplySize) {
+            res.set_content(reply.Data.constData(), std::size_t(reply.Data.size()), kContentType);
+            return;
+        }
+        // A large reply is written from the message's own bytes: a copy would hold it twice,
+        // outside the budget that counted it.
+        res.set_content_provider(replySize, kContentType,
+                                 [bytes = reply.Data](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                                     return !QorRequest::ClientGone() && sink.write(bytes.constData() + offset, length);
+                                 });
     });
 
     ROListenerOptions options;

@@ -20,7 +20,9 @@ protected:
             "SortIndex integer DEFAULT 100, Active smallint DEFAULT 1, CreatedDateTime timestamp, Photo bytea);"
             "CREATE TABLE dbo.tblChildren (PK_ChildID varchar(38) PRIMARY KEY, "
             "F_ParentID varchar(38) REFERENCES dbo.tblParents ON DELETE RESTRICT, ChildName citext, Serial serial);"
-            "CREATE SEQUENCE dbo.numbers_read;"));
+            "CREATE SEQUENCE dbo.numbers_read;"
+            "CREATE FUNCTION dbo.guessed_rows(n integer) RETURNS SETOF integer LANGUAGE plpgsql ROWS 100000000 "
+            "AS $$ BEGIN RETURN QUERY SELECT generate_series(1, n); END $$;"));
         schema.LoadFromFile(QStringLiteral(":/schemas/TestService.xml"));
         manager.AddConnection(QStringLiteral("MSSQL"), db.connectionString(), true);
         service = std::make_unique<TDataAbstractService>(schema, manager);

@@ -154,18 +154,26 @@ const QString kBusy = ReplyMemory::RefusalText(ReplyMemory::TTake::Busy);
 
 } // namespace
 
-// A reply is estimated from the planner before anything runs: one that would take more than a
-// request may build is refused before a row is read, whether one dataset makes it so or several
-// together; a dataset named twice is refused as a field named twice is.
-TEST_F(DataServiceFixture, AReplyEstimatedBeyondOneRequestsShareIsRefusedBeforeARowIsRead)
+// A read is refused for what its rows take as they arrive, never for the planner's guess: a
+// guess far beyond what one request may take is read when the rows fit, and rows the planner
+// thought few are refused once they pass the share, without the rest being read; a dataset
+// named twice is refused as a field named twice is.
+TEST_F(DataServiceFixture, AReadIsRefusedForWhatItsRowsTakeAsTheyArriveNotForAnEstimate)
 {
-    // Each of the two alone is within the share, both together are not.
-    auto alone = service->GetConnection().NewDataset(schema.DatasetByName(QStringLiteral("Numbers")).StatementFor(QStringLiteral("MSSQL")));
-    alone->ParamByName(QStringLiteral("Count")).Value = 4000000;
-    alone->ParamByName(QStringLiteral("Width")).Value = 1;
-    const double estimate = TDataAbstractService::EstimateStream(*alone, schema.DatasetByName(QStringLiteral("Numbers")).Fields);
-    ASSERT_LT(estimate, double(ReplyMemory::kMaxShare));
-    ASSERT_GT(2 * estimate, double(ReplyMemory::kMaxShare));
+    const auto guessedBytes = [&](const QString &name, const TableRequestInfoV5 &info) {
+        const TDASchemaDataset &dataset = schema.DatasetByName(name);
+        auto statement = service->GetConnection().NewDataset(dataset.StatementFor(QStringLiteral("MSSQL")));
+        for (const DataParameter &p : info.Parameters)
+            statement->ParamByName(p.Name).Value = p.Value;
+        double rows = 0;
+        double rowBytes = 0;
+        EXPECT_TRUE(statement->Estimate(rows, rowBytes));
+        return rows * rowBytes;
+    };
+    TableRequestInfoV5 guessed;
+    guessed.Parameters << DataParameter{QStringLiteral("Rows"), 3000} << DataParameter{QStringLiteral("Width"), 100};
+    ASSERT_GT(guessedBytes(QStringLiteral("Guessed"), guessed), double(ReplyMemory::kMaxShare)) << "the planner's guess";
+    ASSERT_LT(guessedBytes(QStringLiteral("Numbers"), Numbers(300000, 1000)), double(ReplyMemory::kMaxShare) / 4) << "the planner's guess";
 
     const struct
     {
@@ -173,19 +181,31 @@ TEST_F(DataServiceFixture, AReplyEstimatedBeyondOneRequestsShareIsRefusedBeforeA
         QStringList names;
         QList<TableRequestInfoV5> infos;
         QString answer;
-        int rowsRead;
+        int rowsRead; // -1: some, but not all asked
     } cases[] = {
-        {"ten million rows", {"Numbers"}, {Numbers(10000000)}, "refused: " + kTooLarge, 0},
-        {"two datasets together", {"Numbers", "MoreNumbers"}, {Numbers(4000000), Numbers(4000000)}, "refused: " + kTooLarge, 0},
+        {"rows guessed beyond the share that fit it", {"Guessed"}, {guessed}, "3000 rows", 0},
+        {"rows guessed narrow that pass the share", {"Numbers"}, {Numbers(300000, 1000)}, "refused: " + kTooLarge, -1},
+        {"two datasets that pass the share together", {"Numbers", "MoreNumbers"}, {Numbers(150000, 1000), Numbers(150000, 1000)}, "refused: " + kTooLarge, -1},
         {"the two cut to five rows each", {"Numbers", "MoreNumbers"}, {Numbers(4000000, 1, 5), Numbers(4000000, 1, 5)}, "5 5 rows", 10},
         {"a dataset named twice", {"Numbers", "NUMBERS"}, {Numbers(10), Numbers(10)}, "refused: Dataset \"NUMBERS\" is named more than once; name each once", 0},
         {"a hundred rows", {"Numbers", "Parents"}, {Numbers(100)}, "100 0 rows", 100},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
+        const std::size_t held = ReplyDataBudget().InUse();
         const int before = numbersRead();
         EXPECT_EQ(Served([&] { return TDADataStreamer::ReadDatasets(service->GetData(c.names, c.infos)); }), c.answer);
-        EXPECT_EQ(numbersRead() - before, c.rowsRead);
+        const int read = numbersRead() - before;
+        if (c.rowsRead >= 0) {
+            EXPECT_EQ(read, c.rowsRead);
+        } else {
+            int asked = 0;
+            for (const TableRequestInfoV5 &info : c.infos)
+                asked += info.Parameters.first().Value.toInt();
+            EXPECT_GT(read, 0);
+            EXPECT_LT(read, asked) << "the rest was not read";
+        }
+        EXPECT_EQ(ReplyDataBudget().InUse(), held) << "the request gave back what it took";
     }
 }
 
@@ -218,8 +238,8 @@ TEST_F(DataServiceFixture, EveryListOfNamesNamesEachOnce)
 }
 
 // Replies being built share one budget with every other request's: a read or a stream that
-// cannot get its share is refused in the budget's plain words, before it runs where its estimate
-// says so, else as it grows, and gives back what it took; with the budget free the same is served.
+// cannot get its share is refused in the budget's plain words as it grows, and gives back what it
+// took; with the budget free the same is served.
 TEST_F(DataServiceFixture, ReadsAndStreamsThatCannotGetTheirShareOfTheReplyBudgetAreRefused)
 {
     const struct
@@ -227,13 +247,11 @@ TEST_F(DataServiceFixture, ReadsAndStreamsThatCannotGetTheirShareOfTheReplyBudge
         const char *what;
         std::function<QList<TDATableData>()> call;
         int rows;
-        bool readBeforeRefusal;
     } cases[] = {
-        // The planner takes the texts for narrow ones: the estimate lets it start.
-        {"a stream of wide rows", [&] { return TDADataStreamer::ReadDatasets(service->GetData({QStringLiteral("Numbers")}, {Numbers(2000, 1000)})); }, 2000, true},
-        {"rows read whole", [&] { return QList<TDATableData>{service->ReadDataset(QStringLiteral("Numbers"), Numbers(2000, 1000))}; }, 2000, true},
-        {"rows read whole for a reply", [&] { return QList<TDATableData>{service->ReadDataset(QStringLiteral("Numbers"), Numbers(40000), TDataAbstractService::TDAReadFor::Reply)}; }, 40000, false},
-        {"a stream estimated beyond what is left", [&] { return TDADataStreamer::ReadDatasets(service->GetData({QStringLiteral("Numbers")}, {Numbers(40000)})); }, 40000, false},
+        {"a stream of wide rows", [&] { return TDADataStreamer::ReadDatasets(service->GetData({QStringLiteral("Numbers")}, {Numbers(2000, 1000)})); }, 2000},
+        {"rows read whole", [&] { return QList<TDATableData>{service->ReadDataset(QStringLiteral("Numbers"), Numbers(2000, 1000))}; }, 2000},
+        {"many narrow rows read whole", [&] { return QList<TDATableData>{service->ReadDataset(QStringLiteral("Numbers"), Numbers(40000))}; }, 40000},
+        {"a stream of many narrow rows", [&] { return TDADataStreamer::ReadDatasets(service->GetData({QStringLiteral("Numbers")}, {Numbers(40000)})); }, 40000},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -242,7 +260,9 @@ TEST_F(DataServiceFixture, ReadsAndStreamsThatCannotGetTheirShareOfTheReplyBudge
             const std::size_t held = ReplyDataBudget().InUse();
             const int before = numbersRead();
             EXPECT_EQ(Served(c.call), "refused: " + kBusy);
-            EXPECT_EQ(numbersRead() > before, c.readBeforeRefusal);
+            const int read = numbersRead() - before;
+            EXPECT_GT(read, 0) << "refused as its rows came";
+            EXPECT_LT(read, c.rows) << "not after all were read";
             EXPECT_EQ(ReplyDataBudget().InUse(), held) << "a refused request gives back what it took";
         }
         EXPECT_EQ(Served(c.call), QStringLiteral("%1 rows").arg(c.rows));

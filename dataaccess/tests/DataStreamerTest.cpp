@@ -3,6 +3,7 @@
 #include "dataaccess/TDADataStreamer.h"
 #include "foundation/MemoryBudget.h"
 #include "foundation/QorDateTime.h"
+#include "foundation/RequestScope.h"
 
 #include <QDateTime>
 
@@ -324,4 +325,30 @@ TEST(DataStreamer, AWriterRefusesMoreFieldsThanAReaderTakesAndAStreamBeyondItsLi
             EXPECT_TRUE(refusal.contains(QStringLiteral("ask for fewer rows or columns"))) << refusal.toStdString();
         }
     }
+}
+
+// A stream written for a client that hung up ends within about a megabyte of writing, whatever
+// it holds; written for one that waits it is whole, the client asked only now and then.
+TEST(DataStreamer, AStreamForAClientThatHungUpEndsSoon)
+{
+    const TDAFieldList fields{TDAField{QStringLiteral("Name"), TDADataType::datString, 0, false, false, false, {}, {}}};
+    TDATableData table{QStringLiteral("T"), fields, {}};
+    for (int i = 0; i < 100000; ++i)
+        table.Rows << QVariantList{QString(100, QLatin1Char('a' + i % 26))};
+    bool gone = false;
+    int asked = 0;
+    const QorRequest::TClientWatchScope watch([&] {
+        ++asked;
+        return gone;
+    });
+    const QByteArray whole = TDADataStreamer::WriteDatasets({table});
+    EXPECT_LE(asked, int(std::size_t(whole.size()) / TDAClientWatch::kBytesBetweenChecks) + 1);
+    gone = true;
+    asked = 0;
+    try {
+        TDADataStreamer::WriteDatasets({table});
+        ADD_FAILURE() << "a stream for a client that hung up was written whole";
+    } catch (const QorRequest::EClientGone &) {
+    }
+    EXPECT_EQ(asked, 1) << "ended at the first question";
 }

@@ -90,3 +90,26 @@ TEST(Where, InequalitiesOfOneFieldBecomeOneBoundNotInList)
         EXPECT_EQ(values, c.values);
     }
 }
+
+// The longest condition the limits allow, in the form ToXml writes (every term, every character
+// of its values escaped), is read; a longer text is refused before any of it is parsed.
+TEST(Where, AConditionAtItsLimitsIsReadAndALongerTextIsRefusedUnread)
+{
+    TDAWhere widest;
+    const qsizetype perTerm = DAConditionLimits::kMaxCharacters / DAConditionLimits::kMaxTerms - 1;
+    for (int i = 0; i < DAConditionLimits::kMaxTerms; ++i)
+        widest.AddCondition(QStringLiteral("A"), TDAWhereOperator::woGreaterOrEqual, QString(perTerm, QLatin1Char('&')));
+    const QString xml = widest.ToXml();
+    EXPECT_LE(xml.size(), DAConditionLimits::kMaxXmlCharacters);
+    EXPECT_EQ(TDAWhere::FromXml(xml).Terms().size(), DAConditionLimits::kMaxTerms);
+
+    QString longer = QStringLiteral("<Where><Term Field=\"A\" Op=\"Equal\" Type=\"String\" Note=\"");
+    longer += QString(DAConditionLimits::kMaxXmlCharacters, QLatin1Char('n'));
+    longer += QStringLiteral("\">1</Term></Where>");
+    try {
+        TDAWhere::FromXml(longer);
+        ADD_FAILURE() << "a condition longer than any the limits allow was read";
+    } catch (const EDAException &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Invalid where condition: it holds more than %1 characters").arg(DAConditionLimits::kMaxXmlCharacters));
+    }
+}

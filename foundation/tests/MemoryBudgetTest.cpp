@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -177,5 +179,90 @@ TEST(ProcessMemory, ThreadsAllocatingAtOnceEachHaveAnArenaOfTheirOwn)
     for (auto at = info.find("<heap nr="); at != std::string::npos; at = info.find("<heap nr=", at + 1))
         ++arenas;
     EXPECT_GT(arenas, threads);
+}
+#endif
+
+// A producer that writes a reply to a device (a PDF writer, a text) draws on the reply budget
+// before each growth: beyond what is left its write fails and says why, taking nothing more;
+// what it wrote is held for the reply until the request ends.
+TEST(ReplyMemory, AReplyWrittenToADeviceDrawsOnTheBudgetBeforeItGrows)
+{
+    const std::size_t base = ReplyDataBudget().InUse();
+    const QByteArray piece(256 * 1024, 'p');
+    {
+        const ProcessMemory::TRequestScope request;
+        const OtherReplies others(4 * kMiB);
+        TReplyBuffer out;
+        int written = 0;
+        while (out.write(piece) == piece.size())
+            ++written;
+        EXPECT_EQ(out.Refusal(), ReplyMemory::TTake::Busy);
+        EXPECT_EQ(out.errorString(), ReplyMemory::RefusalText(ReplyMemory::TTake::Busy));
+        EXPECT_GT(written, 0);
+        EXPECT_LE(std::size_t(written) * std::size_t(piece.size()), 4 * kMiB) << "nothing beyond what was left";
+        EXPECT_EQ(out.write(piece), -1) << "a refused buffer stays refused";
+    }
+    EXPECT_EQ(ReplyDataBudget().InUse(), base);
+    {
+        const ProcessMemory::TRequestScope request;
+        QByteArray bytes;
+        {
+            TReplyBuffer out;
+            for (int i = 0; i < 16; ++i)
+                ASSERT_EQ(out.write(piece), piece.size());
+            bytes = out.Take();
+        }
+        EXPECT_EQ(bytes.size(), 16 * piece.size());
+        EXPECT_GE(ReplyDataBudget().InUse(), base + 4 * kMiB) << "held for the reply";
+    }
+    EXPECT_EQ(ReplyDataBudget().InUse(), base);
+}
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+namespace {
+
+std::size_t ResidentBytes()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return std::size_t(resident) * std::size_t(sysconf(_SC_PAGESIZE));
+}
+
+} // namespace
+
+// glibc keeps the free top of a thread's own arena for as long as it stays below the trim
+// threshold the server sets, and malloc_trim leaves it alone: a large request gives its thread's
+// back as it ends.
+TEST(ProcessMemory, ALargeRequestGivesItsThreadsFreedMemoryBackAsItEnds)
+{
+    ProcessMemory::LimitRetention();
+    // Within one of the arena's heaps (64 MiB): a heap freed whole would go back by itself.
+    constexpr std::size_t kBlocks = 24 * 1024;
+    constexpr std::size_t kBlock = 1024;
+    std::size_t freed = 0;
+    std::size_t ended = 0;
+    std::thread([&] {
+        {
+            const ProcessMemory::TRequestScope request;
+            ProcessMemory::MarkRequestLarge();
+            std::vector<char *> blocks;
+            blocks.reserve(kBlocks);
+            for (std::size_t i = 0; i < kBlocks; ++i) {
+                blocks.push_back(static_cast<char *>(std::malloc(kBlock)));
+                std::memset(blocks.back(), 1, kBlock);
+            }
+            for (char *block : blocks)
+                std::free(block);
+            ProcessMemory::ReturnFreed();
+            freed = ResidentBytes();
+        }
+        ended = ResidentBytes();
+    }).join();
+    EXPECT_GT(freed, ended + kBlocks * kBlock / 2) << "freed " << freed << " bytes resident, then " << ended;
 }
 #endif

@@ -1,6 +1,7 @@
 // Connections, transactions and statements with named parameters against the private cluster.
 #include "dataaccess/DAException.h"
 #include "dataaccess/TDAConnectionManager.h"
+#include "foundation/MemoryBudget.h"
 #include "foundation/QorDateTime.h"
 #include "foundation/RequestScope.h"
 #include "pgdriver/uDAADODriver.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -504,4 +506,111 @@ TEST_F(PgConnection, StatementsSentAheadThatAreCutOffAnswerWithTheCause)
     }
     holder->RollbackTransaction();
     EXPECT_EQ(count(QStringLiteral("Amount <> 0")), 0); // nothing of the ended transactions stayed
+}
+
+// libpq keeps its buffers as large as the largest message it moved: a connection that read or
+// wrote a large one is closed as soon as it is outside a transaction (so no pooled connection
+// keeps that memory), never inside one, and the next statement simply opens it again.
+TEST_F(PgConnection, AConnectionThatMovedALargeMessageIsClosedOnceOutsideATransaction)
+{
+    const QString large(int(TDAEADOConnection::kRetireAfterBytes), QLatin1Char('x'));
+    const auto readLarge = [&] {
+        auto read = connection->NewDataset(QStringLiteral("SELECT repeat('x', :n) AS text"));
+        read->ParamByName(QStringLiteral("n")).Value = int(large.size());
+        read->Open();
+        EXPECT_EQ(read->FieldByName(QStringLiteral("text")).toString().size(), large.size());
+    };
+    const auto writeLarge = [&] { insert(*connection, QStringLiteral("{LARGE}"), large); };
+    const auto readSmall = [&] {
+        auto read = connection->NewDataset(QStringLiteral("SELECT g AS n FROM generate_series(1, 1000) g"));
+        read->Open();
+        EXPECT_EQ(read->GetRecordCount(), 1000);
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void()> work;
+        bool inTransaction;
+        bool closed;
+    } cases[] = {
+        {"a large value read", readLarge, false, true},
+        {"a large value read in a transaction", readLarge, true, true},
+        {"a large value written", writeLarge, false, true},
+        {"a large value written in a transaction", writeLarge, true, true},
+        {"many small rows read", readSmall, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        db.exec(QStringLiteral("DELETE FROM dbo.Items"));
+        connection->NewCommand(QStringLiteral("SELECT 1"))->Execute();
+        ASSERT_TRUE(connection->GetConnected());
+        if (c.inTransaction)
+            connection->BeginTransaction();
+        c.work();
+        if (c.inTransaction) {
+            EXPECT_TRUE(connection->GetConnected()) << "kept while its transaction is open";
+            connection->CommitTransaction();
+        }
+        EXPECT_EQ(connection->GetConnected(), !c.closed);
+        EXPECT_EQ(connection->NewCommand(QStringLiteral("UPDATE Items SET Amount = 1"))->Execute(), count());
+    }
+    EXPECT_EQ(count(QStringLiteral("PK_ItemID = '{LARGE}' AND Amount = 1")), 0) << "the last case wrote nothing";
+}
+
+namespace {
+
+// What the reply budget has left but `left`, held as other requests would hold it.
+class OtherReplies
+{
+public:
+    explicit OtherReplies(std::size_t left) : m_held(ReplyDataBudget().Capacity() - ReplyDataBudget().InUse() - left)
+    {
+        EXPECT_TRUE(ReplyDataBudget().TryTake(m_held));
+    }
+    ~OtherReplies() { ReplyDataBudget().Give(m_held); }
+
+private:
+    const std::size_t m_held;
+};
+
+} // namespace
+
+// Rows read are counted against the reply budget as they arrive, libpq's copies of them and the
+// values made of them: a read the budget cannot cover is refused in its words, gives back what it
+// took and leaves the connection serving, in its transaction where it had one; with room it is
+// read.
+TEST_F(PgConnection, RowsAreCountedAgainstTheReplyBudgetAsTheyArrive)
+{
+    constexpr int kRows = 200;
+    constexpr int kWidth = 64 * 1024; // 25 MiB of values in all
+    const auto read = [&] {
+        const ProcessMemory::TRequestScope request;
+        auto rows = connection->NewDataset(QStringLiteral("SELECT g AS n, repeat('x', :width) AS text FROM generate_series(1, :rows) g"));
+        rows->ParamByName(QStringLiteral("width")).Value = kWidth;
+        rows->ParamByName(QStringLiteral("rows")).Value = kRows;
+        try {
+            rows->Open();
+            return QString::number(rows->GetRecordCount());
+        } catch (const EDAException &e) {
+            return e.Message();
+        }
+    };
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "alone");
+        {
+            const OtherReplies others(4 * 1024 * 1024);
+            const std::size_t held = ReplyDataBudget().InUse();
+            if (inTransaction)
+                connection->BeginTransaction();
+            EXPECT_EQ(read(), ReplyMemory::RefusalText(ReplyMemory::TTake::Busy));
+            EXPECT_EQ(ReplyDataBudget().InUse(), held);
+            // The rest of its rows went unread, or were read and dropped where its transaction
+            // goes on.
+            if (inTransaction) {
+                EXPECT_NO_THROW(connection->CommitTransaction());
+            }
+        }
+        EXPECT_EQ(read(), QString::number(kRows));
+        EXPECT_EQ(connection->NewCommand(QStringLiteral("SELECT 1"))->Execute(), 1);
+    }
 }

@@ -637,19 +637,30 @@ TEST(MessageReader, ASharedBudgetBoundsWhatReadsTakeAtOnceAndIsGivenBack)
     m.WriteBinary(QStringLiteral("Data"), &zeros);
     const QByteArray bytes = m.SaveToBytes();
 
-    TMemoryBudget budget(16 * 1024 * 1024);
-    TROMessage back;
-    back.LoadFromBytes(bytes, kMaxRequestSize, &budget);
-    EXPECT_EQ(back.ReadBinary(QStringLiteral("Data"))->Size(), 3 * 1024 * 1024);
-    EXPECT_EQ(budget.InUse(), 0u);
+    constexpr std::size_t kMiB = 1024 * 1024;
+    TMemoryBudget budget(16 * kMiB);
+    {
+        // The values stay counted for as long as the message holds them (its request is
+        // served); the unpacked body goes as soon as they are read.
+        TROMessage back;
+        back.LoadFromBytes(bytes, kMaxRequestSize, &budget);
+        EXPECT_EQ(back.ReadBinary(QStringLiteral("Data"))->Size(), 3 * 1024 * 1024);
+        EXPECT_GE(budget.InUse(), 3 * kMiB);
+        EXPECT_LT(budget.InUse(), 6 * kMiB);
+        back.InitializeResponse(kLib, kSvc, QStringLiteral("Op"));
+        EXPECT_EQ(budget.InUse(), 0u) << "answered, its request's values went";
+    }
 
     // Other reads hold most of it: this one is refused and gives back what it took.
-    ASSERT_TRUE(budget.TryTake(14 * 1024 * 1024));
+    TROMessage back;
+    ASSERT_TRUE(budget.TryTake(14 * kMiB));
     EXPECT_THROW(back.LoadFromBytes(bytes, kMaxRequestSize, &budget), EROMessageError);
-    EXPECT_EQ(budget.InUse(), std::size_t(14 * 1024 * 1024));
-    budget.Give(14 * 1024 * 1024);
+    EXPECT_EQ(budget.InUse(), 14 * kMiB);
+    budget.Give(14 * kMiB);
     back.LoadFromBytes(bytes, kMaxRequestSize, &budget);
-    EXPECT_EQ(budget.InUse(), 0u);
+    EXPECT_GE(budget.InUse(), 3 * kMiB);
+    back = TROMessage();
+    EXPECT_EQ(budget.InUse(), 0u) << "a message gives back its values' share when it goes";
 }
 
 TEST(MessageReader, WritingBeyondTheLimitIsRefused)

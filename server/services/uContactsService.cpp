@@ -168,7 +168,6 @@ TDATableData ReadTable(IDAConnection &connection, const QString &name, const QSt
     for (TDAParam &param : dataset->GetParams())
         if (const TDAParam *given = params.FindParam(param.Name))
             param = *given;
-    TDataAbstractService::RefuseOversizeReply(TDataAbstractService::EstimateStream(*dataset, fields));
     dataset->Open();
     QList<int> columns;
     for (const TDAField &field : fields) {

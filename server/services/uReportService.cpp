@@ -4,6 +4,7 @@
 #include "dataaccess/TDADataStreamer.h"
 #include "foundation/FileResolver.h"
 #include "foundation/LogText.h"
+#include "foundation/MemoryBudget.h"
 #include "foundation/QorDateTime.h"
 #include "foundation/QuorvaLogFile.h"
 #include "foundation/RequestScope.h"
@@ -81,6 +82,27 @@ QString WithoutLastSeparator(QString list)
 {
     list.chop(2); // the final ", "
     return list;
+}
+
+// What a rendered report takes: about an element for each value it shows (its box, font and
+// colours), with the value's text again.
+constexpr std::size_t kElementMemory = sizeof(ReportElement) + 64;
+
+std::size_t RenderedMemory(const TDATableData &data)
+{
+    std::size_t bytes = 0;
+    for (const QVariantList &row : data.Rows)
+        for (const QVariant &value : row) {
+            bytes += kElementMemory;
+            if (value.typeId() == QMetaType::QString)
+                bytes += 2 * std::size_t(static_cast<const QString *>(value.constData())->size());
+        }
+    return bytes;
+}
+
+[[noreturn]] void RefuseReply(ReplyMemory::TTake refusal)
+{
+    throw EROException(QStringLiteral("Exception"), ReplyMemory::RefusalText(refusal));
 }
 
 } // namespace
@@ -292,11 +314,24 @@ std::unique_ptr<TROBinaryMemoryStream> TReportService::GenerateReport(const QStr
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()).toStdString());
         const ReportTemplate layout = ReportTemplate::FromXml(file.readAll());
-        // Rendered in memory and answered as PDF: concurrent requests share no file.
-        const ReportDocument document = ReportEngine::Render(layout, CreateReportData(DataSetName, ACriteria, AOrderBy));
+        // Rendered in memory and answered as PDF: concurrent requests share no file. The pages
+        // and the PDF draw on the reply budget before they are made, as the rows did.
+        ReportDocument document;
+        TReplyLease pages;
+        {
+            const TDATableData data = CreateReportData(DataSetName, ACriteria, AOrderBy);
+            const ReplyMemory::TTake taken = pages.Take(RenderedMemory(data));
+            if (taken != ReplyMemory::TTake::Taken)
+                RefuseReply(taken);
+            document = ReportEngine::Render(layout, data);
+        }
         if (document.IsEmpty())
             throw EROException(QStringLiteral("EReportNoData"), QStringLiteral("No information available to print."));
-        return Stream(ReportPdfExporter::ToBytes(document));
+        TReplyBuffer pdf;
+        ReportPdfExporter::Write(document, pdf);
+        if (pdf.Refusal() != ReplyMemory::TTake::Taken)
+            RefuseReply(pdf.Refusal());
+        return Stream(pdf.Take());
     } catch (...) {
         LogAndRethrow(QStringLiteral("GenerateReport:") + LogExcerpt(ReportName));
     }
@@ -328,7 +363,7 @@ std::unique_ptr<TROBinaryMemoryStream> TReportService::GetReportData(qint32 MaxR
         }
         // Only the rows sent are read.
         request.MaxRecords = qMax(MaxRows, -1);
-        const TDATableData table = m_service.ReadDataset(DataSetName, request, TDataAbstractService::TDAReadFor::Reply);
+        const TDATableData table = m_service.ReadDataset(DataSetName, request);
         TotalRows = qint32(table.Rows.size());
         return Stream(TDADataStreamer::WriteDatasets({table}));
     } catch (...) {
@@ -370,23 +405,27 @@ std::unique_ptr<TROBinaryMemoryStream> TReportService::GetWordReportData(const Q
     try {
         const TDATableData data = CreateReportData(ADatasetName, ACriteria, AOrderBy);
         // Tab-separated, every value in double quotes with its own quotes doubled, one row a
-        // CR LF line after the header; no line break after the last row.
-        const auto quoted = [](const QString &value) {
-            QString inner = value;
-            inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-            return QLatin1Char('"') + inner + QLatin1Char('"');
+        // CR LF line after the header; no line break after the last row. Written as UTF-8 into
+        // the reply's bytes, which draw on the reply budget as they grow.
+        TReplyBuffer out;
+        TDAClientWatch watch;
+        const auto write = [&](const QString &text) {
+            const QByteArray utf8 = text.toUtf8();
+            watch.Count(std::size_t(utf8.size()));
+            out.write(utf8);
         };
-        QStringList names;
-        for (const TDAField &field : data.Fields)
-            names << field.Name;
-        QString text = names.join(QLatin1Char('\t'));
+        for (qsizetype i = 0; i < data.Fields.size(); ++i)
+            write((i > 0 ? QStringLiteral("\t") : QString()) + data.Fields[i].Name);
         for (const QVariantList &row : data.Rows) {
-            QStringList values;
-            for (const QVariant &value : row)
-                values << quoted(Text(value));
-            text += QStringLiteral("\r\n") + values.join(QLatin1Char('\t'));
+            for (qsizetype i = 0; i < row.size(); ++i)
+                write((i > 0 ? QStringLiteral("\t\"") : QStringLiteral("\r\n\"")) +
+                      Text(row[i]).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'));
+            if (out.Refusal() != ReplyMemory::TTake::Taken)
+                RefuseReply(out.Refusal());
         }
-        return Stream(text.toUtf8());
+        if (out.Refusal() != ReplyMemory::TTake::Taken)
+            RefuseReply(out.Refusal());
+        return Stream(out.Take());
     } catch (...) {
         LogAndRethrow(QStringLiteral("GetWordReportData"));
     }

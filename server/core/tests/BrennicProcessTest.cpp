@@ -7,6 +7,7 @@
 #include "dataaccess/TDAWhere.h"
 #include "foundation/RequestScope.h"
 #include "foundation/IniFile.h"
+#include "foundation/MemoryBudget.h"
 #include "remoting/RODiscovery.h"
 #include "remoting/ROHTTPChannel.h"
 #include "remoting/ROErrors.h"
@@ -41,6 +42,7 @@
 #include <csignal>
 #include <functional>
 #include <iostream>
+#include <mutex>
 #include <thread>
 
 #include <unistd.h>
@@ -49,6 +51,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using kestrova::test::RawDownload;
+using kestrova::test::TestDatabase;
 
 bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit = 60s)
 {
@@ -730,6 +733,155 @@ TEST_F(BrennicUnderLoad, WorkForAClientThatHangsUpEndsWithinASecondOfTheServersP
         }
     }
     EXPECT_TRUE(Server().Probe());
+}
+
+// Eight clients at once send each kind of large request the server must bound: a layout too
+// large to answer, a condition with a 50 MB attribute, a settings read of more than a request
+// may take, and large reports. While they run the server stays within the budget they draw on,
+// and a margin for what no budget counts; after each kind it comes back near its base within
+// 30 s. AddressSanitizer's allocator is not glibc's: measured in the release-tests build.
+TEST_F(BrennicUnderLoad, AfterEightLargeRequestsOfEachKindTheServerComesBackNearItsBase)
+{
+    if (!Ready())
+        return;
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the resident size under AddressSanitizer says nothing of glibc's arenas; run in the release-tests build";
+#endif
+    constexpr int kClients = 8;
+    constexpr qint64 kKiB = 1024;
+    // What no budget counts: the stacks and arena slack of the threads serving, the fonts a
+    // report loads, and the row libpq holds whole before it can be counted (one large one at a
+    // time across the server).
+    constexpr qint64 kUncountedMargin = 256 * 1024 * kKiB;
+    constexpr qint64 kBackWithin = 100 * 1024 * kKiB;
+    const QString loader = QStringLiteral("{B0000000-0000-0000-0000-00000000B0B0}");
+    TestDatabase &db = Server().Db();
+    // A 60 MiB layout, 300 settings of 1 MiB each, and 20,000 contacts for the reports.
+    db.exec(QStringLiteral("INSERT INTO dbo.tblBlobSettings (AppID, F_UserID, BlobName, BlobData) VALUES ('A01', '%1', 'Huge', "
+                           "decode(repeat(md5('layout'), %2), 'hex'));"
+                           "INSERT INTO dbo.tblSettings (APPID, F_UserID, SettingsKey, SettingsValue, SystemSetting) "
+                           "SELECT 'A01', '%1', 'Large ' || i, repeat(md5(i::text), 32768), 0 FROM generate_series(1, 300) i;"
+                           "INSERT INTO dbo.tblContacts (PK_ContactID, Title, FirstName, LastName, Street, City, Zip, phone1, EMail1) "
+                           "SELECT 'C' || i, 'Mx', 'First ' || i, 'Last ' || (i % 977), i || ' Long Road', 'Town', '12345', "
+                           "'555-' || i, 'person' || i || '@example.org' FROM generate_series(1, 20000) i;")
+                .arg(loader)
+                .arg(60 * 1024 * 1024 / 16));
+    const auto cleanUp = qScopeGuard([&] {
+        db.exec(QStringLiteral("DELETE FROM dbo.tblBlobSettings WHERE BlobName = 'Huge'; DELETE FROM dbo.tblSettings WHERE "
+                               "SettingsKey LIKE 'Large %'; DELETE FROM dbo.tblContacts WHERE PK_ContactID LIKE 'C%';"));
+    });
+    QString hugeAttribute = QStringLiteral("<Where><Term Field=\"FamilyName\" Op=\"Equal\" Type=\"String\" Note=\"");
+    hugeAttribute += QString(50 * 1000 * 1000, QLatin1Char('a'));
+    hugeAttribute += QStringLiteral("\">Smith</Term></Where>");
+
+    const qint64 replies = qint64(kReplyDataBudget) + 8 * 1024 * kKiB; // with the requests' own few bytes
+    const struct
+    {
+        const char *what;
+        qint64 budget; // what the kind draws on
+        std::function<void(const Session &)> call;
+    } loads[] = {
+        {"a layout of 60 MiB", replies, [&](const Session &s) {
+             CoSettingsService::Create(s.Message, s.Channel)->LoadBlobSetting(QStringLiteral("A01"), loader, QStringLiteral("Huge"));
+         }},
+        {"a condition with a 50 MB attribute", qint64(kPeerDataBudget), [&](const Session &s) {
+             TableRequestInfoV5 info;
+             info.WhereClause = hugeAttribute;
+             CoContactsService::Create(s.Message, s.Channel)->GetData({QStringLiteral("DAFamilyList")}, {info});
+         }},
+        {"settings of 300 MiB", replies, [&](const Session &s) {
+             TableRequestInfoV5 info;
+             info.Parameters << DataParameter{QStringLiteral("UserID"), loader};
+             CoSettingsService::Create(s.Message, s.Channel)->GetData({QStringLiteral("DASettings")}, {info});
+         }},
+        {"a report of 20,000 contacts", replies, [&](const Session &s) {
+             CoReportService::Create(s.Message, s.Channel)->GenerateReport(QStringLiteral("ContactList.rtm"), QStringLiteral("rptContacts"),
+                                                                           QString(), QStringLiteral("LastName, FirstName"));
+         }},
+        {"the Word data of 20,000 contacts", replies, [&](const Session &s) {
+             CoReportService::Create(s.Message, s.Channel)->GetWordReportData(QStringLiteral("rptContacts"), QString(),
+                                                                              QStringLiteral("LastName, FirstName"));
+         }},
+    };
+
+    {
+        const Session session = LogOn();
+        ASSERT_EQ(GetData(session, QStringLiteral("ResourceService"), QStringLiteral("DACalenderData"), {}), QStringLiteral("9 fields"));
+    }
+    QThread::msleep(1100);
+    ASSERT_TRUE(Server().Probe());
+    const qint64 base = ResidentKB();
+    ASSERT_GT(base, 0);
+    for (const auto &load : loads) {
+        SCOPED_TRACE(load.what);
+        // Each client on a thread and channel of its own, logged on first, all sending at once.
+        std::vector<std::thread> clients;
+        QStringList answers;
+        std::mutex answersMutex;
+        std::atomic<int> loggedOn{0};
+        std::atomic<bool> go{false};
+        for (int i = 0; i < kClients; ++i)
+            clients.emplace_back([&] {
+                const Session session = LogOn();
+                ++loggedOn;
+                while (!go)
+                    std::this_thread::yield();
+                QString answer = QStringLiteral("answered");
+                try {
+                    load.call(session);
+                } catch (const std::exception &e) {
+                    answer = QString::fromUtf8(e.what());
+                }
+                std::lock_guard lock(answersMutex);
+                answers << answer;
+            });
+        while (loggedOn < kClients)
+            QThread::msleep(10);
+        ResetPeak();
+        go = true;
+        for (std::thread &client : clients)
+            client.join();
+        const qint64 peak = ResidentKB(QStringLiteral("VmHWM"));
+        // From the moment the last answer came.
+        QElapsedTimer back;
+        back.start();
+        qint64 after = 0;
+        const bool cameBack = kestrova::test::WaitFor([&] { return Server().Probe() && (after = ResidentKB()) - base < kBackWithin / kKiB; }, 30s);
+        answers.removeDuplicates();
+        std::cout << load.what << ": base " << base << " kB, at most " << peak << " kB, then " << after << " kB after "
+                  << back.elapsed() << " ms; answers: " << answers.join(QStringLiteral(" | ")).toStdString() << std::endl;
+        EXPECT_LT(peak - base, (load.budget + kUncountedMargin) / kKiB) << "base " << base << " kB, at most " << peak << " kB";
+        EXPECT_TRUE(cameBack) << "base " << base << " kB, after " << after << " kB";
+        for (const QString &answer : std::as_const(answers))
+            EXPECT_TRUE(answer == QLatin1String("answered") || answer.contains(QStringLiteral("Too much data is being sent at once"))
+                        || answer.contains(QStringLiteral("would take more than")) || answer.contains(QStringLiteral("too many messages at once"))
+                        || answer.contains(QStringLiteral("Invalid where condition")))
+                << "answered or refused in plain words: " << answer.toStdString();
+    }
+}
+
+// A read of a million rows (about 60 MB of values) is answered: what it takes is counted as its
+// rows arrive, not guessed from the planner's estimate of their number and width.
+TEST_F(BrennicUnderLoad, AReadOfAMillionRowsIsAnswered)
+{
+    if (!Ready())
+        return;
+    constexpr int kRows = 1000000;
+    TestDatabase &db = Server().Db();
+    db.exec(QStringLiteral("INSERT INTO dbo.tblLocations (PK_LocationID, LocationName, LocationPhone1, LocationEMail, SortIndex, "
+                           "CreatedDateTime) SELECT 'M' || i, 'Location number ' || i, '555-' || i, 'place' || i || '@example.org', "
+                           "i, timestamp '2020-01-01' + i * interval '1 minute' FROM generate_series(1, %1) i;")
+                .arg(kRows));
+    // Counted but not analysed, as a table often is: the planner knows the rows, and takes each
+    // text for 32 bytes; its guess of the reply is over 450 MB.
+    db.exec(QStringLiteral("VACUUM dbo.tblLocations"));
+    const auto cleanUp = qScopeGuard([&] { db.exec(QStringLiteral("DELETE FROM dbo.tblLocations WHERE PK_LocationID LIKE 'M%';")); });
+    QElapsedTimer timer;
+    timer.start();
+    int rows = 0;
+    EXPECT_EQ(GetData(LogOn(), QStringLiteral("SettingsService"), QStringLiteral("DALocations"), {}, &rows).toStdString(), "14 fields");
+    EXPECT_EQ(rows, kRows);
+    std::cout << "a read of " << rows << " rows: " << timer.elapsed() << " ms\n";
 }
 
 // A staged client update is packed once: the first download pays for it, every later one only
