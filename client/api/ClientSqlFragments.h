@@ -3,8 +3,7 @@
 // period. The server reads back only the shapes these make (server/services/ClientSqlCondition.cpp,
 // docs/client-conditions.md), so no caller writes an operator, a join or a quote of its own and
 // a text never changes shape by the caller who wrote it. Header-only, as the host and every
-// plug-in use it. The spellings (blanks included) are those the server and the stored report
-// definitions have always been sent.
+// plug-in use it. The spellings, blanks included, stay as clients have always sent them.
 #pragma once
 
 #include "contract/ClientSqlTexts.h"
@@ -38,7 +37,8 @@ inline const QString ReportKeyColumn = QStringLiteral("theID");
 // The start of an event, as the calendar and schedule reports and the mail's attachment filter on it.
 inline const QString EventStartColumn = QStringLiteral("tblEvents.StartDateTime");
 
-// How a comparison is spelled; each reads the same to the server.
+// How a comparison is spelled. Equal and SpacedEqual read the same to the server; the groups
+// view sends both.
 enum class TComparison {
     Equal,       // "col='v'"
     SpacedEqual, // "col = 'v'"
