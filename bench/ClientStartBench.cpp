@@ -6,6 +6,7 @@
 // caches; the figure is the median of the rest.
 //   client_start_bench [libpq URL] [starts]
 //   (default URL: $KESTROVA_TEST_PG, as scripts/pg url prints it)
+#include "client/ClientRegistryKeys.h"
 #include "client/HostComponentFactory.h"
 #include "client/QuorvaStartup.h"
 #include "client/QuorvaSteps.h"
@@ -178,12 +179,12 @@ int main(int argc, char **argv)
         }
         const QString registry = work.filePath(QStringLiteral("client-registry"));
         qputenv("KESTROVA_REGISTRY_DIR", QFile::encodeName(registry));
-        TQorReg::WriteString(HKEY_CURRENT_USER, ProductKey, url, QStringLiteral("Preferred server"));
-        TQorReg::WriteString(HKEY_CURRENT_USER, ProductKey, QStringLiteral("TRUE"), QStringLiteral("Always use preferred server"));
-        TQorReg::WriteString(HKEY_CURRENT_USER, ProductKey, kUser, TLogOnSteps::LastKnownUser);
-        TQorReg::WriteString(HKEY_CURRENT_USER, ProductKey, QStringLiteral("Yes"), TLogOnSteps::UseWindowsLogon);
+        TQorReg::WriteString(HKEY_CURRENT_USER, ProductKey, url, ClientRegistryKeys::PreferredServer);
+        TQorReg::WriteString(HKEY_CURRENT_USER, ProductKey, QStringLiteral("TRUE"), ClientRegistryKeys::AlwaysUsePreferredServer);
+        TQorReg::WriteString(HKEY_CURRENT_USER, ProductKey, kUser, ClientRegistryKeys::LastKnownUser);
+        TQorReg::WriteString(HKEY_CURRENT_USER, ProductKey, QStringLiteral("Yes"), ClientRegistryKeys::UseWindowsLogon);
         TQorReg::WriteSecretString(HKEY_CURRENT_USER, ProductKey, DeriveInteractiveLogonSecret(QString(), kUser, account),
-                                   TLogOnSteps::LogonSecret);
+                                   ClientRegistryKeys::LogonSecret);
         // The client's folder: the staged program, plug-ins and texts, and a settings file of its own.
         QFile::remove(clientFolder + QStringLiteral("/Settings.ini"));
         IniFile::writeString(clientFolder + QStringLiteral("/Settings.ini"), QStringLiteral("System settings"),

@@ -1,5 +1,6 @@
 #include "client/uCDOClient.h"
 
+#include "client/ClientRegistryKeys.h"
 #include "client/uMailText.h"
 
 #include "foundation/QuorvaLogFile.h"
@@ -183,7 +184,8 @@ TMailConfiguration TMailConfiguration::FromRecord(const QVariantMap &record, con
 QString TMailConfiguration::StoredPassword()
 {
     QString password;
-    TQorReg::ReadString(HKEY_CURRENT_USER, ProductKey + QLatin1Char('\\') + PasswordKey, password, QString(), PasswordValue);
+    TQorReg::ReadString(HKEY_CURRENT_USER, ProductKey + QLatin1Char('\\') + ClientRegistryKeys::MailKey, password, QString(),
+                        ClientRegistryKeys::MailPassword);
     const QString store = TQorReg::StorePath(HKEY_CURRENT_USER);
     const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     if (!password.isEmpty() && (QFile::permissions(store) & ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser))) {

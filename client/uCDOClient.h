@@ -17,9 +17,6 @@ struct TMailConfiguration
 {
     static constexpr int DefaultPort = 25;
     static constexpr int DefaultSslPort = 465;
-    // Where the password lives: this value of the per-user store, under the product key.
-    static inline const QString PasswordKey = QStringLiteral("Mail");
-    static inline const QString PasswordValue = QStringLiteral("sendpassword");
 
     QString Server;
     int Port = DefaultPort;

@@ -1,6 +1,6 @@
 #include "client/uEmailRules.h"
 
-#include "foundation/uCommon.h"
+#include "client/api/ClientSqlFragments.h"
 
 #include <QLocale>
 
@@ -31,8 +31,7 @@ QString TAttachmentPeriod::DateText(const QDate &date)
 
 QString TAttachmentPeriod::Criteria() const
 {
-    return QStringLiteral(" tblEvents.StartDateTime >= ") + DateToSQLLiteral(From) + QStringLiteral(" AND tblEvents.StartDateTime < ") +
-           DateToSQLLiteral(To.addDays(1));
+    return ClientSqlFragments::Spaced(ClientSqlFragments::EventPeriod(From, To));
 }
 
 QString TComposerStatus::LineText(int line)

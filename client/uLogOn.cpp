@@ -1,5 +1,6 @@
 #include "client/uLogOn.h"
 
+#include "client/ClientRegistryKeys.h"
 #include "client/QuorvaStartup.h"
 #include "client/ufDlgLogin.h"
 #include "client/uDMClient.h"
@@ -61,13 +62,13 @@ void KeepLogonSecret(const QString &password, const QString &userName, const QSt
     Q_UNUSED(account);
     const QString secret;
 #endif
-    TQorReg::WriteSecretString(HKEY_CURRENT_USER, ProductKey, secret, TLogOnSteps::LogonSecret);
+    TQorReg::WriteSecretString(HKEY_CURRENT_USER, ProductKey, secret, ClientRegistryKeys::LogonSecret);
 }
 
 void ForgetLogonSecret()
 {
-    if (!ReadUser(TLogOnSteps::LogonSecret).isEmpty())
-        TQorReg::WriteSecretString(HKEY_CURRENT_USER, ProductKey, QString(), TLogOnSteps::LogonSecret);
+    if (!ReadUser(ClientRegistryKeys::LogonSecret).isEmpty())
+        TQorReg::WriteSecretString(HKEY_CURRENT_USER, ProductKey, QString(), ClientRegistryKeys::LogonSecret);
 }
 
 } // namespace
@@ -244,10 +245,10 @@ int TLogOnSteps::ProcessLogon()
     const TStartupCallLimit limit(*m_client.ROHTTP(), m_client.StartupCallTimeout());
     try {
         std::unique_ptr<ILogOnService> service = Service();
-        const QString lastUser = ReadUser(LastKnownUser);
+        const QString lastUser = ReadUser(ClientRegistryKeys::LastKnownUser);
         const QString account = TvoSysInfo::GetUserName();
         // Only "Yes" as written: the comparison counts case.
-        m_client.SetSessionWindowsLogon(ReadUser(UseWindowsLogon) == QLatin1String("Yes"));
+        m_client.SetSessionWindowsLogon(ReadUser(ClientRegistryKeys::UseWindowsLogon) == QLatin1String("Yes"));
         if (!lastUser.isEmpty() && m_client.GetUseWindowsLogon() && AutomaticLogon(*service, lastUser, account) == LoggedOn)
             return LoggedOn;
         return DialogLogon(*service, lastUser, account);
@@ -279,7 +280,8 @@ int TLogOnSteps::AutomaticLogon(ILogOnService &service, const QString &userName,
     int answer = Failed;
     try {
         std::unique_ptr<ROUser> user;
-        answer = service.VerifyUser(m_client.ApplicationID(), userName, ReadUser(LogonSecret), true, account, false, user);
+        answer = service.VerifyUser(m_client.ApplicationID(), userName, ReadUser(ClientRegistryKeys::LogonSecret), true, account, false,
+                                    user);
         if (answer == LoggedOn) {
             TakeUser(user ? user->UserID : QString(), user ? user->UserName : QString(), user ? user->UserLevel : 0);
             return LoggedOn;
@@ -327,7 +329,7 @@ int TLogOnSteps::DialogLogon(ILogOnService &service, const QString &lastUser, co
             answer = service.VerifyUser(m_client.ApplicationID(), name, dialog.Password(), false, account, useWindowsLogon, user);
             if (answer == LoggedOn) {
                 TakeUser(user ? user->UserID : QString(), user ? user->UserName : QString(), user ? user->UserLevel : 0);
-                WriteUser(LastKnownUser, name);
+                WriteUser(ClientRegistryKeys::LastKnownUser, name);
                 // The box as the user left it is the choice of the next start too, ticked or not.
                 m_client.SetUseWindowsLogon(useWindowsLogon);
                 if (useWindowsLogon) {

@@ -34,10 +34,6 @@ public:
     static constexpr int Refused = 7;
     static constexpr int Attempts = 3;
     static inline const QString SetupPlugin = QStringLiteral("plgInitialSetup");
-    static inline const QString LastKnownUser = QStringLiteral("Last known user");
-    static inline const QString UseWindowsLogon = QStringLiteral("Use Windows logon");
-    // The secret an automatic log-on sends as its password (owner-only registry store).
-    static inline const QString LogonSecret = QStringLiteral("Logon secret");
 
     // The texts of log-ons that did not log on.
     static constexpr int TextRefused = 500;

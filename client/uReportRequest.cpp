@@ -1,15 +1,10 @@
 #include "client/uReportRequest.h"
 
-#include "foundation/uCommon.h"
+#include "client/api/ClientSqlFragments.h"
+
+using namespace ClientSqlFragments;
 
 namespace ReportRequest {
-
-QString PeriodCondition(const QDate &from, const QDate &to)
-{
-    // Less than the day after: every time of the last day is in.
-    return QStringLiteral("tblEvents.StartDateTime >= %1 AND tblEvents.StartDateTime < %2")
-        .arg(DateToSQLLiteral(from), DateToSQLLiteral(to.addDays(1)));
-}
 
 TReportComposition Compose(const TReportChoice &choice, const TReportCaller &caller, bool overrideFits)
 {
@@ -28,21 +23,19 @@ TReportComposition Compose(const TReportChoice &choice, const TReportCaller &cal
 
     const QString &category = caller.Category;
     if (ReportCategory::IsPeriodic(category)) {
-        request.Criteria = QLatin1Char(' ') + PeriodCondition(choice.From, choice.To);
+        request.Criteria = Spaced(EventPeriod(choice.From, choice.To));
         if (definition.ReportID == ReportID::DidNotAttend)
-            request.Criteria += QStringLiteral(" AND MemberNotAttended = 1");
+            request.Criteria =
+                AllOf({request.Criteria, Compare(QStringLiteral("MemberNotAttended"), TComparison::SpacedEqual, Number(1))});
         composition.KeepsPeriod = true;
     } else {
         if (ReportCategory::Holds(category, ReportCategory::Families) && choice.AllChecked) {
-            request.Criteria = QStringLiteral(" NOT PK_FamilyID IS NULL");
+            request.Criteria = Spaced(NotNull(QStringLiteral("PK_FamilyID")));
         } else if (choice.SelectedEnabled && choice.SelectedChecked) {
             // Nothing selected would otherwise be no condition at all: every record.
             if (caller.Selection.isEmpty())
                 composition.NothingSelected = true;
-            QStringList terms;
-            for (const QString &item : caller.Selection)
-                terms << QLatin1Char('(') + item + QLatin1Char(')');
-            request.Criteria = terms.join(QStringLiteral(" or "));
+            request.Criteria = AnyOfSelection(caller.Selection);
         }
         if (ReportCategory::Holds(category, ReportCategory::Groups)) {
             const bool label = definition.IsLabelReport();
@@ -50,14 +43,11 @@ TReportComposition Compose(const TReportChoice &choice, const TReportCaller &cal
                 request.Criteria = caller.ProviderCriteria;
         }
         if (definition.ReportID == ReportID::GroupLabels)
-            request.Criteria.replace(QStringLiteral("theID"), QStringLiteral("PK_GroupID"));
+            request.Criteria = RenameColumn(request.Criteria, ReportKeyColumn, QStringLiteral("PK_GroupID"));
         else if (definition.ReportID == ReportID::FamilyLabels)
-            request.Criteria.replace(QStringLiteral("theID"), QStringLiteral("PK_FamilyID"));
-        if (definition.SupportsPeriod) {
-            if (!request.Criteria.isEmpty())
-                request.Criteria += QStringLiteral(" AND ");
-            request.Criteria += QStringLiteral(" (") + PeriodCondition(choice.ExtFrom, choice.ExtTo) + QLatin1Char(')');
-        }
+            request.Criteria = RenameColumn(request.Criteria, ReportKeyColumn, QStringLiteral("PK_FamilyID"));
+        if (definition.SupportsPeriod)
+            request.Criteria = AllOf({request.Criteria, Spaced(Group(EventPeriod(choice.ExtFrom, choice.ExtTo)))});
     }
 
     if (ReportCategory::Holds(category, ReportCategory::Contacts) && definition.IsLabelReport() && choice.LabelAddress) {

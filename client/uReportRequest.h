@@ -78,9 +78,6 @@ inline const QString LabelsInFamily = QStringLiteral("DARptLabelsContactsInFamil
 inline const QString LabelsInFamilyOrder = QStringLiteral(
     "CASE WHEN FamilyName IS NULL THEN UPPER(LastName) + ' ' + Upper(FirstName) ELSE Upper(FamilyName) END");
 
-// The condition of a period from its first to its last day, the whole last day included.
-QString PeriodCondition(const QDate &from, const QDate &to);
-
 // overrideFits: whether the caller's data source serves the chosen report (the host checks
 // the template's fields against it); when it does not, the definition's own data is used.
 TReportComposition Compose(const TReportChoice &choice, const TReportCaller &caller, bool overrideFits = true);

@@ -6,13 +6,6 @@
 
 namespace {
 
-const QString kContactQuery = QStringLiteral(
-    "SELECT DISTINCT tblContacts.PK_ContactID, Firstname +' '+Lastname AS Name, tblContacts.FirstName, tblContacts.LastName, "
-    "FlagContact  FROM tblLnkServingPrefrence RIGHT JOIN tblContacts ON tblLnkServingPrefrence.F_ContactID = "
-    "tblContacts.PK_ContactID WHERE ");
-const QString kFamilyQuery = QStringLiteral("SELECT DISTINCT PK_FamilyID, FamilyName FROM tblFamilies WHERE ");
-const QString kGroupQuery = QStringLiteral("SELECT DISTINCT PK_GroupID, GroupName FROM tblGroups WHERE ");
-
 const QList<int> kKinds = {SearchKind::Contacts, SearchKind::Families, SearchKind::Groups};
 
 [[noreturn]] void unknownKind(int kind)
@@ -34,9 +27,9 @@ QList<TSearchItemObject> TSearchRules::LookForEntries(int mask)
 QString TSearchRules::BaseQuery(int kind)
 {
     switch (kind) {
-    case SearchKind::Contacts: return kContactQuery;
-    case SearchKind::Families: return kFamilyQuery;
-    case SearchKind::Groups: return kGroupQuery;
+    case SearchKind::Contacts: return ClientSqlTexts::ContactSearchHead;
+    case SearchKind::Families: return ClientSqlTexts::FamilySearchHead;
+    case SearchKind::Groups: return ClientSqlTexts::GroupSearchHead;
     }
     unknownKind(kind);
 }
@@ -136,16 +129,15 @@ QString TSearchRules::Compose(int kind, const QString &column, const QString &cr
     if (!known)
         throw std::invalid_argument("the criterion field is not one of this kind");
 
-    QString query = BaseQuery(kind) + column + QStringLiteral(" LIKE ") + ClientSqlFragments::Quoted(criterion + QLatin1Char('%'));
-    if (kind == SearchKind::Contacts && !functionIds.isEmpty()) {
-        query += QStringLiteral(" AND (") + ClientSqlFragments::EqualsAny(QStringLiteral("F_MinistryFunctionID"), functionIds) +
-                 QLatin1Char(')');
-    } else if (kind == SearchKind::Families) {
-        query += QStringLiteral(" ORDER BY FamilyName");
-    } else if (kind == SearchKind::Groups) {
-        query += QStringLiteral(" ORDER BY GroupName");
+    using namespace ClientSqlFragments;
+    const QString criterionTerm = Compare(column, TComparison::Like, Quoted(criterion + QLatin1Char('%')));
+    switch (kind) {
+    case SearchKind::Contacts:
+        return Query(BaseQuery(kind), AllOf({criterionTerm, Group(EqualsAny(QStringLiteral("F_MinistryFunctionID"), functionIds))}));
+    case SearchKind::Families: return Query(BaseQuery(kind), criterionTerm, QStringLiteral("FamilyName"));
+    case SearchKind::Groups: return Query(BaseQuery(kind), criterionTerm, QStringLiteral("GroupName"));
     }
-    return query;
+    unknownKind(kind);
 }
 
 QString TSearchRules::FunctionsText(const QStringList &checkedCaptions)

@@ -1,5 +1,6 @@
 #include "client/uServerConnector.h"
 
+#include "client/ClientRegistryKeys.h"
 #include "client/ufDlgServerAddress.h"
 #include "client/ufSelectServer.h"
 #include "client/uDMClient.h"
@@ -23,9 +24,6 @@ namespace {
 const QString kMain = QStringLiteral("Main");
 const QString kDMClient = QStringLiteral("DMClient");
 const QString kServiceName = QStringLiteral("Kestrova");
-const QString kPreferredServer = QStringLiteral("Preferred server");
-const QString kAlwaysPreferred = QStringLiteral("Always use preferred server");
-const QString kInstallationType = QStringLiteral("Installation Type");
 const QString kSingle = QStringLiteral("Single");
 const QString kBin = QStringLiteral("/BIN");
 const QString kServerSection = QStringLiteral("Server");
@@ -46,7 +44,7 @@ void WriteUser(const QString &name, const QString &value)
 bool IsSingle(const QString &defaultValue)
 {
     QString type;
-    TQorReg::ReadString(HKEY_LOCAL_MACHINE, ProductKey, type, defaultValue, kInstallationType);
+    TQorReg::ReadString(HKEY_LOCAL_MACHINE, ProductKey, type, defaultValue, ClientRegistryKeys::InstallationType);
     return type.compare(kSingle, Qt::CaseInsensitive) == 0;
 }
 
@@ -176,8 +174,8 @@ int TServerConnector::ConnectToServer()
     try {
         DiscoverServers();
         m_client.RODiscoveryClient()->Stop();
-        const QString preferred = ReadUser(kPreferredServer);
-        const bool always = StrToBoolDef(ReadUser(kAlwaysPreferred, QStringLiteral("FALSE")), false);
+        const QString preferred = ReadUser(ClientRegistryKeys::PreferredServer);
+        const bool always = StrToBoolDef(ReadUser(ClientRegistryKeys::AlwaysUsePreferredServer, QStringLiteral("FALSE")), false);
 
         QString url;
         if (always && !preferred.isEmpty()) {
@@ -217,7 +215,7 @@ QString TServerConnector::GetSelectedServer()
 {
     QString url;
     try {
-        const QString preferred = ReadUser(kPreferredServer);
+        const QString preferred = ReadUser(ClientRegistryKeys::PreferredServer);
         if (!preferred.isEmpty() && m_client.GetAlwaysUsePreferredServer() && !ProbeServerAt(preferred))
             return preferred;
         TfSelectServer dialog(Owner());
@@ -227,8 +225,8 @@ QString TServerConnector::GetSelectedServer()
             const int index = dialog.ChosenIndex();
             if (index >= 0) {
                 url = m_client.DiscoveredServers().at(index).Record.ID;
-                WriteUser(kPreferredServer, url);
-                WriteUser(kAlwaysPreferred, dialog.chkShow()->isChecked() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+                WriteUser(ClientRegistryKeys::PreferredServer, url);
+                WriteUser(ClientRegistryKeys::AlwaysUsePreferredServer, dialog.chkShow()->isChecked() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
             }
         }
     } catch (const std::exception &e) {
@@ -239,7 +237,7 @@ QString TServerConnector::GetSelectedServer()
 
 QString TServerConnector::GetManualServer()
 {
-    const QString preferred = ReadUser(kPreferredServer, LocalServerURL());
+    const QString preferred = ReadUser(ClientRegistryKeys::PreferredServer, LocalServerURL());
     if (IsSingle(kSingle)) {
         if (!ProbeServerAt(preferred))
             return preferred;
@@ -251,7 +249,7 @@ QString TServerConnector::GetManualServer()
             AddToLog(llWarning, kDMClient, QStringLiteral("GetManualServer"), QStringLiteral("Unable to locate ") + diagnose);
         return {};
     }
-    if (ReadUser(kAlwaysPreferred) == QLatin1String("TRUE") && !ProbeServerAt(preferred))
+    if (ReadUser(ClientRegistryKeys::AlwaysUsePreferredServer) == QLatin1String("TRUE") && !ProbeServerAt(preferred))
         return preferred;
     QString server;
     QString port;
@@ -263,9 +261,9 @@ QString TServerConnector::GetManualServer()
     if (dialog.exec() != QDialog::Accepted)
         return {};
     const QString url = dialog.Server() + QLatin1Char(':') + dialog.Port() + kBin;
-    WriteUser(kPreferredServer, url);
+    WriteUser(ClientRegistryKeys::PreferredServer, url);
     if (dialog.AlwaysUse())
-        WriteUser(kAlwaysPreferred, QStringLiteral("TRUE"));
+        WriteUser(ClientRegistryKeys::AlwaysUsePreferredServer, QStringLiteral("TRUE"));
     return url;
 }
 

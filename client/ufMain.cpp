@@ -1,5 +1,6 @@
 #include "client/ufMain.h"
 
+#include "client/ClientRegistryKeys.h"
 #include "client/THYModuleManager.h"
 #include "client/uDMClient.h"
 #include "client/uDockPanel.h"
@@ -228,12 +229,12 @@ void TfMain::InitializeForm()
 
 void TfMain::ApplyPlacement()
 {
-    if (ReadPlacement(QStringLiteral("WindowsMaximized"), QStringLiteral("False")) == QLatin1String("True")) {
+    if (ReadPlacement(ClientRegistryKeys::WindowMaximized, QStringLiteral("False")) == QLatin1String("True")) {
         setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }
     setWindowState(windowState() & ~Qt::WindowMaximized);
-    if (ReadPlacement(QStringLiteral("WindowsWidth"), QString()).isEmpty()) {
+    if (ReadPlacement(ClientRegistryKeys::WindowWidth, QString()).isEmpty()) {
         // Never placed yet: the first window takes most of the screen's available area, so that the
         // views have room; 600 by 400 would cut a grid to a column.
         const QRect area = FirstPlacement(screen() ? screen()->availableGeometry() : QRect());
@@ -243,8 +244,8 @@ void TfMain::ApplyPlacement()
             return;
         }
     }
-    resize(ReadPlacementNumber(QStringLiteral("WindowsWidth"), 600), ReadPlacementNumber(QStringLiteral("WindowsHeight"), 400));
-    move(ReadPlacementNumber(QStringLiteral("WindowsLeft"), 100), ReadPlacementNumber(QStringLiteral("WindowsTop"), 100));
+    resize(ReadPlacementNumber(ClientRegistryKeys::WindowWidth, 600), ReadPlacementNumber(ClientRegistryKeys::WindowHeight, 400));
+    move(ReadPlacementNumber(ClientRegistryKeys::WindowLeft, 100), ReadPlacementNumber(ClientRegistryKeys::WindowTop, 100));
 }
 
 QRect TfMain::FirstPlacement(const QRect &available)
@@ -262,14 +263,14 @@ void TfMain::StorePlacement()
     if (isMinimized())
         return;
     if (isMaximized()) {
-        WritePlacement(QStringLiteral("WindowsMaximized"), QStringLiteral("True"));
+        WritePlacement(ClientRegistryKeys::WindowMaximized, QStringLiteral("True"));
         return;
     }
-    WritePlacement(QStringLiteral("WindowsTop"), QString::number(y()));
-    WritePlacement(QStringLiteral("WindowsLeft"), QString::number(x()));
-    WritePlacement(QStringLiteral("WindowsWidth"), QString::number(width()));
-    WritePlacement(QStringLiteral("WindowsHeight"), QString::number(height()));
-    WritePlacement(QStringLiteral("WindowsMaximized"), QStringLiteral("False"));
+    WritePlacement(ClientRegistryKeys::WindowTop, QString::number(y()));
+    WritePlacement(ClientRegistryKeys::WindowLeft, QString::number(x()));
+    WritePlacement(ClientRegistryKeys::WindowWidth, QString::number(width()));
+    WritePlacement(ClientRegistryKeys::WindowHeight, QString::number(height()));
+    WritePlacement(ClientRegistryKeys::WindowMaximized, QStringLiteral("False"));
 }
 
 bool TfMain::UserFlag(const QString &key, const QString &defaultValue) const

@@ -137,9 +137,6 @@ TEST(ReportComposition, APeriodTakesItsWholeLastDay)
     const TReportComposition selected =
         Compose(Choice(ShippedByTitle(QStringLiteral("Ministry schedule")), false), Caller(ReportCategory::Calendar, {QStringLiteral("x")}));
     EXPECT_FALSE(selected.Request.Criteria.contains(QLatin1String("x")));
-    // Over a month's end.
-    EXPECT_EQ(ReportRequest::PeriodCondition(QDate(2026, 2, 1), QDate(2026, 2, 28)),
-              QStringLiteral("tblEvents.StartDateTime >= #02/01/2026# AND tblEvents.StartDateTime < #03/01/2026#"));
 }
 
 TEST(ReportComposition, DidNotAttendAddsTheMissedAssignments)

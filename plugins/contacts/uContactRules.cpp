@@ -2,6 +2,7 @@
 
 #include "plugins/contacts/uDAContacts.h"
 
+#include "client/api/ClientSqlFragments.h"
 #include "dataaccess/TDACDSDataTable.h"
 #include "foundation/uCommon.h"
 
@@ -448,5 +449,5 @@ QStringList TContactRules::ScheduleSelection() const
 {
     if (m_key.isEmpty())
         return {};
-    return {QStringLiteral("(PK_ContactID='%1')").arg(m_key)};
+    return ClientSqlFragments::EqualsEach(QStringLiteral("PK_ContactID"), {m_key});
 }

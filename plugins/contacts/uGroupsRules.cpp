@@ -11,8 +11,6 @@
 
 #include <QSet>
 
-using ClientSqlFragments::Quoted;
-
 namespace {
 
 void OpenIfClosed(TDACDSDataTable &table)
@@ -99,86 +97,103 @@ QStringList TGroupsRules::DescendantIDs(const TGroupsViewNode &node)
     return ids;
 }
 
-void TGroupsRules::AppendTerms(QString &where, const QString &column, const QStringList &keys)
+QStringList TGroupsRules::NewKeys(QStringList written, const QStringList &keys)
 {
+    QStringList added;
     for (const QString &key : keys) {
-        if (key.isEmpty() || where.contains(key))
+        if (key.isEmpty() || written.contains(key))
             continue;
-        if (!where.isEmpty())
-            where += QStringLiteral(" OR ");
-        where += ClientSqlFragments::Equals(column, key);
+        written << key;
+        added << key;
     }
+    return added;
 }
+
+namespace {
+
+// The node's where-clause in the given spelling: the data request's or the report templates'.
+QString MemberWhere(TGroupsNodeKind kind, const QString &id, const QString &id2, const QString &parentID,
+                    const QStringList &descendants, bool showChildren, const ClientSqlFragments::TSpelling &s)
+{
+    using namespace ClientSqlFragments;
+    // The terms of the nodes below, each key once, when the list takes them in.
+    const auto below = [&](const QString &column, const QStringList &written) {
+        return showChildren ? AnyOf(EqualsEach(column, TGroupsRules::NewKeys(written, descendants), s)) : QString();
+    };
+    const QString &function = TGroupsRules::FunctionColumn;
+    const QString &liturgy = TGroupsRules::LiturgyColumn;
+    switch (kind) {
+    case TGroupsNodeKind::MinistryFunction:
+        if (id.isEmpty())
+            return below(function, {});
+        return AnyOf({Compare(function, TComparison::Equal, Quoted(id), s), below(function, {id})});
+    case TGroupsNodeKind::Group:
+        return AnyOf({Compare(TGroupsRules::GroupColumn, TComparison::Equal, Quoted(id), s),
+                      below(TGroupsRules::GroupColumn, {id})});
+    case TGroupsNodeKind::CanFillIn:
+        return {};
+    case TGroupsNodeKind::Liturgy:
+        return AnyOf({Compare(liturgy, TComparison::Like, Quoted(id), s), below(liturgy, {id}), LikeNull(liturgy, s)});
+    case TGroupsNodeKind::FunctionOfLiturgy:
+        return AllOf({Group(AnyOf({Compare(liturgy, TComparison::Equal, Quoted(parentID), s), LikeNull(liturgy, s)})),
+                      Compare(function, TComparison::SpacedEqual, Quoted(id), s)});
+    case TGroupsNodeKind::LiturgyOfFunction:
+        return AllOf({Group(AnyOf({Compare(liturgy, TComparison::Equal, Quoted(id), s), LikeNull(liturgy, s)})),
+                      Compare(function, TComparison::SpacedEqual, Quoted(parentID), s)});
+    case TGroupsNodeKind::AnyLiturgy:
+        return AllOf({ClientSqlTexts::NoLiturgyPreference,
+                      Compare(TGroupsRules::AnyLiturgyFunctionColumn, TComparison::SpacedEqual, Quoted(id2), s)});
+    }
+    return {};
+}
+
+QString MemberDataset(TGroupsNodeKind kind)
+{
+    switch (kind) {
+    case TGroupsNodeKind::MinistryFunction:
+    case TGroupsNodeKind::AnyLiturgy: return QStringLiteral("DAContactByMinistryFunction");
+    case TGroupsNodeKind::Group: return QStringLiteral("DAContactsByGroups");
+    case TGroupsNodeKind::CanFillIn: return TGroupsRules::CanFillInDataset;
+    case TGroupsNodeKind::Liturgy: return QStringLiteral("DAContactsByLitugy");
+    case TGroupsNodeKind::FunctionOfLiturgy:
+    case TGroupsNodeKind::LiturgyOfFunction: return QStringLiteral("DAContactsByLiturgyByMinistryfunction");
+    }
+    return {};
+}
+
+} // namespace
 
 TGroupsRequest TGroupsRules::MemberRequest(TGroupsNodeKind kind, const QString &id, const QString &id2, const QString &parentID,
                                           const QStringList &descendants, bool showChildren)
 {
-    const QString functionTerm = QStringLiteral(") AND  tblLnkServingPrefrence.F_MinistryFunctionID = ");
-    const QString noLiturgy = QStringLiteral(" OR (") + LiturgyColumn + QStringLiteral(" LIKE NULL)");
+    // The report templates name each node's key "theID" and compare it with LIKE.
+    static const ClientSqlFragments::TSpelling reports =
+        ClientSqlFragments::TSpelling::ForReports({GroupColumn, FunctionColumn, LiturgyColumn});
     TGroupsRequest request;
-    switch (kind) {
-    case TGroupsNodeKind::MinistryFunction:
-        request.Dataset = QStringLiteral("DAContactByMinistryFunction");
-        if (!id.isEmpty())
-            request.Where = FunctionColumn + QLatin1Char('=') + Quoted(id);
-        if (showChildren)
-            AppendTerms(request.Where, FunctionColumn, descendants);
-        break;
-    case TGroupsNodeKind::Group:
-        request.Dataset = QStringLiteral("DAContactsByGroups");
-        request.Where = GroupColumn + QLatin1Char('=') + Quoted(id);
-        if (showChildren)
-            AppendTerms(request.Where, GroupColumn, descendants);
-        break;
-    case TGroupsNodeKind::CanFillIn:
-        request.Dataset = QStringLiteral("DAContactsByCanFillIn");
-        break;
-    case TGroupsNodeKind::Liturgy:
-        request.Dataset = QStringLiteral("DAContactsByLitugy");
-        request.Where = LiturgyColumn + QStringLiteral(" LIKE ") + Quoted(id);
-        if (showChildren)
-            AppendTerms(request.Where, LiturgyColumn, descendants);
-        request.Where += noLiturgy;
-        break;
-    case TGroupsNodeKind::FunctionOfLiturgy:
-        request.Dataset = QStringLiteral("DAContactsByLiturgyByMinistryfunction");
-        request.Where = QLatin1Char('(') + LiturgyColumn + QLatin1Char('=') + Quoted(parentID) + noLiturgy + functionTerm + Quoted(id);
-        break;
-    case TGroupsNodeKind::LiturgyOfFunction:
-        request.Dataset = QStringLiteral("DAContactsByLiturgyByMinistryfunction");
-        request.Where = QLatin1Char('(') + LiturgyColumn + QLatin1Char('=') + Quoted(id) + noLiturgy + functionTerm + Quoted(parentID);
-        break;
-    case TGroupsNodeKind::AnyLiturgy:
-        request.Dataset = QStringLiteral("DAContactByMinistryFunction");
-        request.Where = QStringLiteral("tblLnkServingPrefrence.F_ContactID NOT IN ( select F_ContactID from tblServingPrefrenceLiturgy) "
-                                       "AND  F_MinistryFunctionID = ") +
-                        Quoted(id2);
-        break;
-    }
+    request.Dataset = MemberDataset(kind);
+    request.Where = MemberWhere(kind, id, id2, parentID, descendants, showChildren, {});
+    request.Criteria = MemberWhere(kind, id, id2, parentID, descendants, showChildren, reports);
     return request;
 }
 
 QString TGroupsRules::GroupMembersWhere(const QString &group)
 {
-    return GroupColumn + QLatin1Char('=') + Quoted(group);
+    return ClientSqlFragments::Compare(GroupColumn, ClientSqlFragments::TComparison::Equal, ClientSqlFragments::Quoted(group));
 }
 
 QString TGroupsRules::RemoveMemberWhere(const QString &group, const QStringList &subGroups, const QString &contact)
 {
-    QString where = QLatin1Char('(') + ClientSqlFragments::Equals(LinkGroupColumn, group);
-    AppendTerms(where, LinkGroupColumn, subGroups);
-    return where + QStringLiteral(") AND ") + ClientSqlFragments::Equals(QStringLiteral("F_MemberID"), contact);
+    using namespace ClientSqlFragments;
+    const QStringList groups = QStringList{group} + NewKeys({group}, subGroups);
+    return AllOf({Group(AnyOf(EqualsEach(LinkGroupColumn, groups))), Equals(QStringLiteral("F_MemberID"), contact)});
 }
 
 QString TGroupsRules::ReportCriteria(const TGroupsRequest &request)
 {
-    if (request.Dataset == QStringLiteral("DAContactsByCanFillIn"))
-        return QStringLiteral(" (tblLnkServingPrefrence.ContactCanFillIn=1)");
-    QString criteria = request.Where;
-    for (const char *column : {"tblGroups.PK_GroupID", "tblLnkServingPrefrence.F_MinistryFunctionID", "tblServingPrefrenceLiturgy.F_LiturgyTemplateID"})
-        criteria.replace(QLatin1String(column), QStringLiteral("theID"));
-    criteria.replace(QLatin1Char('='), QStringLiteral(" LIKE "));
-    return criteria;
+    using namespace ClientSqlFragments;
+    if (request.Dataset == CanFillInDataset)
+        return Spaced(Group(Compare(QStringLiteral("tblLnkServingPrefrence.ContactCanFillIn"), TComparison::Equal, Number(1))));
+    return request.Criteria;
 }
 
 ReportTemplate TGroupsRules::ListReport(const QString &title, const QString &footnote, const QList<TListColumn> &columns)

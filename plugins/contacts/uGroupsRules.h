@@ -40,11 +40,13 @@ struct TGroupsViewNode
     QList<TGroupsViewNode> Children;
 };
 
-// The dataset and the where-clause the server runs for a node.
+// The dataset and the where-clause the server runs for a node, and the same clause as the
+// report templates take it.
 struct TGroupsRequest
 {
     QString Dataset;
     QString Where;
+    QString Criteria;
 };
 
 class TGroupsRules
@@ -57,6 +59,8 @@ public:
     static inline const QString FunctionColumn = QStringLiteral(" tblLnkServingPrefrence.F_MinistryFunctionID");
     static inline const QString LiturgyColumn = QStringLiteral(" tblServingPrefrenceLiturgy.F_LiturgyTemplateID");
     static inline const QString LinkGroupColumn = QStringLiteral(" F_GroupID");
+    static inline const QString AnyLiturgyFunctionColumn = QStringLiteral(" F_MinistryFunctionID");
+    static inline const QString CanFillInDataset = QStringLiteral("DAContactsByCanFillIn");
 
     // The four roots, filled from the data module's tables, with these captions: functions
     // (each with its "Any liturgy" node and liturgies), liturgies (each with its functions),
@@ -77,6 +81,8 @@ public:
     static QString RemoveMemberWhere(const QString &group, const QStringList &subGroups, const QString &contact);
     // The where-clause as the report templates expect it.
     static QString ReportCriteria(const TGroupsRequest &request);
+    // The keys not yet written, each once, empty ones left out: a clause names a node once.
+    static QStringList NewKeys(QStringList written, const QStringList &keys);
 
     // The member list as the grid prints: the title on the first page, the column headings on
     // every page, a line a row, the footnote and "Page # of #" at the foot; Letter paper with
@@ -89,8 +95,4 @@ public:
     // others go, new ones come, links of families and groups stay. Raises on failure and then
     // leaves nothing pending.
     static void SetGroupContacts(TDAContacts &data, const QString &group, const QStringList &contacts);
-
-private:
-    // Appends the "(col=key)" term of every key not yet in the clause.
-    static void AppendTerms(QString &where, const QString &column, const QStringList &keys);
 };

@@ -14,7 +14,6 @@
 #include "Quorva_Data_Service_Intf.h"
 #include "dataaccess/DAException.h"
 #include "foundation/uCommon.h"
-#include "remoting/ROErrors.h"
 #include "ui/PromptService.h"
 #include "ui/ViewRefresh.h"
 #include "ui/uHTMLHelp.h"

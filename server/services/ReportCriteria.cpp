@@ -1,5 +1,6 @@
 #include "server/services/ReportCriteria.h"
 
+#include "contract/ClientSqlTexts.h"
 #include "foundation/QorDateTime.h"
 #include "server/services/ClientSqlCondition.h"
 
@@ -32,6 +33,8 @@ const QStringList &CriteriaColumns()
     return columns;
 }
 
+} // namespace
+
 const TClientSqlVocabulary &CriteriaVocabulary()
 {
     static const TClientSqlVocabulary vocabulary = [] {
@@ -43,12 +46,14 @@ const TClientSqlVocabulary &CriteriaVocabulary()
         v.AddColumn(QStringLiteral("MemberNotAttended"), QStringLiteral("tblScheduledMinistryFunctions.MemberNotAttended"));
         v.AddColumn(QStringLiteral("F_MinistryFunctionID"), QStringLiteral("tblLnkServingPrefrence.F_MinistryFunctionID"));
         // The groups view's "members without a liturgy" node.
-        v.AddFixedText(QStringLiteral("tblLnkServingPrefrence.F_ContactID NOT IN ( select F_ContactID from tblServingPrefrenceLiturgy)"),
+        v.AddFixedText(ClientSqlTexts::NoLiturgyPreference,
                        QStringLiteral("tblLnkServingPrefrence.F_ContactID NOT IN (SELECT F_ContactID FROM tblServingPrefrenceLiturgy)"));
         return v;
     }();
     return vocabulary;
 }
+
+namespace {
 
 // Sort keys: the dataset's own columns and the few expressions the host and the shipped
 // definitions use, written for this database.

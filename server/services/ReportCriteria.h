@@ -18,7 +18,13 @@ struct TReportFilter
     QList<QDate> Dates;         // the date literals of the criteria, in the order written
 };
 
+class TClientSqlVocabulary;
+
 namespace ReportCriteria {
+
+// What report criteria may name: the columns the host's criteria use and the groups view's
+// "no liturgy" text.
+const TClientSqlVocabulary &CriteriaVocabulary();
 
 // likeAsEquality: "col LIKE value" is written "col = value", as the server's database type asks.
 TReportFilter Build(const TDASchemaDataset &dataset, const QString &criteria, const QString &orderBy, bool likeAsEquality);

@@ -10,13 +10,12 @@
 #include "foundation/uCommon.h"
 #include "server/core/uLogOnGate.h"
 #include "server/services/ClientSqlCondition.h"
+#include "server/services/ContactsConditions.h"
 #include "server/services/ServiceErrors.h"
 #include "server/services/ServiceRights.h"
 #include "server/services/ServiceText.h"
 
 #include <QUuid>
-
-#include <map>
 
 namespace {
 
@@ -33,116 +32,6 @@ const TServiceRights &Rights()
                                         {"RemoveGroupMembers", kEditorRights},
                                         {"DeleteContacts", kEditorRights}});
     return rights;
-}
-
-// The groups view's column spellings and the "no liturgy" sub-select it sends letter for letter.
-const QString kFunctionColumn = QStringLiteral("tblLnkServingPrefrence.F_MinistryFunctionID");
-const QString kLiturgyColumn = QStringLiteral("tblServingPrefrenceLiturgy.F_LiturgyTemplateID");
-const QString kGroupColumn = QStringLiteral("tblGroups.PK_GroupID");
-const QString kNoLiturgyText = QStringLiteral("tblLnkServingPrefrence.F_ContactID NOT IN ( select F_ContactID from tblServingPrefrenceLiturgy)");
-// NOT EXISTS, because NOT IN gives no row at all once one liturgy link has no contact.
-const QString kNoLiturgySql = QStringLiteral("NOT EXISTS (SELECT 1 FROM tblServingPrefrenceLiturgy nl "
-                                             "WHERE nl.F_ContactID = tblLnkServingPrefrence.F_ContactID)");
-
-// What each grouped list lets a client filter on; lists not named here take no clause.
-const TClientSqlVocabulary &GroupedVocabulary(const QString &datasetName)
-{
-    static const std::map<QString, TClientSqlVocabulary> vocabularies = [] {
-        TClientSqlVocabulary byFunction;
-        byFunction.AddColumn(kFunctionColumn, kFunctionColumn)
-            .AddColumn(QStringLiteral("F_MinistryFunctionID"), kFunctionColumn)
-            .AddFixedText(kNoLiturgyText, kNoLiturgySql);
-        TClientSqlVocabulary byGroup;
-        byGroup.AddColumn(kGroupColumn, kGroupColumn);
-        TClientSqlVocabulary byLiturgy;
-        byLiturgy.AddColumn(kLiturgyColumn, kLiturgyColumn).AddColumn(kFunctionColumn, kFunctionColumn);
-        std::map<QString, TClientSqlVocabulary> result;
-        result.emplace(QStringLiteral("dacontactbyministryfunction"), byFunction);
-        result.emplace(QStringLiteral("dacontactsbygroups"), byGroup);
-        result.emplace(QStringLiteral("dacontactsbylitugy"), byLiturgy);
-        result.emplace(QStringLiteral("dacontactsbyfunctionbyliturgy"), byLiturgy);
-        result.emplace(QStringLiteral("dacontactsbyliturgybyministryfunction"), byLiturgy);
-        return result;
-    }();
-    static const TClientSqlVocabulary none;
-    const auto found = vocabularies.find(datasetName.toLower());
-    return found == vocabularies.end() ? none : found->second;
-}
-
-const TClientSqlVocabulary &GroupMemberVocabulary()
-{
-    static const TClientSqlVocabulary vocabulary = [] {
-        TClientSqlVocabulary v;
-        v.AddColumn(QStringLiteral("F_GroupID"), QStringLiteral("F_GroupID")).AddColumn(QStringLiteral("F_MemberID"), QStringLiteral("F_MemberID"));
-        return v;
-    }();
-    return vocabulary;
-}
-
-// The search dialog's three queries: the text it sends, the statement we run instead, the
-// columns it may filter and sort on, and the fields of the answer.
-struct TSearchKind
-{
-    QString ClientSelect;
-    QString Sql;
-    QString Key;
-    TClientSqlVocabulary Condition;
-    TClientSqlVocabulary Order;
-    TDAFieldList Fields;
-};
-
-TDAField Field(const QString &name, TDADataType type, int size = 0, bool key = false)
-{
-    TDAField field;
-    field.Name = name;
-    field.DataType = type;
-    field.Size = size;
-    field.InPrimaryKey = key;
-    return field;
-}
-
-const QList<TSearchKind> &SearchKinds()
-{
-    static const QList<TSearchKind> kinds = [] {
-        TSearchKind contacts;
-        contacts.ClientSelect = QStringLiteral(
-            "SELECT DISTINCT tblContacts.PK_ContactID, Firstname +' '+Lastname AS Name, tblContacts.FirstName, tblContacts.LastName, "
-            "FlagContact  FROM tblLnkServingPrefrence RIGHT JOIN tblContacts ON tblLnkServingPrefrence.F_ContactID = "
-            "tblContacts.PK_ContactID WHERE ");
-        contacts.Sql = QStringLiteral(
-            "SELECT DISTINCT tblContacts.PK_ContactID, tblContacts.FirstName || ' ' || tblContacts.LastName AS Name, "
-            "tblContacts.FirstName, tblContacts.LastName, tblContacts.FlagContact FROM tblLnkServingPrefrence "
-            "RIGHT JOIN tblContacts ON tblLnkServingPrefrence.F_ContactID = tblContacts.PK_ContactID");
-        contacts.Key = QStringLiteral("tblContacts.PK_ContactID");
-        contacts.Condition.AddColumn(QStringLiteral("Firstname"), QStringLiteral("tblContacts.FirstName"))
-            .AddColumn(QStringLiteral("Lastname"), QStringLiteral("tblContacts.LastName"))
-            .AddColumn(QStringLiteral("F_MinistryFunctionID"), kFunctionColumn);
-        contacts.Fields << Field(QStringLiteral("PK_ContactID"), TDADataType::datString, 38, true)
-                        << Field(QStringLiteral("Name"), TDADataType::datWideString, 101)
-                        << Field(QStringLiteral("FirstName"), TDADataType::datWideString, 50)
-                        << Field(QStringLiteral("LastName"), TDADataType::datWideString, 50)
-                        << Field(QStringLiteral("FlagContact"), TDADataType::datBoolean);
-
-        TSearchKind families;
-        families.ClientSelect = QStringLiteral("SELECT DISTINCT PK_FamilyID, FamilyName FROM tblFamilies WHERE ");
-        families.Sql = QStringLiteral("SELECT DISTINCT PK_FamilyID, FamilyName FROM tblFamilies");
-        families.Key = QStringLiteral("PK_FamilyID");
-        families.Condition.AddColumn(QStringLiteral("Familyname"), QStringLiteral("FamilyName"));
-        families.Order.AddColumn(QStringLiteral("FamilyName"), QStringLiteral("FamilyName"));
-        families.Fields << Field(QStringLiteral("PK_FamilyID"), TDADataType::datString, 38, true)
-                        << Field(QStringLiteral("FamilyName"), TDADataType::datWideString, 75);
-
-        TSearchKind groups;
-        groups.ClientSelect = QStringLiteral("SELECT DISTINCT PK_GroupID, GroupName FROM tblGroups WHERE ");
-        groups.Sql = QStringLiteral("SELECT DISTINCT PK_GroupID, GroupName FROM tblGroups");
-        groups.Key = QStringLiteral("PK_GroupID");
-        groups.Condition.AddColumn(QStringLiteral("Groupname"), QStringLiteral("GroupName"));
-        groups.Order.AddColumn(QStringLiteral("GroupName"), QStringLiteral("GroupName"));
-        groups.Fields << Field(QStringLiteral("PK_GroupID"), TDADataType::datString, 38, true)
-                      << Field(QStringLiteral("GroupName"), TDADataType::datWideString, 75);
-        return QList<TSearchKind>{contacts, families, groups};
-    }();
-    return kinds;
 }
 
 // A refused client text: a Warning line, then an error reply to the client.
@@ -291,7 +180,7 @@ std::unique_ptr<TROBinaryMemoryStream> TContactsService::GetGroupedContacts(cons
         Refuse(context, QStringLiteral("The contacts service has no dataset \"%1\".").arg(LogExcerpt(ADataSet, 80)));
     TClientSqlCondition condition;
     try {
-        condition = TClientSqlCondition::Parse(AWhereClause, GroupedVocabulary(dataset->Name));
+        condition = TClientSqlCondition::Parse(AWhereClause, ContactsConditions::Grouped(dataset->Name));
     } catch (const EClientSqlCondition &e) {
         Refuse(context, e.Message());
     }
@@ -317,17 +206,13 @@ std::unique_ptr<TROBinaryMemoryStream> TContactsService::GetGroupedContacts(cons
 
 TDATableData TContactsService::ReadSearch(const QString &query, int maxRecords, const QString &context)
 {
-    const QList<TSearchKind> &kinds = SearchKinds();
-    QList<TClientSqlQueryShape> shapes;
-    for (const TSearchKind &kind : kinds)
-        shapes << TClientSqlQueryShape{kind.ClientSelect, kind.Condition, kind.Order};
     TClientSqlQuery parsed;
     try {
-        parsed = TClientSqlQuery::Parse(query, shapes);
+        parsed = TClientSqlQuery::Parse(query, ContactsConditions::SearchShapes());
     } catch (const EClientSqlCondition &e) {
         Refuse(context, e.Message());
     }
-    const TSearchKind &kind = kinds[parsed.ShapeIndex];
+    const ContactsConditions::TSearchKind &kind = ContactsConditions::SearchKinds()[parsed.ShapeIndex];
     const TClientSqlText where = parsed.Where.BuildSQL();
     QString sql = kind.Sql + QStringLiteral(" WHERE ") + where.SQL + QStringLiteral(" ORDER BY ");
     // The key last, so that the rows and the cut at the limit repeat.
@@ -428,7 +313,7 @@ bool TContactsService::RemoveGroupMembers(const QString &, const QString &AWhere
     const QString context = QStringLiteral("RemoveGroupMembers");
     TClientSqlCondition condition;
     try {
-        condition = TClientSqlCondition::Parse(AWhere, GroupMemberVocabulary());
+        condition = TClientSqlCondition::Parse(AWhere, ContactsConditions::GroupMembers());
     } catch (const EClientSqlCondition &e) {
         Refuse(context, e.Message());
     }

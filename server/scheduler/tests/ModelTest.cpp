@@ -1,8 +1,10 @@
 // The scheduler's model: persons, candidate lists, use counts and assignment searches.
-#include "foundation/QorDateTime.h"
-#include "server/scheduler/uScheduler.h"
+#include "server/scheduler/uSchedulerPersons.h"
+#include "server/scheduler/uSchedulerService.h"
 
+#include "foundation/QorDateTime.h"
 #include "foundation/uCommon.h"
+#include "server/scheduler/uScheduler.h"
 
 #include <gtest/gtest.h>
 
