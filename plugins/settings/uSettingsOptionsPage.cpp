@@ -77,7 +77,6 @@ void TSettingsOptionsPage::BuildOptionsPage()
     m_edWorkStart = workStart;
     m_edWorkEnd = workEnd;
     for (TTypedTimeEdit *t : {workStart, workEnd}) {
-        t->setDisplayFormat(QStringLiteral("hh:mm AP"));
         t->setMinimumWidth(120);
         t->Refused = [this](const QString &) { ShowMessage(this, QMessageBox::Warning, Text(5600), Text(TypedDateTime::TextNoTime)); };
     }

@@ -15,6 +15,7 @@
 #include "testsupport/XServer.h"
 
 #include "ui/PromptService.h"
+#include "foundation/QorDateForm.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -125,7 +126,7 @@ TEST_F(ContactsX, TheAvailabilityButtonsMarkTheDaysPickedWithKeysAndATwoDigitYea
             const auto shown = [&] {
                 QList<int> listed;
                 for (int i = 0; i < marked->count(); ++i)
-                    listed << QLocale().toDate(marked->item(i)->text(), QLocale::ShortFormat).day();
+                    listed << QLocale().toDate(marked->item(i)->text(), QorDateForm::DateFormat()).day();
                 return listed;
             };
             const bool done = WaitFor([&] { return shown() == expected; }, kLimit);
