@@ -129,7 +129,11 @@ protected:
                 "UPDATE dbo.tblScheduledMinistryFunctions SET MemberNotAttended = 1 WHERE F_MinistryMemberID IS NOT NULL AND "
                 "PK_ScheduledMemberID LIKE '%1%';"
                 "UPDATE dbo.tblMinistryFunctions SET CreatedDateTime = TIMESTAMP '2025-11-30 09:15';"
-                "UPDATE dbo.tblLiturgyTemplates SET ModifiedDateTime = TIMESTAMP '2025-12-24 23:30';"));
+                "UPDATE dbo.tblLiturgyTemplates SET ModifiedDateTime = TIMESTAMP '2025-12-24 23:30';"
+                // A family of two, whose members' dates of birth its view shows.
+                "INSERT INTO dbo.tblFamilies (PK_FamilyID, FamilyName) VALUES ('{F7000000-0000-0000-0000-000000000001}', 'Ashby');"
+                "UPDATE dbo.tblContacts SET F_FamilyID = '{F7000000-0000-0000-0000-000000000001}' WHERE PK_ContactID IN "
+                "(SELECT PK_ContactID FROM dbo.tblContacts ORDER BY PK_ContactID LIMIT 2);"));
         }
         Server().Db().exec(QStringLiteral("UPDATE dbo.tblUsers SET LastLoginDate = TIMESTAMP '2026-12-13 17:00', "
                                           "LastPasswordChangeDate = TIMESTAMP '2026-06-01 00:00', CreatedDateTime = TIMESTAMP '2024-02-29 06:30'"));
@@ -230,6 +234,13 @@ TEST_F(DateForms, EveryViewAndDialogShowsItsDatesAndTimesInTheOneForm)
             run(ViewAction(window, QStringLiteral("acHYPrint")), "the schedule's Print");
         }
         if (show(QStringLiteral("plgCalendar"))) {
+            // Each of the calendar's views as it paints its hours and liturgies.
+            for (const int view : {2601, 2602, 2603, 2604, 2605}) {
+                run(ViewAction(window, {}, {}, ModuleText(events, view)), "a view of the calendar");
+                for (QWidget *painted : window.findChildren<QWidget *>())
+                    if (QLatin1String(painted->metaObject()->className()) == QLatin1String("TCalendarControl"))
+                        CheckPaintedTimes(*painted, QStringLiteral("plgCalendar ") + ModuleText(events, view), seen);
+            }
             run(ViewAction(window, {}, {}, ModuleText(events, 505)), "the calendar's Options");
             run(ViewAction(window, {}, QKeySequence(Qt::CTRL | Qt::Key_P)), "the calendar's Print");
         }
@@ -248,9 +259,15 @@ TEST_F(DateForms, EveryViewAndDialogShowsItsDatesAndTimesInTheOneForm)
     for (auto it = kShownIn.cbegin(); it != kShownIn.cend(); ++it)
         EXPECT_TRUE(places.contains(it.value())) << it.key().toStdString() << ": nothing was checked in " << it.value().toStdString()
                                                  << "; opened " << dialogs.join(QStringLiteral(", ")).toStdString();
-    // The grids of dated rows were read: the schedule's dates and times, a contact's liturgies.
-    for (const QString &grid : {QStringLiteral("plgSchedule: grdView (StartDateTime"), QStringLiteral("TfContactDlg: ")})
-        EXPECT_FALSE(seen.Checked.filter(grid).filter(QRegularExpression(QStringLiteral("StartDateTime, [1-9]\\d* rows"))).isEmpty())
+    // The calendar's hours and liturgies were read in its time grids.
+    EXPECT_FALSE(seen.Checked.filter(QStringLiteral("TCalendarControl")).isEmpty()) << "the calendar painted no time";
+    // The grids of dated rows were read: the schedule's dates and times, a contact's liturgies,
+    // the contacts' and a family's dates of birth.
+    for (const auto &[grid, field] : {std::pair(QStringLiteral("plgSchedule: grdView"), QStringLiteral("StartDateTime")),
+                                      std::pair(QStringLiteral("TfContactDlg: "), QStringLiteral("StartDateTime")),
+                                      std::pair(QStringLiteral("plgContacts: "), QStringLiteral("DateOfBirth")),
+                                      std::pair(QStringLiteral("plgFamilies: "), QStringLiteral("DateOfBirth"))})
+        EXPECT_FALSE(seen.Checked.filter(grid).filter(QRegularExpression(field + QStringLiteral(", [1-9]\\d* rows"))).isEmpty())
             << grid.toStdString() << " showed no dated row:\n" << seen.Checked.join(QLatin1Char('\n')).toStdString();
     RecordProperty("checked", seen.Checked.join(QStringLiteral("; ")).toStdString());
 }
