@@ -3,6 +3,7 @@
 #include "client/api/HostInterfaces.h"
 #include "client/uCDOClient.h"
 
+#include "foundation/QorDateForm.h"
 #include "foundation/QuorvaLogFile.h"
 
 #include <QAction>
@@ -74,11 +75,10 @@ TfAttachment::TfAttachment(const TAttachmentPeriod &period, QWidget *parent)
     layout->addWidget(new QLabel(QStringLiteral("To"), grpBox()), 2, 0);
     layout->addWidget(m_to, 2, 1);
     for (TTypedDateEdit *edit : {m_from, m_to}) {
-        edit->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
         // In the composer's own words, as every text of it is.
         edit->SetRefusal(QStringLiteral("Add attachment"),
                          QStringLiteral("This is no date. Type a date such as %1, or choose one from the calendar.")
-                             .arg(QLocale::system().toString(QDate(2027, 1, 17), QLocale::ShortFormat)));
+                             .arg(QorDateForm::Date(QDate(2027, 1, 17))));
     }
     m_from->setDate(period.From);
     m_to->setDate(period.To);
@@ -272,8 +272,7 @@ void TfEmail::AddAttachment()
         m_attachment = true;
         m_acAddAttachment->setEnabled(false);
         m_attachmentText->setText(QStringLiteral("%1  (%2 - %3)")
-                                      .arg(TCDOClient::AttachmentName, QLocale::system().toString(m_period.From, QLocale::ShortFormat),
-                                           QLocale::system().toString(m_period.To, QLocale::ShortFormat)));
+                                      .arg(TCDOClient::AttachmentName, QorDateForm::Date(m_period.From), QorDateForm::Date(m_period.To)));
         m_attachmentPanel->show();
         if (m_settings) {
             m_settings->SetUserSetting(TAttachmentPeriod::StartKey, TAttachmentPeriod::DateText(m_period.From));

@@ -28,7 +28,6 @@ TTypedDateEdit *DateEdit(QWidget *parent, const char *name)
 {
     auto *edit = new TTypedDateEdit(parent);
     edit->setObjectName(QLatin1String(name));
-    edit->setDisplayFormat(QStringLiteral("M/d/yyyy"));
     return edit;
 }
 

@@ -30,6 +30,7 @@ struct REPORTING_EXPORT ReportElement
     QRectF Rect;        // points on the page; a line's from its first point to its second
     QString Text;       // as shown, lines separated by "\n"
     QVariant Value;     // the value a field or expression showed; null for fixed texts
+    QString Format;     // the template's format of that value, if it gave one
     ReportFont Font;
     Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignTop;
     bool WordWrap = false;

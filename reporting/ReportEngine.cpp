@@ -318,10 +318,12 @@ private:
             break;
         case ReportItemKind::Field:
             element.Value = context.Data->Rows.at(context.Row).value(m_fieldIndex.value(item.FieldName.toLower()));
+            element.Format = item.Format;
             element.Text = WithLineFeeds(ReportExpression::ToText(element.Value, item.Format));
             break;
         case ReportItemKind::Expression:
             element.Value = item.Expression->Evaluate(context);
+            element.Format = item.Format;
             element.Text = WithLineFeeds(ReportExpression::ToText(element.Value, item.Format));
             break;
         case ReportItemKind::Line:

@@ -2,8 +2,13 @@
 
 #include "reporting/ReportError.h"
 
+#include "foundation/QorDateForm.h"
+#include "foundation/QorDateTime.h"
+
 #include <QLocale>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 struct ReportExpression::Node
@@ -32,10 +37,19 @@ constexpr Function kFunctions[] = {
     {"Trim", 1, 1},   {"If", 3, 3},        {"IsEmpty", 1, 1}, {"Format", 2, 2},
 };
 
-const QLocale &ReportLocale()
+// The names a template gives the one form of a date or time of every program.
+std::optional<QorDateForm::Kind> NamedForm(const QString &format)
 {
-    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
-    return locale;
+    static const std::pair<const char *, QorDateForm::Kind> kNames[] = {
+        {"date", QorDateForm::Kind::Date},
+        {"time", QorDateForm::Kind::Time},
+        {"datetime", QorDateForm::Kind::DateTime},
+        {"longdate", QorDateForm::Kind::LongDate},
+    };
+    for (const auto &[name, kind] : kNames)
+        if (format.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return kind;
+    return std::nullopt;
 }
 
 bool IsNumber(const QVariant &value)
@@ -383,20 +397,32 @@ bool ReportExpression::UsesPageCount() const
     return pageCount;
 }
 
+QString ReportExpression::DateFormat(const QVariant &value, const QString &format)
+{
+    const std::optional<QorDateForm::Kind> named = NamedForm(format);
+    if (!format.isEmpty() && !named)
+        return format;
+    // A time of day alone shows as a time, whatever form is named.
+    if (value.typeId() == QMetaType::QTime)
+        return QorDateForm::TimeFormat();
+    if (named)
+        return QorDateForm::Format(*named);
+    if (value.typeId() == QMetaType::QDate)
+        return QorDateForm::DateFormat();
+    return QorDateForm::Format(QorDateForm::KindOf(value.toDateTime()));
+}
+
 QString ReportExpression::ToText(const QVariant &value, const QString &format)
 {
     if (value.isNull())
         return {};
     switch (value.typeId()) {
-    case QMetaType::QDateTime: {
-        const QDateTime at = value.toDateTime();
-        if (!format.isEmpty())
-            return ReportLocale().toString(at, format);
-        return at.time() == QTime(0, 0) ? ReportLocale().toString(at.date(), QStringLiteral("M/d/yyyy"))
-                                        : ReportLocale().toString(at, QStringLiteral("M/d/yyyy h:mm AP"));
-    }
+    case QMetaType::QDateTime:
+        return QLocale().toString(value.toDateTime(), DateFormat(value, format));
     case QMetaType::QDate:
-        return ReportLocale().toString(value.toDate(), format.isEmpty() ? QStringLiteral("M/d/yyyy") : format);
+        return QLocale().toString(WallClock(value.toDate()), DateFormat(value, format));
+    case QMetaType::QTime:
+        return QLocale().toString(value.toTime(), DateFormat(value, format));
     case QMetaType::QByteArray:
         return {};
     case QMetaType::Bool:

@@ -47,10 +47,13 @@ public:
     QStringList FieldNames() const;
     bool UsesPageCount() const;
 
-    // A value as a report shows it: dates as month/day/year (with the time when it is not
-    // midnight) unless a format is given (Qt date format, or "0.00" for decimals); NULL and
-    // binary values as nothing.
+    // A value as a report shows it: a date in the one form of every date and time
+    // (QorDateForm: the date, with the time when it is not midnight) unless a format is given
+    // ("date", "time", "datetime" or "longdate" for one of those forms, a Qt date format in the
+    // locale's words, or "0.00" for decimals); NULL and binary values as nothing.
     static QString ToText(const QVariant &value, const QString &format = {});
+    // The Qt format that ToText shows a date, time or date-time value in.
+    static QString DateFormat(const QVariant &value, const QString &format = {});
 
     struct Node;
 

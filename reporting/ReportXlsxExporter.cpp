@@ -1,7 +1,11 @@
 #include "reporting/ReportXlsxExporter.h"
 
 #include "reporting/ReportError.h"
+#include "reporting/ReportExpression.h"
 #include "reporting/ReportTextGrid.h"
+#include "reporting/XlsxNumberScope.h"
+
+#include "foundation/QorDateForm.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -50,18 +54,18 @@ public:
 
     lxw_workbook *Book() const { return m_book; }
 
-    // A cell format for a font, alignment and kind of value, made once.
-    lxw_format *Format(const ReportElement &element, bool dated, bool timed)
+    // A cell format for a font, alignment and kind of value, made once; dated: the number
+    // format of a date shown as the report shows it.
+    lxw_format *Format(const ReportElement &element, const QString &dated = {})
     {
         const ReportFont &font = element.Font;
-        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
                                 .arg(font.Bold)
                                 .arg(font.Italic)
                                 .arg(font.Underline)
                                 .arg(font.PointSize)
                                 .arg(int(element.Alignment))
-                                .arg(dated)
-                                .arg(timed);
+                                .arg(dated);
         if (lxw_format *found = m_formats.value(key))
             return found;
         lxw_format *format = workbook_add_format(m_book);
@@ -78,8 +82,8 @@ public:
             format_set_align(format, LXW_ALIGN_RIGHT);
         else if (element.Alignment & Qt::AlignHCenter)
             format_set_align(format, LXW_ALIGN_CENTER);
-        if (dated)
-            format_set_num_format(format, timed ? "m/d/yyyy h:mm" : "m/d/yyyy");
+        if (!dated.isEmpty())
+            format_set_num_format(format, dated.toUtf8().constData());
         m_formats.insert(key, format);
         return format;
     }
@@ -111,6 +115,7 @@ void ReportXlsxExporter::Write(const ReportDocument &document, const QString &fi
     if (document.IsEmpty())
         throw EReportError(QStringLiteral("The report has no pages to write"));
     const ReportTextGrid grid(document);
+    const XlsxNumberScope numbers;
     Workbook book(fileName);
     const QByteArray title = document.Title().toUtf8();
     lxw_doc_properties properties{};
@@ -147,18 +152,20 @@ void ReportXlsxExporter::Write(const ReportDocument &document, const QString &fi
                 const int type = value.typeId();
                 if (single && !value.isNull() &&
                     (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double)) {
-                    Check(worksheet_write_number(sheet, sheetRow, column, value.toDouble(), book.Format(element, false, false)));
+                    Check(worksheet_write_number(sheet, sheetRow, column, value.toDouble(), book.Format(element)));
                 } else if (single && !value.isNull() && (type == QMetaType::QDateTime || type == QMetaType::QDate)) {
+                    // A real date, shown in the form the report printed it in.
                     const QDateTime at = value.toDateTime();
                     lxw_datetime stamp{at.date().year(), at.date().month(), at.date().day(), at.time().hour(), at.time().minute(),
                                        at.time().second() + at.time().msec() / 1000.0};
-                    Check(worksheet_write_datetime(sheet, sheetRow, column, &stamp, book.Format(element, true, at.time() != QTime(0, 0))));
+                    const QString shown = QorDateForm::SpreadsheetFormat(ReportExpression::DateFormat(value, element.Format));
+                    Check(worksheet_write_datetime(sheet, sheetRow, column, &stamp, book.Format(element, shown)));
                 } else {
                     QStringList texts;
                     for (const ReportGridCell *cell : it.value())
                         texts << cell->Element->Text;
                     const QByteArray text = texts.join(QLatin1Char(' ')).left(kMaxCellCharacters).toUtf8();
-                    Check(worksheet_write_string(sheet, sheetRow, column, text.constData(), book.Format(element, false, false)));
+                    Check(worksheet_write_string(sheet, sheetRow, column, text.constData(), book.Format(element)));
                 }
             }
             if (lines > 1)

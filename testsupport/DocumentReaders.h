@@ -64,11 +64,13 @@ inline QString SystemPython()
 }
 
 // Every cell of a workbook's first sheet that holds a value, by its name ("B3"): the type
-// openpyxl reads it as ("str", "int", "float", "datetime") and the value as Python prints it.
+// openpyxl reads it as ("str", "int", "float", "datetime"), the value as Python prints it and
+// the cell's number format ("General", "d mmm yyyy").
 struct XlsxCell
 {
     QString Type;
     QString Value;
+    QString Format;
 };
 
 inline QMap<QString, XlsxCell> XlsxCells(const QString &path)
@@ -76,7 +78,7 @@ inline QMap<QString, XlsxCell> XlsxCells(const QString &path)
     static const QString script = QStringLiteral(
         "import json, sys, openpyxl\n"
         "sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
-        "cells = {c.coordinate: [type(c.value).__name__, str(c.value)] for row in sheet.iter_rows() for c in row if c.value is not None}\n"
+        "cells = {c.coordinate: [type(c.value).__name__, str(c.value), c.number_format] for row in sheet.iter_rows() for c in row if c.value is not None}\n"
         "print(json.dumps(cells))\n");
     const QString python = SystemPython();
     if (python.isEmpty()) {
@@ -87,7 +89,7 @@ inline QMap<QString, XlsxCell> XlsxCells(const QString &path)
     QMap<QString, XlsxCell> cells;
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QJsonArray pair = it.value().toArray();
-        cells.insert(it.key(), XlsxCell{pair.at(0).toString(), pair.at(1).toString()});
+        cells.insert(it.key(), XlsxCell{pair.at(0).toString(), pair.at(1).toString(), pair.at(2).toString()});
     }
     return cells;
 }

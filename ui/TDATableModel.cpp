@@ -39,6 +39,7 @@ void TDATableModel::SetColumns(const QStringList &fieldNames)
 {
     beginResetModel();
     m_columns = fieldNames;
+    m_dateForms.clear();
     endResetModel();
 }
 
@@ -73,6 +74,19 @@ int TDATableModel::FieldIndex(int column) const
     if (m_columns.isEmpty())
         return column < m_table->GetFields().size() ? column : -1;
     return column < m_columns.size() ? m_table->FieldIndex(m_columns[column]) : -1;
+}
+
+void TDATableModel::SetDateForm(int column, QorDateForm::Kind kind)
+{
+    m_dateForms.insert(column, kind);
+    if (rowCount() > 0 && column >= 0 && column < columnCount())
+        emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole});
+}
+
+bool TDATableModel::IsDateTime(int column) const
+{
+    const int f = FieldIndex(column);
+    return f >= 0 && m_table->GetFields()[f].DataType == TDADataType::datDateTime;
 }
 
 bool TDATableModel::IsBoolean(int column) const
@@ -117,8 +131,14 @@ QVariant TDATableModel::data(const QModelIndex &index, int role) const
             return value.toBool() ? Qt::Checked : Qt::Unchecked;
         return role == Qt::EditRole ? value : QVariant();
     }
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return DAIsNull(value) ? QVariant() : value;
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        if (DAIsNull(value))
+            return {};
+        // Shown here, so that every view, delegate, tooltip and copy shows the one form.
+        if (role == Qt::DisplayRole && IsDateTime(index.column()))
+            return QorDateForm::Text(value, DateForm(index.column()));
+        return value;
+    }
     return {};
 }
 

@@ -2,10 +2,13 @@
 // table's visible rows (after master link, filter and sort), columns its fields or a chosen
 // list of them. Edits made in a view are posted into the table as one row edit each; the table
 // stays the only holder of the data, and the model follows every change the table reports.
-// The table must outlive the model.
+// A date-time field shows as text in the one form of every date and time (QorDateForm) and
+// keeps its value in the edit role. The table must outlive the model.
 #pragma once
 
 #include "ui/UiExport.h"
+
+#include "foundation/QorDateForm.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -30,6 +33,11 @@ public:
     // A field shown but never changed in a cell, whatever the table allows.
     void SetFieldReadOnly(const QString &fieldName, bool readOnly = true);
     QString FieldName(int column) const;
+    // What a column of a date-time field shows: a moment (the date, with the time when that is
+    // not midnight) unless told otherwise. Columns chosen again start as moments.
+    void SetDateForm(int column, QorDateForm::Kind kind);
+    QorDateForm::Kind DateForm(int column) const { return m_dateForms.value(column, QorDateForm::Kind::Moment); }
+    bool IsDateTime(int column) const;
     // -1 when the field is not shown.
     int ColumnOf(const QString &fieldName) const;
 
@@ -61,6 +69,7 @@ private:
     QStringList m_columns;
     QHash<QString, QString> m_captions;
     QSet<QString> m_readOnlyFields;
+    QHash<int, QorDateForm::Kind> m_dateForms;
     bool m_readOnly = false;
     bool m_posting = false;
 };

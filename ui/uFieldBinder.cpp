@@ -2,13 +2,13 @@
 
 #include "dataaccess/DAException.h"
 #include "dataaccess/TDACDSDataTable.h"
+#include "foundation/QorDateForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 
 TFieldBinder::TFieldBinder(TDACDSDataTable &table, QObject *parent) : QObject(parent), m_table(table)
@@ -105,8 +105,7 @@ void TFieldBinder::BindLookup(QComboBox *box, const QString &field, TDACDSDataTa
 void TFieldBinder::BindDate(QLabel *label, const QString &field)
 {
     m_loaders << [this, label, field] {
-        const QDateTime when = Value(field).toDateTime();
-        label->setText(when.isValid() ? QLocale().toString(when, QLocale::ShortFormat) : QString());
+        label->setText(QorDateForm::Moment(Value(field).toDateTime()));
     };
 }
 

@@ -3,6 +3,8 @@
 #include "ui/PromptService.h"
 #include "ui/uTypedInput.h"
 
+#include "foundation/QorDateForm.h"
+
 #include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QClipboard>
@@ -490,8 +492,7 @@ template class TTypedEdit<QTimeEdit>;
 TTypedDateEdit::TTypedDateEdit(QWidget *parent) : TTypedEdit(parent)
 {
     setCalendarPopup(true);
-
-
+    setDisplayFormat(QorDateForm::DateFormat(locale()));
 }
 
 void TTypedDateEdit::SetEmptyAllowed(bool allowed)
@@ -575,9 +576,7 @@ void TTypedDateEdit::CalendarAtToday()
 
 TTypedTimeEdit::TTypedTimeEdit(QWidget *parent) : TTypedEdit(parent)
 {
-    // Hours and minutes: what people type and plan by.
-    static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
-    setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat).remove(seconds));
+    setDisplayFormat(QorDateForm::TimeFormat(locale()));
 }
 
 bool TTypedTimeEdit::TakeTyped(const QString &text)

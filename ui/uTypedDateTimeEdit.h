@@ -3,7 +3,8 @@
 // date or time is kept as typed and read whole, in the locale's forms, when Enter is pressed, the
 // field is left or its dialog's OK takes it. Text that names no date (or time) is told once and
 // stays as typed, the field keeping its value; Tab goes to the next control, never to the next
-// section. Arrows, the wheel and the calendar work as in any Qt field.
+// section. Arrows, the wheel and the calendar work as in any Qt field. A field shows its value
+// in the one form of every date and time shown (foundation/QorDateForm.h).
 #pragma once
 
 #include "ui/UiExport.h"
@@ -151,7 +152,7 @@ private:
 class UI_EXPORT TTypedTimeEdit : public TTypedEdit<QTimeEdit>
 {
 public:
-    // Hours and minutes in the locale's form.
+    // Hours and minutes, in the one form of a time (QorDateForm).
     explicit TTypedTimeEdit(QWidget *parent = nullptr);
 
 protected:

@@ -113,6 +113,19 @@ inline std::function<void(TfDlgLogin &)> LogOnAs(const QString &name, const QStr
     };
 }
 
+// The staged plug-ins in place of the in-tree test modules; false when the build staged fewer than two.
+inline bool UseStagedPlugIns(const ProgramFolder &program)
+{
+    QDir folder(program.PluginsFolder());
+    for (const QString &file : folder.entryList(QDir::Files))
+        folder.remove(file);
+    const QDir staged(QStringLiteral(KESTROVA_STAGE_DIR "/PlugIns"));
+    const QStringList files = staged.entryList({QStringLiteral("*.qor"), QStringLiteral("*.lng")}, QDir::Files);
+    for (const QString &file : files)
+        QFile::copy(staged.filePath(file), folder.filePath(file));
+    return files.filter(QStringLiteral(".qor")).size() >= 2;
+}
+
 class EndToEnd : public RealBrennicSuite
 {
 protected:

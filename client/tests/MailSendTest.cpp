@@ -10,6 +10,8 @@
 #include "client/uQorCDOMail.h"
 #include "client/ufEmail.h"
 
+#include "foundation/QorDateForm.h"
+#include "foundation/QorDateTime.h"
 #include "testsupport/ClientTestSupport.h"
 #include "server/services/uReportService.h"
 #include "testsupport/LogCapture.h"
@@ -348,8 +350,9 @@ TEST_F(MailWithSchedule, ThePdfArrivesAfterTheNoteLineAndNoFileStays)
     EXPECT_TRUE(text.contains(QStringLiteral("Schedule by minister"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Adams, Mr John"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Baker, Mary"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("2026-03-31 18:00"))) << text.toStdString(); // the whole last day
-    EXPECT_FALSE(text.contains(QStringLiteral("2026-04-01"))) << text.toStdString();
+    // The whole last day, and nothing after it, in the one form of a date and time.
+    EXPECT_TRUE(text.contains(QorDateForm::DateTime(WallClock(QDate(2026, 3, 31), QTime(18, 0))))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QorDateForm::Date(QDate(2026, 4, 1)))) << text.toStdString();
     EXPECT_EQ(TempFiles(), QStringList());
     EXPECT_EQ(settings.Values.value(TAttachmentPeriod::StartKey), QStringLiteral("2026-03-01"));
     EXPECT_TRUE(prompt.Prompts().isEmpty());

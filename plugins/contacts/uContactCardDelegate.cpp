@@ -27,10 +27,8 @@ void TContactCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
         const int column = model->ColumnOf(field);
         if (column < 0)
             return QString();
-        const QVariant v = index.sibling(index.row(), column).data();
-        if (v.metaType().id() == QMetaType::QDateTime || v.metaType().id() == QMetaType::QDate)
-            return TRvContactsPane::DateText(v);
-        return v.toString().simplified();
+        // The grid's own text: a date in its column's form.
+        return index.sibling(index.row(), column).data().toString().simplified();
     };
     const QRect card = option.rect.adjusted(4, 4, -4, -4);
     const bool selected = option.state & QStyle::State_Selected;

@@ -8,6 +8,7 @@
 #include "ui/TDATableModel.h"
 #include "ui/ViewRefresh.h"
 #include "ui/ufPreview.h"
+#include "foundation/QorDateForm.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -17,8 +18,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QLocale>
-#include <QStyledItemDelegate>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -343,18 +342,6 @@ private:
     QAction *m_action;
 };
 
-class TDateOnlyDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant &value, const QLocale &locale) const override
-    {
-        if (value.metaType().id() == QMetaType::QDateTime || value.metaType().id() == QMetaType::QDate)
-            return TRvContactsPane::DateText(value);
-        return QStyledItemDelegate::displayText(value, locale);
-    }
-};
-
 } // namespace
 
 void TRvContactsPane::FitColumns(QTableView &grid)
@@ -388,14 +375,8 @@ void TRvContactsPane::KeepColumnsFitted(QTableView *grid)
 
 void TRvContactsPane::ShowDatesOnly(QTableView *grid, int column)
 {
-    if (column >= 0)
-        grid->setItemDelegateForColumn(column, new TDateOnlyDelegate(grid));
-}
-
-QString TRvContactsPane::DateText(const QVariant &value)
-{
-    const QDate date = value.toDate();
-    return date.isValid() ? QLocale().toString(date, QLocale::ShortFormat) : QString();
+    if (auto *model = qobject_cast<TDATableModel *>(grid->model()); model && column >= 0)
+        model->SetDateForm(column, QorDateForm::Kind::Date);
 }
 
 void TRvContactsPane::RunOnEnter(QWidget *grid, QAction *action)

@@ -103,7 +103,6 @@ public:
     static void KeepColumnsFitted(QTableView *grid);
     // A date-time column shows the date alone (dates of birth carry no time).
     static void ShowDatesOnly(QTableView *grid, int column);
-    static QString DateText(const QVariant &value);
 
 protected:
     // Runs an action only when it is enabled: keys and double clicks.

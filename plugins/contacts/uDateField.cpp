@@ -1,10 +1,11 @@
 #include "plugins/contacts/uDateField.h"
 
+#include "foundation/QorDateForm.h"
+
 #include <QScopeGuard>
 
 TDateField::TDateField(QWidget *parent) : TTypedDateEdit(parent)
 {
-    setDisplayFormat(DisplayFormat(QLocale()));
     SetEmptyAllowed(true);
     SetTwoDigitYears(TypedDateTime::TwoDigitYear::NotToCome);
     SetDate(std::nullopt);
@@ -14,20 +15,12 @@ TDateField::TDateField(QWidget *parent) : TTypedDateEdit(parent)
     });
 }
 
-QString TDateField::DisplayFormat(const QLocale &locale)
-{
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return format;
-}
-
 std::optional<QDate> TDateField::Parse(const QString &text, const QLocale &locale, bool *ok, const QDate &today)
 {
     *ok = true;
     if (text.trimmed().isEmpty())
         return std::nullopt;
-    const QDate date = TypedDateTime::ReadDate(text, DisplayFormat(locale), locale, TypedDateTime::TwoDigitYear::NotToCome, today);
+    const QDate date = TypedDateTime::ReadDate(text, QorDateForm::DateFormat(locale), locale, TypedDateTime::TwoDigitYear::NotToCome, today);
     *ok = date.isValid();
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }

@@ -1,7 +1,7 @@
 // A date of birth as the contact dialog takes it: the client's typed date field, which may be
 // empty ("no date", apart from every real date), reads a two-digit year as the latest such year
-// that is not to come, and shows the locale's short format with a four-digit year. Typed in that
-// format, as an ISO date or with the month's name, or picked from its calendar, which opens at the
+// that is not to come, and shows the one form of every date shown (QorDateForm). Typed in that
+// form, as an ISO date or with the month's name, or picked from its calendar, which opens at the
 // typed date or today. Text that is not a date is refused with a message and stays as typed.
 #pragma once
 
@@ -35,8 +35,6 @@ public:
     // Reads a typed date; nothing when the text is not a date. Empty text is "no date" (ok).
     // A two-digit year gives no date after today.
     static std::optional<QDate> Parse(const QString &text, const QLocale &locale, bool *ok, const QDate &today = QDate::currentDate());
-    // How a date is shown: the locale's short format with a four-digit year.
-    static QString DisplayFormat(const QLocale &locale);
 
 private:
     bool m_setting = false;

@@ -1,5 +1,9 @@
 #include "plugins/contacts/uGridExport.h"
 
+#include "foundation/QorDateForm.h"
+#include "reporting/XlsxNumberScope.h"
+#include "ui/TDATableModel.h"
+
 #include <QAbstractItemView>
 #include <QDateTime>
 #include <QFile>
@@ -12,6 +16,7 @@
 
 #include <xlsxwriter.h>
 
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -46,19 +51,27 @@ bool HasTime(const QDateTime &moment)
     return moment.time() != QTime(0, 0);
 }
 
-// What a reader sees in a text or HTML cell.
-QString CellText(const QVariant &value)
+// What a reader sees in a text or HTML cell: a date as the grid shows it.
+QString CellText(const QAbstractItemModel &model, int row, int column)
 {
+    const QVariant value = Cell(model, row, column);
     if (!value.isValid() || value.isNull())
         return {};
     if (IsDate(value)) {
-        const QDateTime moment = AsDateTime(value);
-        return HasTime(moment) ? QLocale().toString(moment, QLocale::ShortFormat)
-                               : QLocale().toString(moment.date(), QLocale::ShortFormat);
+        const QVariant shown = model.data(model.index(row, column), Qt::DisplayRole);
+        return IsDate(shown) ? QorDateForm::Text(shown) : shown.toString();
     }
     if (value.typeId() == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     return value.toString();
+}
+
+// The form a date cell of the column shows in: the grid's, for a moment the date alone at midnight.
+QorDateForm::Kind CellKind(const QAbstractItemModel &model, int column, const QDateTime &moment)
+{
+    const auto *grid = qobject_cast<const TDATableModel *>(&model);
+    const QorDateForm::Kind kind = grid ? grid->DateForm(column) : QorDateForm::Kind::Moment;
+    return kind == QorDateForm::Kind::Moment ? QorDateForm::KindOf(moment) : kind;
 }
 
 // Machine-readable, for XML.
@@ -127,7 +140,7 @@ void WriteText(const QAbstractItemModel &model, const QList<TGridColumn> &column
     for (int row = 0; row < model.rowCount(); ++row) {
         line.clear();
         for (const TGridColumn &c : columns)
-            line << clean(CellText(Cell(model, row, c.Column)));
+            line << clean(CellText(model, row, c.Column));
         out << line.join(QLatin1Char('\t')) << "\r\n";
     }
     out.flush();
@@ -146,7 +159,7 @@ void WriteHtml(const QAbstractItemModel &model, const QList<TGridColumn> &column
     for (int row = 0; row < model.rowCount(); ++row) {
         out << "<tr>";
         for (const TGridColumn &c : columns) {
-            QString text = CellText(Cell(model, row, c.Column)).toHtmlEscaped();
+            QString text = CellText(model, row, c.Column).toHtmlEscaped();
             text.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
             out << "<td>" << (text.isEmpty() ? QStringLiteral("&nbsp;") : text) << "</td>";
         }
@@ -187,16 +200,23 @@ void WriteXlsx(const QAbstractItemModel &model, const QList<TGridColumn> &column
     if (model.rowCount() + 1 > kMaxSheetRows)
         Fail(fileName, QStringLiteral("a sheet holds at most %1 rows").arg(kMaxSheetRows - 1));
     const QByteArray path = QFile::encodeName(fileName);
+    const XlsxNumberScope numbers;
     lxw_workbook *book = workbook_new(path.constData());
     if (!book)
         Fail(fileName, QStringLiteral("the file cannot be made"));
     lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
     lxw_format *header = workbook_add_format(book);
     format_set_bold(header);
-    lxw_format *date = workbook_add_format(book);
-    format_set_num_format(date, "yyyy-mm-dd");
-    lxw_format *dateTime = workbook_add_format(book);
-    format_set_num_format(dateTime, "yyyy-mm-dd hh:mm");
+    // Real dates, shown as the grid shows them.
+    std::map<QorDateForm::Kind, lxw_format *> dateFormats;
+    const auto dateFormat = [&](QorDateForm::Kind kind) {
+        lxw_format *&format = dateFormats[kind];
+        if (!format) {
+            format = workbook_add_format(book);
+            format_set_num_format(format, QorDateForm::SpreadsheetFormat(kind).toUtf8().constData());
+        }
+        return format;
+    };
     const auto text = [](const QString &value) { return value.left(kMaxCellCharacters).toUtf8(); };
     for (int i = 0; i < columns.size(); ++i)
         worksheet_write_string(sheet, 0, lxw_col_t(i), text(columns[i].Caption).constData(), header);
@@ -220,7 +240,7 @@ void WriteXlsx(const QAbstractItemModel &model, const QList<TGridColumn> &column
                 const QDateTime moment = AsDateTime(value);
                 lxw_datetime stamp{moment.date().year(), moment.date().month(), moment.date().day(),
                                    moment.time().hour(), moment.time().minute(), moment.time().second() + moment.time().msec() / 1000.0};
-                worksheet_write_datetime(sheet, r, c, &stamp, HasTime(moment) ? dateTime : date);
+                worksheet_write_datetime(sheet, r, c, &stamp, dateFormat(CellKind(model, columns[i].Column, moment)));
                 break;
             }
             default: {

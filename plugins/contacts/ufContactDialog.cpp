@@ -10,6 +10,7 @@
 #include "plugins/contacts/ufNameDlg.h"
 
 #include "dataaccess/TDACDSDataTable.h"
+#include "foundation/QorDateForm.h"
 #include "foundation/uCommon.h"
 #include "ui/PromptService.h"
 #include "ui/TDATableModel.h"
@@ -175,7 +176,7 @@ void TfContactDlg::BuildGeneralPage(QWidget *page)
     m_calendar->setObjectName(QStringLiteral("DNAvail"));
     // A day typed into the calendar is read whole, as in every date field.
     TypedCalendar::Attach(m_calendar, Text(1341),
-                          Text(1448) + QLocale().toString(QDate(1975, 3, 15), TDateField::DisplayFormat(QLocale())));
+                          Text(1448) + QorDateForm::Date(QDate(1975, 3, 15)));
     m_days = new QListWidget;
     m_days->setObjectName(QStringLiteral("lstDays"));
     auto *away = new QPushButton;
@@ -235,7 +236,7 @@ void TfContactDlg::BuildGeneralPage(QWidget *page)
     m_born->Refused = [this](const QString &text) {
         ShowMessage(this, QMessageBox::Warning, windowTitle(),
                     Text(1447) + text + QStringLiteral("\n") + Text(1448) +
-                        QLocale().toString(QDate(1975, 3, 15), TDateField::DisplayFormat(QLocale())));
+                        QorDateForm::Date(QDate(1975, 3, 15)));
         m_born->Edit()->setFocus();
     };
     connect(m_reminder, &QCheckBox::clicked, this, [this](bool on) { m_editor.SetField(QStringLiteral("FlagContact"), on); });
@@ -473,7 +474,7 @@ void TfContactDlg::RefreshDays()
         m_days->clear();
         for (const QDate &day : m_editor.UnavailableDays()) {
             m_calendar->setDateTextFormat(day, away);
-            m_days->addItem(QLocale().toString(day, QLocale::ShortFormat));
+            m_days->addItem(QorDateForm::Date(day));
         }
         // The days picked together, marked all at once by the buttons.
         for (const QDate &day : m_selectedDays) {

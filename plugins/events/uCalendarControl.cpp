@@ -1,6 +1,7 @@
 #include "plugins/events/uCalendarControl.h"
 
 #include "plugins/events/uCalendarPalette.h"
+#include "foundation/QorDateForm.h"
 
 #include <QContextMenuEvent>
 #include <QLocale>
@@ -347,7 +348,7 @@ void TCalendarControl::PaintEvent(QPainter &p, const TCalendarEvent &e, const QR
     }
     p.setPen(Qt::black);
     const QFontMetrics fm = p.fontMetrics();
-    const QString time = QLocale().toString(e.Start.time(), QStringLiteral("HH:mm"));
+    const QString time = QorDateForm::Time(e.Start.time());
     const QRect text(QPoint(bounds.left() + band + 3, bounds.top() + 1), QPoint(textRight, bounds.bottom() - 1));
     if (compact || text.height() < 2 * fm.height()) {
         QString line = time + QLatin1Char(' ') + e.Caption;
@@ -360,7 +361,7 @@ void TCalendarControl::PaintEvent(QPainter &p, const TCalendarEvent &e, const QR
         p.setFont(bold);
         p.drawText(text, Qt::AlignLeft | Qt::AlignTop, QFontMetrics(bold).elidedText(e.Caption, Qt::ElideRight, text.width()));
         p.setFont(font());
-        QString second = time + QStringLiteral(" - ") + QLocale().toString(e.Finish.time(), QStringLiteral("HH:mm"));
+        QString second = time + QStringLiteral(" - ") + QorDateForm::Time(e.Finish.time());
         if (!e.Location.isEmpty())
             second += QStringLiteral("  ") + e.Location;
         p.drawText(text.adjusted(0, fm.height(), 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, second);
@@ -404,7 +405,7 @@ void TCalendarControl::PaintTimeGrid(QPainter &p)
         if (hour && row < g.Rows) {
             p.setPen(Qt::black);
             p.drawText(QRect(0, yy + 1, g.Area.left() - 6, fm.height()), Qt::AlignRight | Qt::AlignTop,
-                       QTime(minute / 60, 0).toString(QStringLiteral("HH:mm")));
+                       QorDateForm::Time(QTime(minute / 60, 0)));
         }
     }
     p.setPen(kHourLine);
@@ -445,7 +446,7 @@ void TCalendarControl::PaintTimeLine(QPainter &p)
         if (hour && minute < g.LastMinute) {
             p.setPen(Qt::black);
             p.drawText(QRect(x(minute) + 3, 0, 60, g.Area.top()), Qt::AlignVCenter | Qt::AlignLeft,
-                       QTime(minute / 60, 0).toString(QStringLiteral("HH:mm")));
+                       QorDateForm::Time(QTime(minute / 60, 0)));
         }
     }
     for (int day = 0; day < 7; ++day) {

@@ -3,6 +3,7 @@
 #include "plugins/events/uEventsCommon.h"
 
 #include "dataaccess/TDACDSDataTable.h"
+#include "foundation/QorDateForm.h"
 
 #include <QLocale>
 
@@ -122,19 +123,19 @@ QDate StepPeriod(TCalendarViewKind view, const QDate &date, int steps)
 
 QString LongHeader(const QDate &date, const QString &fullName)
 {
-    return QLocale().toString(date, QLocale::LongFormat) + QStringLiteral(" - ") + fullName;
+    return QorDateForm::LongDate(date) + QStringLiteral(" - ") + fullName;
 }
 
 QString ShortHeader(const QDate &date, const QString &shortName)
 {
-    return QLocale().toString(date, QLocale::ShortFormat) + QStringLiteral(" - ") + shortName;
+    return QorDateForm::Date(date) + QStringLiteral(" - ") + shortName;
 }
 
 QString DayHeaderText(const QDate &date, const TFeast &feast, int width, const std::function<int(const QString &)> &textWidth,
                       const QString &ownText)
 {
     if (!feast.Found)
-        return QLocale().toString(date, QLocale::ShortFormat);
+        return QorDateForm::Date(date);
     const QString full = LongHeader(date, feast.FullName);
     if (width >= textWidth(full))
         return full;

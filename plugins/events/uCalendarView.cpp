@@ -14,6 +14,7 @@
 #include "ui/PromptService.h"
 #include "ui/uHTMLHelp.h"
 #include "ui/ViewRefresh.h"
+#include "foundation/QorDateForm.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -498,7 +499,7 @@ void TplgCalendar::UpdateCaption()
             text = names.join(QStringLiteral(", ")) + QLatin1Char(' ') +
                    QLocale().toString(days.last(), oneMonth ? QStringLiteral("MMMM yyyy") : QStringLiteral("yyyy"));
         } else {
-            text = QLocale().toString(date, QLocale::LongFormat);
+            text = QorDateForm::LongDate(date);
         }
         break;
     case TCalendarViewKind::Week:
@@ -838,7 +839,7 @@ void TplgCalendar::ExportCalendar(const QString &path)
     TDACDSDataTable &list = *own;
     const TCalendarPeriod everything{QDate(1, 1, 1), QDate(9999, 12, 31)};
     const QList<TCalendarEvent> all = CalendarLogic::EventsOf(list, everything, m_settings ? m_settings->StandardDuration : 60);
-    const QString body = Text(2581).arg(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    const QString body = Text(2581).arg(QorDateForm::Date(QDate::currentDate()));
     QList<TIcsEvent> events;
     for (const TCalendarEvent &e : all) {
         if (!list.Locate(QStringLiteral("PK_EventID"), e.ID))

@@ -11,6 +11,7 @@
 #include "remoting/ROHTTPChannel.h"
 #include "ui/PromptService.h"
 #include "ui/RowConflict.h"
+#include "foundation/QorDateForm.h"
 
 #include <QApplication>
 
@@ -178,7 +179,7 @@ bool TDAEvents::OfferStoredRow(const EDAChangedByAnotherUser &refusal)
     QString name = field("EventSubject").toString();
     const QDateTime start = field("StartDateTime").toDateTime();
     if (start.isValid())
-        name = (name + QLatin1Char(' ') + QLocale().toString(start, QLocale::ShortFormat)).trimmed();
+        name = (name + QLatin1Char(' ') + QorDateForm::Moment(start)).trimmed();
     if (name.isEmpty())
         name = field("MemberCaption").toString();
     return ::OfferStoredRow(QApplication::activeWindow(), refusal, Text(9003), Text(9004), name);

@@ -6,6 +6,7 @@
 #include "client/api/HostInterfaces.h"
 #include "dataaccess/TDAWhere.h"
 #include "ui/PromptService.h"
+#include "foundation/QorDateForm.h"
 
 #include <QLocale>
 
@@ -45,9 +46,8 @@ QString TEventEditorRules::FunctionCountText() const
 
 QString TEventEditorRules::RecurrenceText(const QDate &start, const QDate &end, int count) const
 {
-    const QLocale locale;
-    return m_text(3039) + QLatin1Char(' ') + locale.toString(start, QLocale::ShortFormat) + QStringLiteral(" - ")
-        + locale.toString(end, QLocale::ShortFormat) + QStringLiteral(" ( ") + QString::number(count) + QLatin1Char(' ')
+    return m_text(3039) + QLatin1Char(' ') + QorDateForm::Date(start) + QStringLiteral(" - ")
+        + QorDateForm::Date(end) + QStringLiteral(" ( ") + QString::number(count) + QLatin1Char(' ')
         + m_text(3043) + QStringLiteral(") ");
 }
 

@@ -14,14 +14,6 @@ QVariant TScheduleEventsModel::data(const QModelIndex &index, int role) const
         return {};
     const QVariant value = TDATableModel::data(index, Qt::EditRole);
     switch (index.column()) {
-    case ecDate:
-        if (role == Qt::DisplayRole)
-            return value.isValid() ? QLocale().toString(value.toDateTime().date(), QLocale::ShortFormat) : QString();
-        break;
-    case ecTime:
-        if (role == Qt::DisplayRole)
-            return value.isValid() ? value.toDateTime().time().toString(QStringLiteral("h:mm AP")) : QString();
-        break;
     case ecFlag:
         if (role == Qt::DisplayRole)
             return {};

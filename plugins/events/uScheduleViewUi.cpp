@@ -8,6 +8,7 @@
 #include "plugins/events/uScheduleModels.h"
 
 #include "ui/uTypedDateTimeEdit.h"
+#include "foundation/QorDateForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -169,6 +170,8 @@ void TScheduleViewUi::BuildGrids(QWidget *view, TDAEvents *dm)
         m_eventsModel = new TScheduleEventsModel(&dm->tbl_DAEventList1, view);
         m_eventsModel->SetColumns({kEventKey, QStringLiteral("CanFillInUsed"), kStart, QStringLiteral("EventLocationCaption"),
                                    QStringLiteral("EventLabelColor"), QStringLiteral("EventSubject"), kStart});
+        m_eventsModel->SetDateForm(ecDate, QorDateForm::Kind::Date);
+        m_eventsModel->SetDateForm(ecTime, QorDateForm::Kind::Time);
         m_eventsModel->SetReadOnly(true);
         m_functionsModel = new TScheduleFunctionsModel(&dm->tbl_DAScheduledMinistryFunctions1, view);
         m_functionsModel->SetColumns({QStringLiteral("F_MinistryFunctionID"), QStringLiteral("MemberLocked"),

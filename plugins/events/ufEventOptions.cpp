@@ -4,6 +4,7 @@
 #include "plugins/events/uEventsCommon.h"
 
 #include "ui/uHTMLHelp.h"
+#include "foundation/QorDateForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -105,11 +106,10 @@ void TfOptionsDlg::Prepare(TvoEventSettings *settings)
         m_duration->addItem(entry.Text, entry.Minutes);
     m_start->clear();
     m_end->clear();
-    const QLocale locale;
     for (int hour = 0; hour < 24; ++hour) {
         const QTime time(hour, 0);
-        m_start->addItem(locale.toString(time, QLocale::ShortFormat), time);
-        m_end->addItem(locale.toString(time, QLocale::ShortFormat), time);
+        m_start->addItem(QorDateForm::Time(time), time);
+        m_end->addItem(QorDateForm::Time(time), time);
     }
     if (!settings)
         return;

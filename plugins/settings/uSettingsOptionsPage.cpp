@@ -75,7 +75,6 @@ void TSettingsOptionsPage::BuildOptionsPage()
     m_edWorkStart = new TTypedTimeEdit(page);
     m_edWorkEnd = new TTypedTimeEdit(page);
     for (TTypedTimeEdit *t : {m_edWorkStart, m_edWorkEnd}) {
-        t->setDisplayFormat(QStringLiteral("hh:mm AP"));
         t->setMinimumWidth(120);
         t->Refused = [this](const QString &) { ShowMessage(this, QMessageBox::Warning, Text(5600), Text(TypedDateTime::TextNoTime)); };
     }

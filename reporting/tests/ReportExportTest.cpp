@@ -8,9 +8,16 @@
 #include "testsupport/DocumentReaders.h"
 #include "testsupport/QtPrinters.h"
 
+#include "foundation/QorDateForm.h"
+
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <clocale>
+#include <cstdio>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +106,16 @@ TEST(ReportExport, TheSpreadsheetHoldsTheValuesInCellsWithTheirTypes)
     EXPECT_EQ(cells.value(QStringLiteral("C3")).Value, "42");
     EXPECT_EQ(cells.value(QStringLiteral("A4")).Value, "Zoë <b>{Braces}\\");
     EXPECT_EQ(cells.value(QStringLiteral("B4")).Value, "1981-12-24 18:30:00");
+    // Real dates that show as the report printed them: in the template's own format, or else in
+    // the one form of a date (at midnight) or of a date and time.
+    for (const char *cell : {"B3", "B4"})
+        EXPECT_EQ(cells.value(QLatin1String(cell)).Format, QorDateForm::SpreadsheetFormat(QStringLiteral("M/d/yyyy"))) << cell;
+    const QString moments = folder.filePath(QStringLiteral("moments.xlsx"));
+    ReportExport::Write(ReportEngine::Render(Template(QString(kBands).remove(QStringLiteral(" format=\"M/d/yyyy\"")), {}), People()),
+                        ReportExportKind::Xlsx, moments);
+    const QMap<QString, kestrova::test::XlsxCell> shown = kestrova::test::XlsxCells(moments);
+    EXPECT_EQ(shown.value(QStringLiteral("B3")).Format, QorDateForm::SpreadsheetFormat(QorDateForm::Kind::Date));
+    EXPECT_EQ(shown.value(QStringLiteral("B4")).Format, QorDateForm::SpreadsheetFormat(QorDateForm::Kind::DateTime));
     bool footer = false, last = false;
     for (const auto &cell : cells) {
         footer = footer || cell.Value == QLatin1String("Page 2 of 2");
@@ -106,6 +123,26 @@ TEST(ReportExport, TheSpreadsheetHoldsTheValuesInCellsWithTheirTypes)
     }
     EXPECT_TRUE(footer);
     EXPECT_TRUE(last);
+}
+
+// Under a locale whose numbers take a comma, the workbook's numbers and dates are written with a
+// point, as every spreadsheet program reads them, and the program's locale is as it was after.
+TEST(ReportExport, TheSpreadsheetOpensUnderALocaleThatWritesNumbersWithAComma)
+{
+    const std::string before = setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "the locale de_DE.UTF-8 is missing (scripts/deps makes it)";
+    const auto restore = qScopeGuard([&] { setlocale(LC_NUMERIC, before.c_str()); });
+    char comma[16];
+    std::snprintf(comma, sizeof comma, "%.1f", 1.5);
+    ASSERT_STREQ(comma, "1,5");
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("report.xlsx"));
+    ReportExport::Write(Document(), ReportExportKind::Xlsx, path);
+    const QMap<QString, kestrova::test::XlsxCell> cells = kestrova::test::XlsxCells(path);
+    EXPECT_EQ(cells.value(QStringLiteral("B4")).Value, "1981-12-24 18:30:00");
+    EXPECT_EQ(cells.value(QStringLiteral("C3")).Value, "42");
+    std::snprintf(comma, sizeof comma, "%.1f", 1.5);
+    EXPECT_STREQ(comma, "1,5");
 }
 
 TEST(ReportExport, TextHtmlAndRtfHoldTheSameValues)

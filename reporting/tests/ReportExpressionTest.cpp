@@ -4,6 +4,11 @@
 #include "reporting/ReportExpression.h"
 #include "reporting/tests/ReportTestData.h"
 
+#include "foundation/QorDateForm.h"
+#include "foundation/QorDateTime.h"
+
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 using kestrova::test::Table;
@@ -51,11 +56,7 @@ TEST(ReportExpression, EachKindOfTermShowsWhatATemplateExpects)
         {"If(IsEmpty(Line), 'none', Line)", 2, "none"},
         {"If(Line = 'Not scheduled within defined period', 0, 1)", 1, "0"},
         {"Upper(Name) + Lower(' X') + Trim('  y  ')", 0, "ADAMS xy"},
-        {"Born", 0, "3/4/1970"},
-        {"Born", 1, "12/24/1981 6:30 PM"},
-        {"Format(Born, 'dddd, MMMM d, yyyy')", 1, "Thursday, December 24, 1981"},
-        {"Format(Date(), 'MMMM yyyy') + ' ' + Title()", 0, "March 2026 Contact list"},
-        {"Format(Now(), 'h:mm')", 0, "9:05"},
+        {"'Report: ' + Title()", 0, "Report: Contact list"},
         {"RecordNo()", 2, "3"},
         {"Born", 2, ""},
         {"Format(2.5 + 1, '0.00')", 0, "3.50"},
@@ -63,6 +64,40 @@ TEST(ReportExpression, EachKindOfTermShowsWhatATemplateExpects)
     };
     for (const auto &c : cases)
         EXPECT_EQ(Shown(QString::fromUtf8(c.Expression), c.Row), QString::fromUtf8(c.Shown)) << c.Expression;
+}
+
+// Under each locale a date shows in the one form of every date and time: a field or an
+// expression as a moment (the date alone at midnight), a template's named form as that form, its
+// own Qt format in the locale's words; joined to text, the same.
+TEST(ReportExpression, DatesShowInTheOneFormOfTheLocaleOrTheFormTheTemplateNames)
+{
+    const QLocale before;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    const struct
+    {
+        const char *Format;
+        QorDateForm::Kind Kind;
+    } forms[] = {{"date", QorDateForm::Kind::Date},       {"Time", QorDateForm::Kind::Time},
+                 {"datetime", QorDateForm::Kind::DateTime}, {"LONGDATE", QorDateForm::Kind::LongDate}};
+    for (const char *name : {"C", "en_US", "de_DE"}) {
+        QLocale::setDefault(QLocale(QLatin1String(name)));
+        for (int row : {0, 1}) {
+            const QDateTime born = kPeople.Rows[row][3].toDateTime();
+            EXPECT_EQ(Shown(QStringLiteral("Born"), row), QorDateForm::Moment(born)) << name << row;
+            EXPECT_EQ(Shown(QStringLiteral("'Born ' + Born"), row), QStringLiteral("Born ") + QorDateForm::Moment(born)) << name << row;
+            for (const auto &form : forms)
+                EXPECT_EQ(Shown(QStringLiteral("Format(Born, '%1')").arg(QLatin1String(form.Format)), row), QorDateForm::Text(born, form.Kind))
+                    << name << row << form.Format;
+            EXPECT_EQ(Shown(QStringLiteral("Format(Born, 'dddd, MMMM d, yyyy')"), row), QLocale().toString(born, QStringLiteral("dddd, MMMM d, yyyy")))
+                << name;
+            EXPECT_EQ(ReportExpression::DateFormat(born), QorDateForm::Format(QorDateForm::KindOf(born))) << name << row;
+        }
+        EXPECT_EQ(Shown(QStringLiteral("'Printed ' + Format(Now(), 'date')")), QStringLiteral("Printed ") + QorDateForm::Date(QDate(2026, 3, 1)))
+            << name;
+        EXPECT_EQ(Shown(QStringLiteral("Date()")), QorDateForm::Date(QDate(2026, 3, 1))) << name;
+        EXPECT_EQ(ReportExpression::ToText(WallClock(QDate(1899, 12, 30), QTime(9, 5))), QorDateForm::Time(QTime(9, 5))) << name;
+        EXPECT_EQ(ReportExpression::ToText(QTime(9, 5), QStringLiteral("date")), QorDateForm::Time(QTime(9, 5))) << name;
+    }
 }
 
 TEST(ReportExpression, CountAndSumRunOverTheRowsOfTheScope)

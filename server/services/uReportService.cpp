@@ -5,6 +5,7 @@
 #include "foundation/FileResolver.h"
 #include "foundation/LogText.h"
 #include "foundation/MemoryBudget.h"
+#include "foundation/QorDateForm.h"
 #include "foundation/QorDateTime.h"
 #include "foundation/QuorvaLogFile.h"
 #include "foundation/RequestScope.h"
@@ -55,16 +56,14 @@ std::unique_ptr<TROBinaryMemoryStream> Stream(const QByteArray &bytes)
     return std::make_unique<TROBinaryMemoryStream>(bytes);
 }
 
-// A value as the text a mail merge or a verification line shows.
+// A value as the text a mail merge or a verification line shows: a date in the one form of
+// every date shown (the server's locale, which the texts are made under).
 QString Text(const QVariant &value)
 {
     if (value.isNull())
         return {};
-    if (value.typeId() == QMetaType::QDateTime) {
-        const QDateTime at = value.toDateTime();
-        return at.time() == QTime(0, 0) ? at.date().toString(QStringLiteral("M/d/yyyy"))
-                                        : at.toString(QStringLiteral("M/d/yyyy h:mm:ss AP"));
-    }
+    if (value.typeId() == QMetaType::QDateTime)
+        return QorDateForm::Moment(value.toDateTime());
     if (value.typeId() == QMetaType::QByteArray)
         return {};
     return value.toString();

@@ -3,6 +3,7 @@
 #include "dataaccess/TDAConnectionManager.h"
 #include "foundation/FileResolver.h"
 #include "foundation/IniFile.h"
+#include "foundation/QorDateForm.h"
 #include "server/database/DatabaseBackup.h"
 #include "server/database/DatabaseMaintenance.h"
 
@@ -74,8 +75,7 @@ QList<TBackupEntry> TDM::ListBackups(const QString &backupFolder)
             }
         }
         // A copied or restored file has a new change time; the name keeps when it was made.
-        entry.CreatedText = QLocale::system().toString(entry.Time.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                            + QLocale::system().toString(entry.Time.time(), QLocale::LongFormat);
+        entry.CreatedText = QorDateForm::DateTime(entry.Time);
         entries << entry;
     }
     std::stable_sort(entries.begin(), entries.end(), [](const TBackupEntry &a, const TBackupEntry &b) {

@@ -5,6 +5,7 @@
 
 #include "dataaccess/TDACDSDataTable.h"
 #include "testsupport/FixedRows.h"
+#include "foundation/QorDateForm.h"
 #include "testsupport/QtPrinters.h"
 
 #include <QCheckBox>
@@ -97,11 +98,12 @@ TEST(FieldBinder, TheEditorsShowTheCurrentRowAndFollowTheCursor)
         bool active;
         QString liturgy, created;
     } rows[] = {
+        // A stamp at midnight shows as its date alone.
         {"{1}", QStringLiteral("St Anne"), QStringLiteral("north door"), true, QStringLiteral("Vespers"),
-         QLocale().toString(kBorn, QLocale::ShortFormat)},
+         QorDateForm::Date(kBorn.date())},
         {"{2}", QString(), QString(), false, QStringLiteral("Sunday Mass"), QString()},
         {"{1}", QStringLiteral("St Anne"), QStringLiteral("north door"), true, QStringLiteral("Vespers"),
-         QLocale().toString(kBorn, QLocale::ShortFormat)},
+         QorDateForm::Date(kBorn.date())},
     };
     for (const auto &row : rows) {
         b.Go(QLatin1String(row.key));

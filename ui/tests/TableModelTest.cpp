@@ -5,6 +5,7 @@
 #include "dataaccess/TDACDSDataTable.h"
 #include "dataaccess/TDADataStreamer.h"
 #include "dataaccess/TDARemoteDataAdapter.h"
+#include "foundation/QorDateTime.h"
 
 #include <QSignalSpy>
 
@@ -33,11 +34,13 @@ public:
         data.Fields = {field(QStringLiteral("PK_ID"), TDADataType::datString, true),
                        field(QStringLiteral("Name"), TDADataType::datWideString, true),
                        field(QStringLiteral("Active"), TDADataType::datBoolean),
-                       field(QStringLiteral("Modifiedby"), TDADataType::datString, false, true)};
+                       field(QStringLiteral("Modifiedby"), TDADataType::datString, false, true),
+                       field(QStringLiteral("Seen"), TDADataType::datDateTime)};
         data.Fields[0].InPrimaryKey = true;
-        data.Rows = {{QStringLiteral("{1}"), QStringLiteral("Carla"), true, QStringLiteral("admin")},
-                     {QStringLiteral("{2}"), QStringLiteral("Anton"), false, QVariant()},
-                     {QStringLiteral("{3}"), QStringLiteral("Bert"), true, QStringLiteral("admin")}};
+        // A date, a date and time, and a time of day alone (on day zero).
+        data.Rows = {{QStringLiteral("{1}"), QStringLiteral("Carla"), true, QStringLiteral("admin"), WallClock(QDate(2026, 12, 13))},
+                     {QStringLiteral("{2}"), QStringLiteral("Anton"), false, QVariant(), WallClock(QDate(2026, 12, 13), QTime(17, 0))},
+                     {QStringLiteral("{3}"), QStringLiteral("Bert"), true, QStringLiteral("admin"), WallClock(QDate(1899, 12, 30), QTime(9, 30))}};
         return TDADataStreamer::WriteDatasets({data});
     }
     QByteArray UpdateData(const QByteArray &) override { return {}; }
@@ -58,7 +61,7 @@ TEST_F(TableModel, ShowsTheOpenTablesRowsAndFields)
     EXPECT_EQ(model.rowCount(), 0);
     table.Open();
     ASSERT_EQ(model.rowCount(), 3);
-    ASSERT_EQ(model.columnCount(), 4);
+    ASSERT_EQ(model.columnCount(), 5);
     EXPECT_EQ(model.data(model.index(1, 1)).toString(), QStringLiteral("Anton"));
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Name"));
     EXPECT_EQ(model.data(model.index(0, 2), Qt::CheckStateRole).toInt(), int(Qt::Checked));
@@ -184,4 +187,34 @@ TEST_F(TableModel, RowsPostedInOneScopeResetTheModelOnceAndStandSorted)
     for (int r = 0; r < model.rowCount(); ++r)
         shown << model.data(model.index(r, 1)).toString();
     EXPECT_EQ(shown.join(QLatin1Char(' ')), QStringLiteral("Aaron Anton Bea Bert Carl Carla Mia Zora"));
+}
+
+// A date-time field shows as text in the one form its column asks for (a moment, the date alone
+// at midnight and the time alone on day zero, unless told), for every view, tooltip and copy; a
+// view's editor and a sort still get the value.
+TEST_F(TableModel, ADateTimeFieldShowsInItsColumnsOneFormAndKeepsItsValue)
+{
+    table.Open();
+    TDATableModel model(&table);
+    model.SetColumns({QStringLiteral("Name"), QStringLiteral("Seen"), QStringLiteral("Seen")});
+    EXPECT_FALSE(model.IsDateTime(0));
+    ASSERT_TRUE(model.IsDateTime(1));
+    model.SetDateForm(2, QorDateForm::Kind::Time);
+    for (const QorDateForm::Kind kind : {QorDateForm::Kind::Moment, QorDateForm::Kind::Date, QorDateForm::Kind::Time,
+                                         QorDateForm::Kind::DateTime, QorDateForm::Kind::LongDate}) {
+        if (kind != QorDateForm::Kind::Moment)
+            model.SetDateForm(1, kind);
+        EXPECT_EQ(model.DateForm(1), kind);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QVariant value = model.data(model.index(row, 1), Qt::EditRole);
+            ASSERT_EQ(value.typeId(), QMetaType::QDateTime);
+            EXPECT_EQ(model.data(model.index(row, 1)).toString(), QorDateForm::Text(value, kind)) << row << int(kind);
+            EXPECT_EQ(model.data(model.index(row, 2)).toString(), QorDateForm::Time(value.toDateTime().time())) << row;
+        }
+    }
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), QStringLiteral("Anton"));
+    // Columns chosen again show moments again.
+    model.SetColumns({QStringLiteral("Seen")});
+    EXPECT_EQ(model.DateForm(0), QorDateForm::Kind::Moment);
+    EXPECT_EQ(model.data(model.index(2, 0)).toString(), QorDateForm::Time(QTime(9, 30)));
 }

@@ -2,6 +2,7 @@
 // on close, what their OK needs, printing through the host's chooser, the liturgies, phone
 // numbers, postcodes, dates of birth, the picture and the days away.
 #include "plugins/contacts/tests/ContactsDataFixture.h"
+#include "foundation/QorDateForm.h"
 
 #include <QAbstractSpinBox>
 #include <QMap>
@@ -717,7 +718,7 @@ TEST_F(ContactsData, ANewFamilyShowsWhoMadeItAndWhen)
     Data().DAFamilyList().Open();
     Data().NewFamily();
     EXPECT_TRUE(status.startsWith(controller.GetText(1372) + QStringLiteral("admin") + controller.GetText(1373))) << status.toStdString();
-    EXPECT_TRUE(status.contains(QLocale().toString(QDate::currentDate(), QLocale::LongFormat))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QorDateForm::LongDate(QDate::currentDate()) + controller.GetText(1374))) << status.toStdString();
 }
 
 } // namespace

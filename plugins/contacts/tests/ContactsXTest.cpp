@@ -18,6 +18,7 @@
 #include "client/uFocusPanes.h"
 #include "ui/GridCursor.h"
 #include "ui/PromptService.h"
+#include "foundation/QorDateForm.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -128,7 +129,7 @@ TEST_F(ContactsX, TheAvailabilityButtonsMarkTheDaysPickedWithKeysAndATwoDigitYea
             const auto shown = [&] {
                 QList<int> listed;
                 for (int i = 0; i < marked->count(); ++i)
-                    listed << QLocale().toDate(marked->item(i)->text(), QLocale::ShortFormat).day();
+                    listed << QLocale().toDate(marked->item(i)->text(), QorDateForm::DateFormat()).day();
                 return listed;
             };
             const bool done = WaitFor([&] { return shown() == expected; }, kLimit);

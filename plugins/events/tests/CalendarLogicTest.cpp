@@ -7,6 +7,7 @@
 #include "plugins/events/uDateNavigator.h"
 #include "plugins/events/uEventImages.h"
 #include "plugins/events/uEventsCommon.h"
+#include "foundation/QorDateForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,7 +61,7 @@ TEST(CalendarLogic, TheDayHeaderFallsBackFromTheLongToTheShortToTheOwnText)
         {lent, int(full.size()) - 1, brief},
         {lent, int(brief.size()), brief},
         {lent, int(brief.size()) - 1, QStringLiteral("own")},
-        {TFeast{}, 1000, QLocale().toString(sunday, QLocale::ShortFormat)},
+        {TFeast{}, 1000, QorDateForm::Date(sunday)},
     };
     for (const Case &c : cases)
         EXPECT_EQ(DayHeaderText(sunday, c.feast, c.width, width, QStringLiteral("own")), c.shown) << c.width;

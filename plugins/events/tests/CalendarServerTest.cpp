@@ -19,6 +19,7 @@
 #include "ui/DialogService.h"
 #include "ui/PromptService.h"
 #include "ui/ViewRefresh.h"
+#include "foundation/QorDateForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -261,7 +262,7 @@ TEST_F(CalendarAgainstServer, TheExportWritesEveryEventOfTheStorageOnceAndKeepsT
     ASSERT_GT(outsideTheWeek, 20) << "the parish has events beyond the week shown";
     ASSERT_EQ(first.size(), stored.size()) << "every event of the storage, once";
     QSet<QString> uids;
-    const QString body = RvEvents()->GetText(2581).arg(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    const QString body = RvEvents()->GetText(2581).arg(QorDateForm::Date(QDate::currentDate()));
     for (int i = 0; i < stored.size(); ++i) {
         const QJsonArray event = first[i].toArray();
         EXPECT_FALSE(stored[i][0].isEmpty());

@@ -13,6 +13,7 @@
 #include "testsupport/StandInHost.h"
 #include "ui/PromptService.h"
 #include "ui/ViewRefresh.h"
+#include "foundation/QorDateForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -351,7 +352,7 @@ TEST_F(SettingsServer, UsersAreListedByLogOnNameWithTheirStampsAndTheTimeOfTheLa
                                        std::pair(QStringLiteral("LastLoginDate"), "lblLastLogon")}) {
         const QDateTime stamp = users.Value(field).toDateTime();
         EXPECT_LT(qAbs(stamp.secsTo(now)), 600) << label << ": " << stamp.toString(Qt::ISODate).toStdString();
-        EXPECT_EQ(shown(label), QLocale().toString(stamp, QLocale::ShortFormat)) << label;
+        EXPECT_EQ(shown(label), QorDateForm::Moment(stamp)) << label;
     }
     EXPECT_NE(users.Value(QStringLiteral("LastLoginDate")).toDateTime().time(), QTime(0, 0)) << "the log-on keeps its time";
 

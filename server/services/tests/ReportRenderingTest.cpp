@@ -9,6 +9,8 @@
 #include "Quorva_Data_Service_Invk.h"
 #include "dataaccess/TDADataStreamer.h"
 #include "foundation/IniFile.h"
+#include "foundation/QorDateForm.h"
+#include "foundation/QorDateTime.h"
 #include "remoting/ROErrors.h"
 #include "remoting/RORegistry.h"
 #include "reporting/ReportEngine.h"
@@ -214,6 +216,27 @@ void ExpectOnPages(const QStringList &pages, const QList<QStringList> &expected,
     }
 }
 
+// Dates as the reports print them: in the one form of every date and time.
+QString Day(int year, int month, int day)
+{
+    return QorDateForm::Date(QDate(year, month, day));
+}
+
+QString LongDay(int year, int month, int day)
+{
+    return QorDateForm::LongDate(QDate(year, month, day));
+}
+
+QString Clock(int hour, int minute)
+{
+    return QorDateForm::Time(QTime(hour, minute));
+}
+
+QString At(int year, int month, int day, int hour, int minute)
+{
+    return QorDateForm::DateTime(WallClock(QDate(year, month, day), QTime(hour, minute)));
+}
+
 const QString kMarch = Period(QStringLiteral("03/01/2026"), QStringLiteral("04/01/2026"));
 const QString kSpring = Period(QStringLiteral("03/01/2026"), QStringLiteral("06/01/2026"));
 const QString kSelected = QStringLiteral("(PK_ContactID='{C1}') or (PK_ContactID='{C2}')");
@@ -223,7 +246,7 @@ const QString kSelected = QStringLiteral("(PK_ContactID='{C1}') or (PK_ContactID
 TEST_F(ReportRendering, TheContactListRunsOverTwoPagesWithItsHeadingsAndTotal)
 {
     ExpectOnPages(PagesOf(QStringLiteral("ContactList.def"), {}),
-                  {{"Contact list", "Printed February 27, 2026", "Name", "Address", "Phone", "E-mail", "Adams, Mr John P", "1 Main St",
+                  {{"Contact list", QStringLiteral("Printed ") + Day(2026, 2, 27), "Name", "Address", "Phone", "E-mail", "Adams, Mr John P", "1 Main St",
                     "555-0101", "john@example.org", "Springfield, IL 62701", "Baker, Mary, Jr", "O'Neil, Quentin", "Zeller01, Ann",
                     "Page 1 of 2"},
                    {"Contact list", "Zeller32, Ann", "32 Elm St", "Dayton, OH 45432", "35 contacts", "Page 2 of 2"}},
@@ -238,7 +261,7 @@ TEST_F(ReportRendering, TheContactListRunsOverTwoPagesWithItsHeadingsAndTotal)
 TEST_F(ReportRendering, ContactDetailsAndTheVerificationFormGiveEachPersonAPage)
 {
     ExpectOnPages(PagesOf(QStringLiteral("ContactDetails.def"), kSelected),
-                  {{"Contact details", "Mr John Paul Adams", "Address", "1 Main St", "Springfield, IL 62701", "Date of birth", "March 4, 1970",
+                  {{"Contact details", "Mr John Paul Adams", "Address", "1 Main St", "Springfield, IL 62701", "Date of birth", Day(1970, 3, 4),
                     "555-0101", "john@example.org", "Comments", "Prefers mornings", "Page 1 of 2"},
                    {"Mary Baker, Jr", "2 Oak Ave", "Springfield, IL 62702", "Page 2 of 2"}},
                   "ContactDetails");
@@ -299,27 +322,27 @@ TEST_F(ReportRendering, FamilyAndGroupListsShowEachGroupWithItsMembers)
 TEST_F(ReportRendering, ScheduleReportsShowThePeriodsLiturgiesAndMinisters)
 {
     ExpectOnPages(PagesOf(QStringLiteral("MinistrySchedule.def"), kMarch),
-                  {{"Ministry schedule", "Sunday, 8 March 2026", "10:00", "Sunday 10:00, St. Mary", "(Lent 3)", "Lector",
-                    "Adams, Mr John P: A", "Usher", "Baker, Mary, Jr", "Usher", "No minister assigned", "Saturday, 14 March 2026", "17:00",
+                  {{"Ministry schedule", LongDay(2026, 3, 8), Clock(10, 0), "Sunday 10:00, St. Mary", "(Lent 3)", "Lector",
+                    "Adams, Mr John P: A", "Usher", "Baker, Mary, Jr", "Usher", "No minister assigned", LongDay(2026, 3, 14), Clock(17, 0),
                     "Saturday Vigil", "Lector", "O'Neil, Quentin"}},
                   "MinistrySchedule");
     ExpectOnPages(PagesOf(QStringLiteral("MinistrySchedule.def"), kMarch, true),
-                  {{"Ministry schedule", "Time", "Liturgy", "Location", "Feast", "Sunday, 8 March 2026", "10:00", "Sunday 10:00", "St. Mary",
-                    "Lent 3", "Lector", "Adams, Mr John P: A", "Saturday, 14 March 2026", "O'Neil, Quentin"}},
+                  {{"Ministry schedule", "Time", "Liturgy", "Location", "Feast", LongDay(2026, 3, 8), Clock(10, 0), "Sunday 10:00", "St. Mary",
+                    "Lent 3", "Lector", "Adams, Mr John P: A", LongDay(2026, 3, 14), "O'Neil, Quentin"}},
                   "MinistryScheduleL");
     // One sheet a liturgy, the flagged minister marked.
     ExpectOnPages(PagesOf(QStringLiteral("LiturgySheet.def"), kSpring),
-                  {{"Sunday 10:00", "Sunday, March 8, 2026 at 10:00", "St. Mary", "Function", "Minister", "*", "Lector", "Adams, Mr John",
+                  {{"Sunday 10:00", LongDay(2026, 3, 8) + " at " + Clock(10, 0), "St. Mary", "Function", "Minister", "*", "Lector", "Adams, Mr John",
                     "Usher", "3 ministers", "* flagged minister"},
-                   {"Saturday Vigil", "Saturday, March 14, 2026 at 17:00", "Lector", "O'Neil, Quentin", "1 minister"},
-                   {"Sunday 10:00", "Sunday, May 3, 2026 at 10:00", "Adams, Mr John", "Page 3 of 3"}},
+                   {"Saturday Vigil", LongDay(2026, 3, 14) + " at " + Clock(17, 0), "Lector", "O'Neil, Quentin", "1 minister"},
+                   {"Sunday 10:00", LongDay(2026, 5, 3) + " at " + Clock(10, 0), "Adams, Mr John", "Page 3 of 3"}},
                   "LiturgySheet");
     ExpectOnPages(PagesOf(QStringLiteral("ScheduledMinisters.def"), kMarch),
-                  {{"Schedule by minister", "Adams, Mr John", "2026-03-08 10:00", "Lector P: A", "St. Mary", "1 assignment",
-                    "Baker, Mary, Jr", "2026-03-08 10:00", "Usher", "O'Neil, Quentin", "2026-03-14 17:00", "No minister assigned"}},
+                  {{"Schedule by minister", "Adams, Mr John", At(2026, 3, 8, 10, 0), "Lector P: A", "St. Mary", "1 assignment",
+                    "Baker, Mary, Jr", At(2026, 3, 8, 10, 0), "Usher", "O'Neil, Quentin", At(2026, 3, 14, 17, 0), "No minister assigned"}},
                   "ScheduledMinisters");
     ExpectOnPages(PagesOf(QStringLiteral("DidNotAttend.def"), kMarch + QStringLiteral(" AND MemberNotAttended = 1")),
-                  {{"Ministers who did not attend", "Adams, Mr John", "2026-03-08 10:00", "Lector", "Missed: 1", "1 assignment missed"}},
+                  {{"Ministers who did not attend", "Adams, Mr John", At(2026, 3, 8, 10, 0), "Lector", "Missed: 1", "1 assignment missed"}},
                   "DidNotAttend");
 }
 
@@ -327,15 +350,15 @@ TEST_F(ReportRendering, TheMailPathsMinisterScheduleIsTheScheduleByMinister)
 {
     const QStringList pages = Pages(QStringLiteral("rptMinisterScheduleP.rtm"), QStringLiteral("rptScheduledMinisters"), kSpring,
                                     QStringLiteral("Name, CAST(tblEvents.StartDateTime AS DateTime), MinistryFunctionName"));
-    ExpectOnPages(pages, {{"Schedule by minister", "Adams, Mr John", "2026-03-08 10:00", "2026-05-03 10:00", "2 assignments"}},
+    ExpectOnPages(pages, {{"Schedule by minister", "Adams, Mr John", At(2026, 3, 8, 10, 0), At(2026, 5, 3, 10, 0), "2 assignments"}},
                   "rptMinisterScheduleP");
 }
 
 TEST_F(ReportRendering, ScheduleStatisticsCountEachPersonsAssignmentsInThePeriod)
 {
     ExpectOnPages(PagesOf(QStringLiteral("ScheduleStatistics.def"), kMarch),
-                  {{"Schedule statistics", "Person", "Function", "Scheduled", "Adams, Mr John", "Lector", "2026-03-08 10:00", "Assignments: 1",
-                    "Baker, Mary, Jr", "Usher", "2026-03-08 10:00", "O'Neil, Quentin", "Lector", "2026-03-14 17:00",
+                  {{"Schedule statistics", "Person", "Function", "Scheduled", "Adams, Mr John", "Lector", At(2026, 3, 8, 10, 0), "Assignments: 1",
+                    "Baker, Mary, Jr", "Usher", At(2026, 3, 8, 10, 0), "O'Neil, Quentin", "Lector", At(2026, 3, 14, 17, 0),
                     "Assignments in the period: 3"}},
                   "ScheduleStatistics");
 }

@@ -9,6 +9,8 @@
 
 #include "Quorva_Data_Service_Invk.h"
 #include "dataaccess/TDADataStreamer.h"
+#include "foundation/QorDateForm.h"
+#include "foundation/QorDateTime.h"
 #include "foundation/QuorvaLogFile.h"
 #include "remoting/ROErrors.h"
 #include "remoting/RORegistry.h"
@@ -133,6 +135,17 @@ INSERT INTO tblScheduledMinistryFunctions (PK_ScheduledMemberID, F_ScheduledLitu
         QStringList values;
         for (const QVariantList &row : table.Rows)
             values << (i < 0 ? QString() : row.at(i).toString());
+        return values;
+    }
+
+    // The values of a column; dates stay dates.
+    static QVariantList Values(const TDATableData &table, const QString &name)
+    {
+        const int i = DAFindField(table.Fields, name);
+        EXPECT_GE(i, 0) << name.toStdString();
+        QVariantList values;
+        for (const QVariantList &row : table.Rows)
+            values << (i < 0 ? QVariant() : row.at(i));
         return values;
     }
 
@@ -275,7 +288,7 @@ TEST_F(ReportServiceOverHttp, TheDidNotAttendReportTakesThePeriodAndTheNotAttend
                                     Period(QStringLiteral("03/01/2026"), QStringLiteral("03/31/2026")) + QStringLiteral(" AND MemberNotAttended = 1"),
                                     QStringLiteral("Name, tblEvents.StartDateTime"));
     EXPECT_EQ(Column(table, QStringLiteral("Name")), QStringList{"Adams, Mr John"});
-    EXPECT_EQ(Column(table, QStringLiteral("StartDateTime")), QStringList{"2026-03-08 10:00"});
+    EXPECT_EQ(Values(table, QStringLiteral("StartDateTime")), QVariantList{WallClock(QDate(2026, 3, 8), QTime(10, 0))});
     EXPECT_EQ(Column(table, QStringLiteral("F_MinistryMemberID")), QStringList{"{C1}"});
 }
 
@@ -294,6 +307,11 @@ TEST_F(ReportServiceOverHttp, ScheduleStatisticsTakeOnlyThePeriodFromTheCriteria
                                   QStringLiteral("SORTKEY, Name, MinistryFunctionName"));
     EXPECT_EQ(Column(may, QStringLiteral("Name")), (QStringList{"Adams, Mr John", "Baker, Mary, Jr"}));
     EXPECT_EQ(Column(may, QStringLiteral("Line")), (QStringList{"2026-05-03 10:00", "Not scheduled within defined period"}));
+    // The assignment as a date, which a report shows in the form of its reader's locale.
+    const QVariantList assigned = Values(may, QStringLiteral("AssignedDateTime"));
+    ASSERT_EQ(assigned.size(), 2);
+    EXPECT_EQ(assigned[0], QVariant(WallClock(QDate(2026, 5, 3), QTime(10, 0))));
+    EXPECT_TRUE(assigned[1].isNull());
     EXPECT_THROW(Data(QStringLiteral("rptScheduleStatistics"), QStringLiteral("(PK_ContactID='{C1}')")), EROServerError);
 }
 
@@ -302,7 +320,9 @@ TEST_F(ReportServiceOverHttp, TheSchedulePeriodShowsDateTimeFeastAndLiturgy)
     const TDATableData table = Data(QStringLiteral("rptMinistrySchedulePeriod"), Period(QStringLiteral("03/01/2026"), QStringLiteral("03/09/2026")),
                                     QStringLiteral("tblEvents.StartDateTime, MinistryFunctionName, Name"));
     ASSERT_EQ(table.Rows.size(), 3);
-    EXPECT_EQ(Column(table, QStringLiteral("HourMinute")).first(), "10:00");
+    // The day and the time of day as values (a time alone on day zero), for the reader's locale.
+    EXPECT_EQ(Values(table, QStringLiteral("StartDateTime")).first(), QVariant(WallClock(QDate(2026, 3, 8))));
+    EXPECT_EQ(Values(table, QStringLiteral("HourMinute")).first(), QVariant(WallClock(QDate(1899, 12, 30), QTime(10, 0))));
     EXPECT_EQ(Column(table, QStringLiteral("FeastName")).first(), "Lent 3");
     EXPECT_EQ(Column(table, QStringLiteral("LiturgyTemplateName")).first(), "Sunday 10:00");
     EXPECT_EQ(Column(table, QStringLiteral("Name")).first(), "Adams, Mr John P: A");
@@ -325,7 +345,7 @@ TEST_F(ReportServiceOverHttp, TheVerificationReportGathersEachPersonsDetails)
                                     QStringLiteral("LastName, FirstName"));
     ASSERT_EQ(table.Rows.size(), 2);
     EXPECT_EQ(Column(table, QStringLiteral("Info")).at(0),
-              "Mr Adams, John\n1 Main St\nSpringfield, IL 62701\n555-1\njohn@example.org\n3/4/1970");
+              "Mr Adams, John\n1 Main St\nSpringfield, IL 62701\n555-1\njohn@example.org\n" + QorDateForm::Date(QDate(1970, 3, 4)));
     EXPECT_EQ(Column(table, QStringLiteral("Info")).at(1), " Baker, Mary Jr\n2 Oak Ave\nSpringfield, IL 62702\n555-2\n");
     EXPECT_EQ(Column(table, QStringLiteral("Comment")), (QStringList{"Prefers mornings", ""}));
     EXPECT_EQ(Column(table, QStringLiteral("ServingPreference")),
