@@ -166,12 +166,14 @@ void TFocusPanes::Frame(QAbstractItemView *grid)
         palette.setColor(QPalette::WindowText, palette.color(QPalette::Highlight));
         m_frame->setPalette(palette);
     }
-    if (m_frame->widget() == grid)
+    QFocusFrame *frame = m_frame;
+    if (!frame || frame->widget() == grid)
         return;
-    m_frame->setWidget(grid);
+    frame->setWidget(grid);
     // Out of a view that may go, into the window it was in (a closed dialog takes it along).
-    if (!grid && m_frame->parentWidget()) {
-        m_frame->setParent(m_frame->parentWidget()->window());
-        m_frame->hide();
+    QWidget *holder = grid ? nullptr : frame->parentWidget();
+    if (holder) {
+        frame->setParent(holder->window());
+        frame->hide();
     }
 }
