@@ -6,7 +6,6 @@
 #include "client/uReportPreview.h"
 #include "client/uDAQuorva.h"
 #include "client/uDMData.h"
-#include "client/uFocusPanes.h"
 #include "client/uPluginManager.h"
 #include "client/ufProgress.h"
 #include "client/ufWhatsNew.h"
@@ -27,6 +26,7 @@
 #include "ui/ClippedTextTips.h"
 #include "ui/GridCursor.h"
 #include "ui/PromptService.h"
+#include "ui/uFocusPanes.h"
 #include "ui/uHTMLHelp.h"
 
 #include <QApplication>

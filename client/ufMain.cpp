@@ -3,12 +3,12 @@
 #include "client/THYModuleManager.h"
 #include "client/uDMClient.h"
 #include "client/uDockPanel.h"
-#include "client/uFocusPanes.h"
 #include "client/ufAbout.h"
 #include "client/uPluginManager.h"
 
 #include "foundation/QuorvaLogFile.h"
 #include "foundation/uRegistry.h"
+#include "ui/uFocusPanes.h"
 #include "ui/uPluginBars.h"
 #include "ui/uHTMLHelp.h"
 
