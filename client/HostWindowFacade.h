@@ -1,8 +1,6 @@
-// What plug-ins ask of the host's window: the application commands (closing the main window, its
-// navigation-bar and smart-help panes, a progress window of their own, the about box), with the
-// log-on choices, the report folder and the documents handed on to the parts of the host that keep
-// them. While there is no main window each of its operations logs one Warning line and answers as
-// it does when it fails.
+// What plug-ins ask of the host's window: closing it, its navigation-bar and smart-help panes, the
+// about box and a progress window of their own; the log-on choices, the report folder and the
+// documents go on to where the host keeps them. Without a main window a call is logged as missing.
 #pragma once
 
 #include "client/HostPart.h"
