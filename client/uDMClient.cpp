@@ -1,14 +1,16 @@
 #include "client/uDMClient.h"
 
 #include "client/AutoScheduleFollower.h"
+#include "client/HostBasics.h"
+#include "client/HostDocuments.h"
+#include "client/HostMail.h"
+#include "client/HostSearchAndReports.h"
+#include "client/HostUserSettings.h"
+#include "client/HostWindowFacade.h"
 #include "client/THYModuleManager.h"
-#include "client/uReportChooser.h"
-#include "client/uReportPreview.h"
 #include "client/uDAQuorva.h"
 #include "client/uDMData.h"
-#include "client/uFocusPanes.h"
 #include "client/uPluginManager.h"
-#include "client/ufProgress.h"
 #include "client/ufWhatsNew.h"
 #include "client/uxBaseForm.h"
 
@@ -27,7 +29,7 @@
 #include "ui/ClippedTextTips.h"
 #include "ui/GridCursor.h"
 #include "ui/PromptService.h"
-#include "ui/uHTMLHelp.h"
+#include "ui/uFocusPanes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,7 +39,6 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
-#include <QUrl>
 
 #include <iterator>
 #include <utility>
@@ -53,9 +54,6 @@ const QString kUseWindowsLogon = QStringLiteral("Use Windows logon");
 const QString kAlwaysPreferred = QStringLiteral("Always use preferred server");
 const QString kPreferredServer = QStringLiteral("Preferred server");
 const QString kSplashPlugin = QStringLiteral("plgSplash");
-const QString kTransportPlugin = QStringLiteral("plgTransport");
-const QString kInstallFAQ = QStringLiteral("help/InstallFAQ.html");
-const QString kGettingStartedGuide = QStringLiteral("docs/Kestrova Getting Started Guide.pdf");
 constexpr int kTextChoiceNotKept = 5023;
 constexpr int kTextCaption = 10;
 constexpr int kTextUpdateForAdministrator = 14;
@@ -135,7 +133,7 @@ TDMClient::TDMClient(const QString &programPath, QObject *parent)
     , m_RODiscoveryClient(new TRODiscoveryClient(this))
     , m_ROEventReceiver(new TROEventReceiver(this))
     , m_eventSink(std::make_unique<TEventSink>(*this))
-    , m_HYROMgr(std::make_unique<THYModuleManager>(static_cast<IHostApplication *>(this)))
+    , m_HYROMgr(std::make_unique<THYModuleManager>(&Unknown()))
     , m_autoSchedule(std::make_unique<TAutoScheduleFollower>(
           AutoScheduleDelayMs,
           // A channel of its own: the main one may be in a call.
@@ -143,7 +141,13 @@ TDMClient::TDMClient(const QString &programPath, QObject *parent)
               return CoEventsService::Create(std::make_shared<TROMessage>(*m_ROBinMgs), CreateAutoScheduleChannel())
                   ->IsAutoScheduleRunning();
           },
-          [this](const QString &operation) { Missing(operation); }))
+          [](const QString &operation) { Missing(operation); }))
+    , m_documents(std::make_unique<THostDocuments>(*this))
+    , m_windowFacade(std::make_unique<THostWindowFacade>(*this))
+    , m_basics(std::make_unique<THostBasics>(*this))
+    , m_userSettings(std::make_unique<THostUserSettings>(*this))
+    , m_mail(std::make_unique<THostMail>(*this))
+    , m_searchAndReports(std::make_unique<THostSearchAndReports>(*this))
 {
     // Every grid, list and tree of the host and its plug-ins shows a cut-off text whole as its
     // tip, keeps its highlight on the row it edits, and lets the keyboard out, in every window.
@@ -212,7 +216,6 @@ TDMClient::~TDMClient()
     // A plug-in may hold the main channel longer than this module lives.
     m_ROHTTP->SetSessionLostHandler({});
     m_ROHTTPEvents->SetSessionLostHandler({});
-    TconHTMLHelp::Remove();
     if (m_ROEventReceiver->Active())
         DisConnectEventHandler();
     // The plug-ins go before the data module they ask things of.
@@ -220,7 +223,7 @@ TDMClient::~TDMClient()
     m_pluginManager.reset();
     m_HYROMgr->UnloadModules();
     m_splashForm.reset();
-    m_progress.reset();
+    m_windowFacade->HideProgress();
     m_data.reset();
 }
 
@@ -275,7 +278,7 @@ void TDMClient::ShowWhatsNew()
     }
 }
 
-void TDMClient::Missing(const QString &operation) const
+void TDMClient::Missing(const QString &operation)
 {
     AddToLog(llWarning, kDMClient, operation, QStringLiteral("not available in this build"));
 }
@@ -309,9 +312,15 @@ std::shared_ptr<TROHTTPChannel> TDMClient::CreateAutoScheduleChannel()
 
 void TDMClient::SetServerConnector(std::unique_ptr<IServerConnector> component) { m_serverConnector = std::move(component); }
 void TDMClient::SetLogOnSteps(std::unique_ptr<ILogOnSteps> component) { m_logOnSteps = std::move(component); }
-void TDMClient::SetSearchDialog(std::unique_ptr<ISearchDialog> component) { m_searchDialog = std::move(component); }
-void TDMClient::SetReportChooser(std::unique_ptr<IReportChooser> component) { m_reportChooser = std::move(component); }
-void TDMClient::SetMailComposer(std::unique_ptr<IMailComposer> component) { m_mailComposer = std::move(component); }
+void TDMClient::SetSearchDialog(std::unique_ptr<ISearchDialog> component)
+{
+    m_searchAndReports->SetSearchDialog(std::move(component));
+}
+void TDMClient::SetReportChooser(std::unique_ptr<IReportChooser> component)
+{
+    m_searchAndReports->SetReportChooser(std::move(component));
+}
+void TDMClient::SetMailComposer(std::unique_ptr<IMailComposer> component) { m_mail->SetComposer(std::move(component)); }
 void TDMClient::SetPopupNotifier(std::unique_ptr<IPopupNotifier> component) { m_popupNotifier = std::move(component); }
 void TDMClient::SetServerProgressFactory(std::unique_ptr<IServerProgressFactory> component)
 {
@@ -332,7 +341,7 @@ bool TDMClient::AutoScheduleRunning() const
 
 void TDMClient::ReadConfiguration()
 {
-    m_mailAvailable = false;
+    m_mail->Clear();
     m_ownVersion = TvoSysInfo::GetFileVersion(m_config.ProgramPath());
     if (m_ownVersion.isEmpty())
         m_ownVersion = TvoSysInfo::BuildVersion();
@@ -343,12 +352,7 @@ void TDMClient::ReadConfiguration()
     m_applicationId = m_config.ApplicationID();
     m_data->SetApplicationID(m_applicationId);
 
-    m_helpFile = m_config.HelpFile();
-    if (QFileInfo::exists(m_helpFile))
-        AddToLog(llInformation, kMain, QStringLiteral("Helpfile."), m_helpFile);
-    else
-        AddToLog(llSevere, kMain, QStringLiteral("Unable to locate Helpfile."), m_helpFile);
-    TconHTMLHelp::Install(m_helpFile);
+    m_documents->InstallHelp(m_config.HelpFile());
 
     m_useDiscovery = m_config.UseDiscovery();
 
@@ -368,12 +372,7 @@ void TDMClient::ReadConfiguration()
 
     m_pluginsFolder = m_config.PluginsPath();
 
-    try {
-        m_mailConfiguration = m_config.MailConfiguration();
-        m_mailAvailable = !m_mailConfiguration.value(QStringLiteral("smtpserver")).toString().trimmed().isEmpty();
-    } catch (const std::exception &e) {
-        AddToLog(llWarning, kMain, QStringLiteral("Unable to Initialize CDO:"), ExceptionText(e));
-    }
+    m_mail->ReadConfiguration(m_config);
 
     if (!QFileInfo(m_pluginsFolder).isDir()) {
         AddToLog(llSevere, kMain, QStringLiteral("Missing PlugIns folder:"), m_pluginsFolder);
@@ -698,8 +697,7 @@ void TDMClient::DisConnectEventHandler()
 void TDMClient::CloseDatamodule()
 {
     try {
-        m_mailConfiguration.clear();
-        m_mailAvailable = false;
+        m_mail->Clear();
         m_discoveredServers.clear();
         UnLoadHydraModules();
         m_data->CloseDataset();
@@ -709,7 +707,7 @@ void TDMClient::CloseDatamodule()
         m_splash = nullptr;
         m_daQuorva.reset();
         m_splashForm.reset();
-        m_progress.reset();
+        m_windowFacade->HideProgress();
         AddToLog(llInformation, kMain, QStringLiteral("CloseDatamodule"), QStringLiteral("Complete"));
     } catch (...) {
         m_language.reset();
@@ -735,9 +733,10 @@ std::optional<TxBaseForm::TInitialSetupResults> TDMClient::RunModalPlugin(const 
 
 bool TDMClient::queryInterface(const QUuid &id, void **object)
 {
-    if (QorQueryInterface<IHostApplication, IHostLog, ISettings, IUserSettingsStore, IEmailHost, ITransportHost, IAutoScheduleRunner,
-                          ISmartHelp, ISearchHost, IReportHost, IUserHost, IAboutHost, ILanguageHost,
-                          IAutoScheduleEvent_Writer, IClientPopupEvent_Writer>(this, id, object))
+    // The window's facade first: it answers IQorUnknown for the host, as IHostApplication.
+    if (m_windowFacade->Answers(id, object) || m_basics->Answers(id, object) || m_userSettings->Answers(id, object) ||
+        m_mail->Answers(id, object) || m_searchAndReports->Answers(id, object) ||
+        QorQueryInterface<IAutoScheduleRunner, IAutoScheduleEvent_Writer, IClientPopupEvent_Writer>(this, id, object))
         return true;
     // The look of the host's windows is the main window's.
     if (id == QorIID<IStyleForm>() && m_mainWindow && m_mainWindow->StyleForm()) {
@@ -749,7 +748,7 @@ bool TDMClient::queryInterface(const QUuid &id, void **object)
     return false;
 }
 
-bool TDMClient::GetAlwaysUsePreferredServer()
+bool TDMClient::GetAlwaysUsePreferredServer() const
 {
     QString value;
     TQorReg::ReadString(HKEY_CURRENT_USER, ProductKey, value, QStringLiteral("FALSE"), kAlwaysPreferred);
@@ -766,254 +765,10 @@ void TDMClient::SetAlwaysUsePreferredServer(bool value)
     }
 }
 
-void TDMClient::CloseMainWindow()
-{
-    if (m_mainWindow)
-        m_mainWindow->CloseMainWindow();
-    else
-        Missing(QStringLiteral("CloseMainWindow"));
-}
-
-// --- what the host offers its plug-ins: documents and help, the navigation bar and smart help,
-// the progress window, the log, the user's settings, mail, searches, reports, the scheduling run
-// and the language texts -------------------------------------------------------------------------
-
-void TDMClient::OpenInstallFAQ()
-{
-    OpenLocalDocument(m_config.ProgramFolder() + kInstallFAQ, QStringLiteral("OpenInstallFAQ"));
-}
-
-// A document that no program opens is still there: the user is told where, to open it another way.
-void TDMClient::OpenLocalDocument(const QString &file, const QString &context)
-{
-    if (!OpenFileOrTellPath(nullptr, file, GetText(100), GetText(5021), m_openURL))
-        AddToLog(llWarning, kDMClient, context, QStringLiteral("No program opens %1").arg(file));
-}
-
-void TDMClient::OpenGettingStartedGuide()
-{
-    const QString guide = m_config.ProgramFolder() + kGettingStartedGuide;
-    if (QFileInfo::exists(guide))
-        OpenLocalDocument(guide, QStringLiteral("OpenGettingStartedGuide"));
-    else
-        AddToLog(llWarning, kDMClient, QStringLiteral("OpenGettingStartedGuide"), QStringLiteral("There is no guide at %1").arg(guide));
-}
-
-bool TDMClient::GetNavBarVisible()
-{
-    if (!m_mainWindow) {
-        Missing(QStringLiteral("GetNavBarVisible"));
-        return false;
-    }
-    return m_mainWindow->GetNavBarVisible();
-}
-
-void TDMClient::SetNavBarVisible(bool value)
-{
-    if (m_mainWindow)
-        m_mainWindow->SetNavBarVisible(value);
-    else
-        Missing(QStringLiteral("SetNavBarVisible"));
-}
-
-bool TDMClient::GetSmartHelpVisible()
-{
-    if (!m_mainWindow) {
-        Missing(QStringLiteral("GetSmartHelpVisible"));
-        return false;
-    }
-    return m_mainWindow->GetSmartHelpVisible();
-}
-
-void TDMClient::SetSmartHelpVisible(bool value)
-{
-    if (m_mainWindow)
-        m_mainWindow->SetSmartHelpVisible(value);
-    else
-        Missing(QStringLiteral("SetSmartHelpVisible"));
-}
-
-void TDMClient::ShowProgress(quint8 style)
-{
-    m_progress = std::make_unique<TfProgress>();
-    m_progress->SetProgressLayout(style == 1 ? 1 : 0);
-    m_progress->show();
-}
-
-void TDMClient::SetProgress(int position, const QString &text)
-{
-    if (m_progress)
-        m_progress->Progress(position, text);
-    QCoreApplication::processEvents();
-}
-
-void TDMClient::HideProgress()
-{
-    if (m_progress)
-        m_progress->close();
-    m_progress.reset();
-}
-
-void TDMClient::WriteLog(quint8 level, const QString &sender, const QString &location, const QString &message)
-{
-    AddToLog(level, sender, location, message);
-}
-
-QString TDMClient::GetUserSetting(const QString &key, const QString &defaultValue)
-{
-    return m_data ? m_data->GetUserSetting(key, defaultValue) : defaultValue;
-}
-
-void TDMClient::SetUserSetting(const QString &key, const QString &value)
-{
-    // Copies of the plug-in's texts: a literal of a module lives in the module's own memory, and
-    // the settings go to the server only after the modules are unloaded.
-    const auto owned = [](const QString &text) { return text.isNull() ? QString() : QString(text.constData(), text.size()); };
-    if (m_data)
-        m_data->SetUserSetting(owned(key), owned(value));
-}
-
-bool TDMClient::StoreUserSettings(QString &failure)
-{
-    return !m_data || m_data->SendChanges(&failure);
-}
-
-std::optional<QByteArray> TDMClient::LoadUserBlob(const QString &name)
-{
-    return m_data ? m_data->LoadUserBlob(name) : std::nullopt;
-}
-
-void TDMClient::SaveUserBlob(const QString &name, const QByteArray *stream)
-{
-    if (m_data)
-        m_data->SaveUserBlob(name, stream);
-}
-
-bool TDMClient::ClearUserSetting(const QString &name)
-{
-    return m_data && m_data->ClearUserSetting(name);
-}
-
-void TDMClient::ShowNewMessage()
-{
-    if (m_mailComposer)
-        m_mailComposer->ShowNewMessage();
-    else
-        Missing(QStringLiteral("ShowNewMessage"));
-}
-
-void TDMClient::SendSimpleEmail(const QStringList *recipients)
-{
-    if (!recipients || recipients->isEmpty())
-        return;
-    if (!m_mailComposer) {
-        Missing(QStringLiteral("SendSimpleEmail"));
-        return;
-    }
-    try {
-        m_mailComposer->SendSimpleEmail(*recipients);
-    } catch (const std::exception &e) {
-        AddToLog(llSevere, kDMClient, QStringLiteral("SendSimpleEmail"), ExceptionText(e));
-    }
-}
-
-void TDMClient::ExportSettings()
-{
-    doTransport();
-}
-
-void TDMClient::ImportSettings()
-{
-    doTransport();
-}
-
-void TDMClient::doTransport()
-{
-    try {
-        RunModalPlugin(kTransportPlugin, false);
-    } catch (const std::exception &e) {
-        AddToLog(llSevere, kDMClient, QStringLiteral("doTransport"), ExceptionText(e));
-    }
-}
-
 void TDMClient::RunAutoScheduleWithProgress(const QStringList &templateIds, const QStringList &ministryFunctionIds,
                                             const QDateTime &fromDate, const QDateTime &toDate)
 {
     m_autoSchedule->RunWithProgress(templateIds, ministryFunctionIds, fromDate, toDate);
-}
-
-void TDMClient::SetSmartHelpText(const QString &text, int)
-{
-    if (m_mainWindow)
-        m_mainWindow->ShowSmartHelp(text);
-    else
-        Missing(QStringLiteral("SetSmartHelpText"));
-}
-
-bool TDMClient::PerformSearch(int kinds, const QString &caption, int unused, bool multiSelect,
-                              const TSearchObjectList *preselected, const TSearchObjectList *excluded,
-                              std::unique_ptr<TSearchObjectList> &result)
-{
-    result.reset();
-    if (!m_searchDialog) {
-        Missing(QStringLiteral("PerformSearch"));
-        return false;
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    bool found = false;
-    try {
-        found = m_searchDialog->PerformSearch(kinds, caption, unused, multiSelect, preselected, excluded, result);
-    } catch (const std::exception &e) {
-        AddToLog(llSevere, kDMClient, QStringLiteral("PreformSearch?"), ExceptionText(e));
-        result.reset();
-        found = false;
-    }
-    QApplication::restoreOverrideCursor();
-    return found;
-}
-
-void TDMClient::ShowReportDlg(const QString &category, const QStringList *selection, int count,
-                              IReportCriteriaProvider *criteriaProvider, int selectionIndex,
-                              const QString &familiesExclusion, const QString &overrideMarker,
-                              const QString &dataSource, const QString &criteria)
-{
-    if (!m_reportChooser) {
-        Missing(QStringLiteral("ShowReportDlg"));
-        return;
-    }
-    m_reportChooser->ShowReportDlg(category, selection, count, criteriaProvider, selectionIndex, familiesExclusion,
-                                   overrideMarker, dataSource, criteria);
-}
-
-void TDMClient::GetReportDefinitionsText(const QString &category, QString &text)
-{
-    text = CoReportService::Create(m_ROBinMgs, m_ROHTTP)->GetReportDefinitions(category);
-}
-
-bool TDMClient::PreviewReport(const QString &templateName, const QString &dataSource, bool showSetupDialog,
-                              const QString &targetPdf, bool print, const QString &orderBy, const QString &criteria)
-{
-    const std::unique_ptr<IReportService> service = CoReportService::Create(m_ROBinMgs, m_ROHTTP);
-    return TReportPreview(*service, PreviewHostOf(*this))
-        .PreviewReport(TReportRequest{templateName, dataSource, showSetupDialog, targetPdf, print, orderBy, criteria});
-}
-
-void TDMClient::ShowAboutDialog()
-{
-    try {
-        if (m_mainWindow)
-            m_mainWindow->ShowAboutDialog();
-        else
-            Missing(QStringLiteral("ShowAboutDialog"));
-    } catch (const std::exception &e) {
-        AddToLog(llSevere, kDMClient, QStringLiteral("ShowAboutDialog"), ExceptionText(e));
-    }
-}
-
-void TDMClient::GetResourceText(int number, bool emptyIfMissing, QString &text)
-{
-    if (m_language)
-        text = m_language->GetString(number, emptyIfMissing);
 }
 
 // --- server events ----------------------------------------------------------------------------

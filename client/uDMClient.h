@@ -1,9 +1,9 @@
 // The centre of the client host: it owns the server channels, the discovery client, the plug-in
-// module manager, the event receiver, the current user and the settings, and it answers every
-// host interface a plug-in asks for. Everything runs on the GUI thread. Operations whose
-// window is a piece of its own (server choice, log-on, search, reports, mail, popups, the
-// scheduling progress window) go through the components of HostComponents.h; while one is
-// missing, the operation logs one Warning line and answers as it does when it fails.
+// module manager, the event receiver, the current user and the settings, runs the start-up and
+// takes the server's events. What plug-ins ask of it, its parts answer, one per family (HostPart.h).
+// Everything runs on the GUI thread. Operations whose window is a piece of its own go through the
+// components of HostComponents.h; while one is missing, the operation logs one Warning line and
+// answers as it does when it fails.
 #pragma once
 
 #include "client/ClientConfiguration.h"
@@ -16,10 +16,8 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
-#include <QVariantMap>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 
 class QTimer;
@@ -28,6 +26,12 @@ class TBasePlugin;
 class TDAQuorva;
 class TDMData;
 enum class TSettingsFailure;
+class THostBasics;
+class THostDocuments;
+class THostMail;
+class THostSearchAndReports;
+class THostUserSettings;
+class THostWindowFacade;
 class THYModuleManager;
 class TQorPluginManager;
 class TRODiscoveryClient;
@@ -35,7 +39,6 @@ class TROEventReceiver;
 class TROHTTPChannel;
 class TROMessage;
 class TVOResourceHandler;
-class TfProgress;
 
 // One server found by discovery: the list text ("http://" host ":" port) and its record
 // (URL with "/BIN", version, port, resolved host name).
@@ -46,24 +49,17 @@ struct TDiscoveredServer
 };
 
 class TDMClient : public QObject,
-                  public Quorva::IHostApplication,
-                  public Quorva::IHostLog,
-                  public Quorva::ISettings,
-                  public Quorva::IUserSettingsStore,
-                  public Quorva::IEmailHost,
-                  public Quorva::ITransportHost,
                   public Quorva::IAutoScheduleRunner,
-                  public Quorva::ISmartHelp,
-                  public Quorva::ISearchHost,
-                  public Quorva::IReportHost,
-                  public Quorva::IUserHost,
-                  public Quorva::IAboutHost,
-                  public Quorva::ILanguageHost,
                   public Quorva::IAutoScheduleEvent_Writer,
                   public Quorva::IClientPopupEvent_Writer
 {
     Q_OBJECT
 public:
+    // The sender of the data module's log lines; its parts speak for it too.
+    static inline const QString kDMClient = QStringLiteral("DMClient");
+    // Logs that the operation has no component in this build.
+    static void Missing(const QString &operation);
+
     // CheckForUpdate answers.
     static constexpr int UpdateWaiting = 3;
     static constexpr int NoUpdate = 4;
@@ -88,7 +84,7 @@ public:
     // Creates the user, the discovered-server list, the plug-in manager, the settings module
     // and the language handler. programPath: the program file, beside which everything lives.
     explicit TDMClient(const QString &programPath, QObject *parent = nullptr);
-    // Writes the session's use-Windows-log-on choice.
+    // Lets the plug-ins go before the data module they ask things of.
     ~TDMClient() override;
 
     // --- components -------------------------------------------------------------------------
@@ -106,8 +102,6 @@ public:
     TVOResourceHandler *LanguageHandler() const { return m_language.get(); }
     QTimer *tmrAutoSchedule() const;
     TxBaseForm *SplashForm() const { return m_splashForm.get(); }
-    // The progress window a plug-in asked for; null while none is shown.
-    TfProgress *ProgressWindow() const { return m_progress.get(); }
     const TClientConfiguration &Configuration() const { return m_config; }
     // The session every channel of this data module speaks for: the program's own unless set,
     // so that two data modules in one process stay two clients to the server.
@@ -125,7 +119,6 @@ public:
     QString LoadedModules() const { return m_loadedModules; }
     QString PluginsFolder() const { return m_pluginsFolder; }
     QString ReportFolder() const { return m_reportFolder; }
-    QString HelpFile() const { return m_helpFile; }
     bool UseDiscovery() const { return m_useDiscovery; }
     QString CurrentServerURL() const { return m_currentServerURL; }
     void SetCurrentServerURL(const QString &url) { m_currentServerURL = url; }
@@ -193,93 +186,34 @@ public:
     // window and answers what an initial-setup wizard left in it; nothing when no module has it.
     std::optional<TxBaseForm::TInitialSetupResults> RunModalPlugin(const QString &pluginName, bool screenCentred);
 
+    // --- what plug-ins are offered, by family ---------------------------------------------------
+    THostWindowFacade &WindowFacade() const { return *m_windowFacade; }
+    THostDocuments &Documents() const { return *m_documents; }
+    THostBasics &Basics() const { return *m_basics; }
+    THostUserSettings &UserSettings() const { return *m_userSettings; }
+    THostMail &Mail() const { return *m_mail; }
+    THostSearchAndReports &SearchAndReports() const { return *m_searchAndReports; }
+    // The host as each of its parts answers for it: one query and one count of references.
+    IQorUnknown &Unknown() { return *static_cast<Quorva::IAutoScheduleRunner *>(this); }
+
     // --- IQorUnknown --------------------------------------------------------------------------
+    // Each interface is answered by the part of its family; the look of windows by the main window.
     bool queryInterface(const QUuid &id, void **object) override;
     int addRef() override { return ++m_references; }
     int release() override { return --m_references; }
 
-    // --- Quorva::IHostApplication ---------------------------------------------------------------------
-    bool GetUseWindowsLogon() override { return m_useWindowsLogon; }
+    // --- the log-on choices (Quorva::IHostApplication's first four operations) ------------------------
+    bool GetUseWindowsLogon() const { return m_useWindowsLogon; }
     // A user's change of the choice: kept in the registry store at once for the next start.
-    void SetUseWindowsLogon(bool value) override;
+    void SetUseWindowsLogon(bool value);
     // The session's flag alone, as read from the store at log-on: nothing is written.
     void SetSessionWindowsLogon(bool value) { m_useWindowsLogon = value; }
-    bool GetAlwaysUsePreferredServer() override;
-    void SetAlwaysUsePreferredServer(bool value) override;
-    void CloseMainWindow() override;
-    void OpenInstallFAQ() override;
-    void OpenGettingStartedGuide() override;
-    // What hands a page or document to the desktop's program for it (the FAQ, the guide);
-    // tests put a recorder here.
-    using URLOpener = std::function<bool(const QString &url)>;
-    void SetURLOpener(URLOpener opener) { m_openURL = std::move(opener); }
-    bool GetNavBarVisible() override;
-    void SetNavBarVisible(bool value) override;
-    bool GetSmartHelpVisible() override;
-    void SetSmartHelpVisible(bool value) override;
-    QString GetReportFolder() override { return m_reportFolder; }
-    void ShowProgress(quint8 style) override;
-    void SetProgress(int position, const QString &text) override;
-    void HideProgress() override;
-
-    // --- Quorva::IHostLog -----------------------------------------------------------------------------
-    void WriteLog(quint8 level, const QString &sender, const QString &location, const QString &message) override;
-
-    // --- Quorva::ISettings ----------------------------------------------------------------------------
-    QString GetUserSetting(const QString &key, const QString &defaultValue) override;
-    void SetUserSetting(const QString &key, const QString &value) override;
-    std::optional<QByteArray> LoadUserBlob(const QString &name) override;
-    void SaveUserBlob(const QString &name, const QByteArray *stream) override;
-    bool ClearUserSetting(const QString &name) override;
-
-    // --- Quorva::IUserSettingsStore -------------------------------------------------------------------
-    bool StoreUserSettings(QString &failure) override;
-
-    // --- Quorva::IEmailHost ---------------------------------------------------------------------------
-    QVariant GetCDOConfiguration() override { return m_mailConfiguration; }
-    void Reserved4() override {}
-    int Reserved5() override { return 0; }
-    void Reserved6() override {}
-    QString Reserved7() override { return {}; }
-    void Reserved8() override {}
-    int Reserved9() override { return 0; }
-    void ShowNewMessage() override;
-    void Reserved11() override {}
-    void SendSimpleEmail(const QStringList *recipients) override;
-    bool IsMailAvailable() override { return m_mailAvailable; }
-
-    // --- Quorva::ITransportHost -----------------------------------------------------------------------
-    void ExportSettings() override;
-    void ImportSettings() override;
-    // Its third operation is Quorva::IEmailHost's Reserved5 above: one answer, 0, for both.
+    bool GetAlwaysUsePreferredServer() const;
+    void SetAlwaysUsePreferredServer(bool value);
 
     // --- Quorva::IAutoScheduleRunner ------------------------------------------------------------------
     void RunAutoScheduleWithProgress(const QStringList &templateIds, const QStringList &ministryFunctionIds,
                                      const QDateTime &fromDate, const QDateTime &toDate) override;
-
-    // --- Quorva::ISmartHelp ---------------------------------------------------------------------------
-    void SetSmartHelpText(const QString &text, int helpId) override;
-
-    // --- Quorva::ISearchHost --------------------------------------------------------------------------
-    bool PerformSearch(int kinds, const QString &caption, int unused, bool multiSelect,
-                       const TSearchObjectList *preselected, const TSearchObjectList *excluded,
-                       std::unique_ptr<TSearchObjectList> &result) override;
-
-    // --- Quorva::IReportHost --------------------------------------------------------------------------
-    void ShowReportDlg(const QString &category, const QStringList *selection, int count,
-                       Quorva::IReportCriteriaProvider *criteriaProvider, int selectionIndex, const QString &familiesExclusion,
-                       const QString &overrideMarker, const QString &dataSource, const QString &criteria) override;
-    void GetReportDefinitionsText(const QString &category, QString &text) override;
-    // The preview operation: the template by name, its data from the server, then the viewer;
-    // with print the printer dialog instead; with a target PDF file the PDF written there and
-    // no window (the mail path's attachment). True when the report was shown, printed or written.
-    bool PreviewReport(const QString &templateName, const QString &dataSource, bool showSetupDialog, const QString &targetPdf,
-                       bool print, const QString &orderBy, const QString &criteria);
-
-    // --- Quorva::IUserHost, Quorva::IAboutHost, Quorva::ILanguageHost -------------------------------------------------
-    TvoUser *GetCurrentUser() override { return m_user.get(); }
-    void ShowAboutDialog() override;
-    void GetResourceText(int number, bool emptyIfMissing, QString &text) override;
 
     // --- server events ------------------------------------------------------------------------
     void OnAutoScheduleProgress(qint32 APosition, qint32 AMax) override;
@@ -288,13 +222,8 @@ public:
     void OnNewPopup(const QString &ToUser, const QString &Title, const QString &Text, qint32 EventType) override;
 
 private:
-    // The sender of the data module's log lines.
-    static inline const QString kDMClient = QStringLiteral("DMClient");
     class TEventSink;
 
-    // Logs that the operation has no component in this build.
-    void Missing(const QString &operation) const;
-    void doTransport();
     void HYROMgrBeforeLoadModule(const QString &fileName);
     void HYROMgrLoadModuleError(const QString &message);
 
@@ -307,8 +236,6 @@ private:
     TROEventReceiver *m_ROEventReceiver;
     std::unique_ptr<TEventSink> m_eventSink;
     std::unique_ptr<THYModuleManager> m_HYROMgr;
-    void OpenLocalDocument(const QString &file, const QString &context);
-    URLOpener m_openURL = OpenURL;
     std::unique_ptr<TQorPluginManager> m_pluginManager;
 
     std::unique_ptr<TvoUser> m_user;
@@ -324,12 +251,9 @@ private:
     QString m_loadedModules;
     QString m_pluginsFolder;
     QString m_reportFolder;
-    QString m_helpFile;
     QString m_currentServerURL;
     bool m_useDiscovery = true;
     std::chrono::milliseconds m_startupCallTimeout = RemotingLimits::kStartupCallTimeout;
-    QVariantMap m_mailConfiguration;
-    bool m_mailAvailable = false;
     bool m_useWindowsLogon = false;
     bool m_eventsConnectionLost = false;
     bool m_loggingOnAgain = false;
@@ -349,14 +273,18 @@ private:
 
     Quorva::IHYVisualPlugin *m_splash = nullptr;
     std::unique_ptr<TxBaseForm> m_splashForm;
-    std::unique_ptr<TfProgress> m_progress;
 
     IQuorvaMainWindow *m_mainWindow = nullptr;
     std::unique_ptr<IServerConnector> m_serverConnector;
     std::unique_ptr<ILogOnSteps> m_logOnSteps;
-    std::unique_ptr<ISearchDialog> m_searchDialog;
-    std::unique_ptr<IReportChooser> m_reportChooser;
-    std::unique_ptr<IMailComposer> m_mailComposer;
     std::unique_ptr<IPopupNotifier> m_popupNotifier;
     std::unique_ptr<TAutoScheduleFollower> m_autoSchedule;
+
+    // The parts plug-ins are handed; they outlive the plug-ins, which go in the destructor.
+    std::unique_ptr<THostDocuments> m_documents;
+    std::unique_ptr<THostWindowFacade> m_windowFacade;
+    std::unique_ptr<THostBasics> m_basics;
+    std::unique_ptr<THostUserSettings> m_userSettings;
+    std::unique_ptr<THostMail> m_mail;
+    std::unique_ptr<THostSearchAndReports> m_searchAndReports;
 };

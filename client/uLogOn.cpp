@@ -369,7 +369,7 @@ bool TLogOnSteps::ChangePassword(TfDlgLogin &dialog, const QString &userName)
             return false;
         }
         TfPassword password(&dialog);
-        password.InitForm(&m_client);
+        password.InitForm([this](int number) { return m_client.GetText(number); });
         if (password.exec() != QDialog::Accepted)
             return false;
         if (service->RequestPasswordChange(userName, password.NewPassword())) {

@@ -1,5 +1,7 @@
 #include "client/uQorCDOMail.h"
 
+#include "client/HostMail.h"
+#include "client/HostUserSettings.h"
 #include "client/uDAQuorva.h"
 #include "client/uDMClient.h"
 #include "client/ufEmail.h"
@@ -127,7 +129,7 @@ bool TQorCDOMail::SendSimpleMail(const TMailConfiguration &configuration, bool s
 void TMailComposerHost::ShowNewMessage()
 {
     QWidget *owner = m_client.MainWindow() ? m_client.MainWindow()->Widget() : nullptr;
-    TfEmail composer(nullptr, &m_client, owner);
+    TfEmail composer(nullptr, &m_client.UserSettings(), owner);
     centre(composer, owner);
     composer.ShowModal();
 }
@@ -135,8 +137,8 @@ void TMailComposerHost::ShowNewMessage()
 void TMailComposerHost::SendSimpleEmail(const QStringList &recipients)
 {
     const TMailConfiguration configuration =
-        TMailConfiguration::FromRecord(m_client.GetCDOConfiguration().toMap(), TMailConfiguration::StoredPassword());
-    TQorCDOMail mail({m_client.DAQuorva(), &m_client, m_client.MainWindow() ? m_client.MainWindow()->Widget() : nullptr,
+        TMailConfiguration::FromRecord(m_client.Mail().GetCDOConfiguration().toMap(), TMailConfiguration::StoredPassword());
+    TQorCDOMail mail({m_client.DAQuorva(), &m_client.UserSettings(), m_client.MainWindow() ? m_client.MainWindow()->Widget() : nullptr,
                       m_tempFolder});
     mail.SendSimpleMail(configuration, true, recipients, QString(), QString());
 }

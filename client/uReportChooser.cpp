@@ -1,5 +1,8 @@
 #include "client/uReportChooser.h"
 
+#include "client/HostDocuments.h"
+#include "client/HostSearchAndReports.h"
+#include "client/HostUserSettings.h"
 #include "client/uDMClient.h"
 #include "client/uReportPreview.h"
 #include "client/uWordReport.h"
@@ -71,7 +74,7 @@ TReportPreviewHost PreviewHostOf(TDMClient &client)
     host.DocumentsFolder = DocumentsFolder();
     host.ShowHelp = [&client](const QString &topic) {
         const QString page = client.Configuration().ProgramFolder() + QStringLiteral("help/") + topic + QStringLiteral(".html");
-        OpenURL(QUrl::fromLocalFile(QFileInfo::exists(page) ? page : client.HelpFile()).toString());
+        OpenURL(QUrl::fromLocalFile(QFileInfo::exists(page) ? page : client.Documents().HelpFile()).toString());
     };
     return host;
 }
@@ -88,7 +91,7 @@ TWordReportHost WordHostOf(TDMClient &client)
 
 void THostReportOutput::Preview(const TReportRequest &request)
 {
-    m_client.PreviewReport(request.TemplateName, request.DataSource, request.ShowSetupDialog, request.TargetPdf, request.Print,
+    m_client.SearchAndReports().PreviewReport(request.TemplateName, request.DataSource, request.ShowSetupDialog, request.TargetPdf, request.Print,
                            request.OrderBy, request.Criteria);
 }
 
@@ -115,7 +118,7 @@ void TReportChooser::ShowReportDlg(const QString &category, const QStringList *s
 {
     try {
         QString definitions;
-        m_client.GetReportDefinitionsText(category, definitions);
+        m_client.SearchAndReports().GetReportDefinitionsText(category, definitions);
         if (definitions.trimmed().isEmpty()) {
             AddToLog(llWarning, kDMClient, QStringLiteral("ShowReportDlg"), QStringLiteral("No report definitions"));
             AddToLog(llSevere, kDMClient, QStringLiteral("ShowReportDialog"), QStringLiteral("No report definitions available"));
@@ -134,7 +137,7 @@ void TReportChooser::ShowReportDlg(const QString &category, const QStringList *s
             caller.ProviderCriteria = criteriaProvider->GetCriteriaText();
 
         TfReports dialog([this](int number) { return m_client.GetText(number); },
-                         [this](const QString &key, const QString &fallback) { return m_client.GetUserSetting(key, fallback); },
+                         [this](const QString &key, const QString &fallback) { return m_client.UserSettings().GetUserSetting(key, fallback); },
                          OwnerOf(m_client));
         QObject::connect(&dialog, &TfReports::HelpRequested, &dialog,
                          [this](const QString &topic) { PreviewHostOf(m_client).ShowHelp(topic); });
@@ -197,11 +200,11 @@ bool TReportChooser::OverrideFits(IReportService &service, const TReportChoice &
 void TReportChooser::KeepPeriods(const TReportComposition &composition, const TReportChoice &choice)
 {
     if (composition.KeepsExtraPeriod) {
-        m_client.SetUserSetting(QStringLiteral("ReportExt_StartDate"), ReportChooserRules::SettingText(choice.ExtFrom));
-        m_client.SetUserSetting(QStringLiteral("Report_EndExtDate"), ReportChooserRules::SettingText(choice.ExtTo));
+        m_client.UserSettings().SetUserSetting(QStringLiteral("ReportExt_StartDate"), ReportChooserRules::SettingText(choice.ExtFrom));
+        m_client.UserSettings().SetUserSetting(QStringLiteral("Report_EndExtDate"), ReportChooserRules::SettingText(choice.ExtTo));
     }
     if (composition.KeepsPeriod) {
-        m_client.SetUserSetting(QStringLiteral("Report_StartDate"), ReportChooserRules::SettingText(choice.From));
-        m_client.SetUserSetting(QStringLiteral("Report_EndDate"), ReportChooserRules::SettingText(choice.To));
+        m_client.UserSettings().SetUserSetting(QStringLiteral("Report_StartDate"), ReportChooserRules::SettingText(choice.From));
+        m_client.UserSettings().SetUserSetting(QStringLiteral("Report_EndDate"), ReportChooserRules::SettingText(choice.To));
     }
 }

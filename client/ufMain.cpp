@@ -1,15 +1,16 @@
 #include "client/ufMain.h"
 
 #include "client/ClientRegistryKeys.h"
+#include "client/HostUserSettings.h"
 #include "client/THYModuleManager.h"
 #include "client/uDMClient.h"
 #include "client/uDockPanel.h"
-#include "client/uFocusPanes.h"
 #include "client/ufAbout.h"
 #include "client/uPluginManager.h"
 
 #include "foundation/QuorvaLogFile.h"
 #include "foundation/uRegistry.h"
+#include "ui/uFocusPanes.h"
 #include "ui/uPluginBars.h"
 #include "ui/uHTMLHelp.h"
 
@@ -214,8 +215,8 @@ void TfMain::InitializeForm()
         m_docNavBar->SetAutoHide(UserFlag(kNavBarAutoHide, QStringLiteral("False")));
         m_docSmartHelp->SetAutoHide(UserFlag(kSmartHelpAutoHide, QStringLiteral("False")));
 
-        const int group = m_client->GetUserSetting(QStringLiteral("ActiveGroup"), QStringLiteral("0")).toInt();
-        const int item = std::max(0, m_client->GetUserSetting(QStringLiteral("ActiveItem"), QStringLiteral("0")).toInt());
+        const int group = m_client->UserSettings().GetUserSetting(QStringLiteral("ActiveGroup"), QStringLiteral("0")).toInt();
+        const int item = std::max(0, m_client->UserSettings().GetUserSetting(QStringLiteral("ActiveItem"), QStringLiteral("0")).toInt());
         ShowSmartHelp(QString());
         QCoreApplication::processEvents();
         if (group < 0 || group >= m_groups.size())
@@ -276,13 +277,13 @@ void TfMain::StorePlacement()
 bool TfMain::UserFlag(const QString &key, const QString &defaultValue) const
 {
     const bool fallback = StrToBoolDef(defaultValue, false);
-    return m_client ? StrToBoolDef(m_client->GetUserSetting(key, defaultValue), fallback) : fallback;
+    return m_client ? StrToBoolDef(m_client->UserSettings().GetUserSetting(key, defaultValue), fallback) : fallback;
 }
 
 void TfMain::SetUserFlag(const QString &key, bool value)
 {
     if (m_client)
-        m_client->SetUserSetting(key, value ? QStringLiteral("-1") : QStringLiteral("0"));
+        m_client->UserSettings().SetUserSetting(key, value ? QStringLiteral("-1") : QStringLiteral("0"));
 }
 
 // --- panels -------------------------------------------------------------------------------------

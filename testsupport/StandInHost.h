@@ -137,14 +137,7 @@ public:
     void GetReportDefinitionsText(const QString &category, QString &text) override;
 
     QVariant GetCDOConfiguration() override { return MailConfiguration; }
-    void Reserved4() override {}
-    int Reserved5() override { return 0; }
-    void Reserved6() override {}
-    QString Reserved7() override { return {}; }
-    void Reserved8() override {}
-    int Reserved9() override { return 0; }
     void ShowNewMessage() override {}
-    void Reserved11() override {}
     void SendSimpleEmail(const QStringList *recipients) override { Mailed = recipients ? *recipients : QStringList(); }
     bool IsMailAvailable() override { return MailAvailable || MailConfiguration.isValid(); }
 

@@ -1,7 +1,5 @@
 #include "ui/ufPassword.h"
 
-#include "client/api/HostInterfaces.h"
-
 #include <QAction>
 #include <QCheckBox>
 #include <QFormLayout>
@@ -11,8 +9,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
-
-using namespace Quorva;
 
 namespace {
 
@@ -84,16 +80,15 @@ TfPassword::TfPassword(QWidget *parent)
     acOKUpdate();
 }
 
-void TfPassword::InitForm(ILanguageHost *texts)
+void TfPassword::InitForm(const std::function<QString(int number)> &texts)
 {
     m_edPwd1->clear();
     m_edPwd2->clear();
     if (!texts)
         return;
-    const auto text = [texts](int number, const QString &current) {
-        QString value = current;
-        texts->GetResourceText(number, false, value);
-        return value;
+    const auto text = [&texts](int number, const QString &current) {
+        const QString value = texts(number);
+        return value.isEmpty() ? current : value;
     };
     m_acOK->setText(text(kTextOK, m_acOK->text()));
     btnCancel()->setText(text(kTextCancel, btnCancel()->text()));

@@ -1,13 +1,12 @@
 // The shared dialog for a new password: typed twice, letters and digits only, confirmed only
-// when both entries are the same text, letter case included. Its texts come from the host's
+// when both entries are the same text, letter case included. Its texts come from the caller's
 // language texts; the caller reads NewPassword() after OK.
 #pragma once
 
 #include "ui/ufDlgPopUp.h"
 
-namespace Quorva {
-class ILanguageHost;
-}
+#include <functional>
+
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -18,9 +17,9 @@ class UI_EXPORT TfPassword : public TfDlgPopUp
 public:
     explicit TfPassword(QWidget *parent = nullptr);
 
-    // Clears both entries and sets the captions (texts 200-202 and 6300-6303); with no host the
-    // placeholders stay.
-    void InitForm(Quorva::ILanguageHost *texts);
+    // Clears both entries and sets the captions (texts 200-202 and 6300-6303); a caption whose
+    // text comes back empty, or every caption without a text source, keeps its placeholder.
+    void InitForm(const std::function<QString(int number)> &texts);
     QString NewPassword() const;
 
     // OK is offered exactly when both entries hold the same characters.

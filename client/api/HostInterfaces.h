@@ -2,7 +2,8 @@
 // one of these each time it needs it, by GUID, and lets go at the end of the handler:
 //     if (auto log = host_cast<Quorva::IHostLog>(host)) log->WriteLog(2, "Contacts", "OnActivate", text);
 // Operations are declared in slot order after the three of IQorUnknown; slots that do nothing
-// keep their place so that the order never moves. Never reorder, insert or remove an operation.
+// keep their place so that the order never moves, and answer here what every host answers for
+// them. Never reorder, insert or remove an operation.
 #pragma once
 
 #include "client/api/QorUnknown.h"
@@ -116,14 +117,14 @@ class IEmailHost : public IQorUnknown
 {
 public:
     virtual QVariant GetCDOConfiguration() = 0;                 // 3
-    virtual void Reserved4() = 0;                               // 4: does nothing
-    virtual int Reserved5() = 0;                                // 5: answers 0
-    virtual void Reserved6() = 0;                               // 6: does nothing
-    virtual QString Reserved7() = 0;                            // 7: answers an empty text
-    virtual void Reserved8() = 0;                               // 8: does nothing
-    virtual int Reserved9() = 0;                                // 9: answers 0
+    virtual void Reserved4() {}                                 // 4
+    virtual int Reserved5() { return 0; }                       // 5
+    virtual void Reserved6() {}                                 // 6
+    virtual QString Reserved7() { return {}; }                  // 7
+    virtual void Reserved8() {}                                 // 8
+    virtual int Reserved9() { return 0; }                       // 9
     virtual void ShowNewMessage() = 0;                          // 10
-    virtual void Reserved11() = 0;                              // 11: does nothing
+    virtual void Reserved11() {}                                // 11
     // Addresses, one per entry; nothing happens for a null or empty list.
     virtual void SendSimpleEmail(const QStringList *recipients) = 0; // 12
     virtual bool IsMailAvailable() = 0;                         // 13
@@ -138,7 +139,7 @@ class ITransportHost : public IQorUnknown
 public:
     virtual void ExportSettings() = 0;  // 3
     virtual void ImportSettings() = 0;  // 4
-    virtual int Reserved5() = 0;        // 5: answers 0
+    virtual int Reserved5() { return 0; } // 5
 
 protected:
     ~ITransportHost() = default;

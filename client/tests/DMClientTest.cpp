@@ -1,6 +1,11 @@
 // The client data module without a server: the settings file and its fallbacks, the splash, the
 // update check and hand-over, the server-event handlers with their windows, modal plug-ins, and
 // every host interface as a test plug-in reaches it.
+#include "client/HostBasics.h"
+#include "client/HostDocuments.h"
+#include "client/HostMail.h"
+#include "client/HostUserSettings.h"
+#include "client/HostWindowFacade.h"
 #include "client/ufMain.h"
 #include "client/THYModuleManager.h"
 #include "client/uDMClient.h"
@@ -149,7 +154,7 @@ TEST_F(DMClient, WithoutASettingsFileEveryKeyFallsBack)
     EXPECT_EQ(config.ServicePack(), QStringLiteral("0"));
     EXPECT_TRUE(config.ShowWhatsNew());
     EXPECT_TRUE(config.EnableReportDesigner());
-    EXPECT_FALSE(Client().IsMailAvailable());
+    EXPECT_FALSE(Client().Mail().IsMailAvailable());
     EXPECT_EQ(Client().GetText(10), QStringLiteral("Kestrova"));
 }
 
@@ -174,19 +179,19 @@ TEST_F(DMClient, TheSettingsFileIsReadWithEmptyValuesFallingBack)
     EXPECT_EQ(config.ServicePack(), QStringLiteral("2"));
     EXPECT_FALSE(config.ShowWhatsNew());
     EXPECT_FALSE(config.EnableReportDesigner());
-    EXPECT_TRUE(Client().IsMailAvailable());
-    EXPECT_EQ(Client().GetCDOConfiguration().toMap().value(QStringLiteral("smtpserver")).toString(), QStringLiteral("mail.example.org"));
+    EXPECT_TRUE(Client().Mail().IsMailAvailable());
+    EXPECT_EQ(Client().Mail().GetCDOConfiguration().toMap().value(QStringLiteral("smtpserver")).toString(), QStringLiteral("mail.example.org"));
 }
 
 TEST_F(DMClient, AMissingReportFolderFallsBackToTheProgramFolder)
 {
     Client().ReadConfiguration();
-    EXPECT_EQ(Client().GetReportFolder(), folder.Path() + QLatin1Char('/'));
+    EXPECT_EQ(Client().ReportFolder(), folder.Path() + QLatin1Char('/'));
     EXPECT_FALSE(Matching(Log(), QStringLiteral("Warning    \tMain\tMissing report folder: ")).isEmpty());
     EXPECT_FALSE(Matching(Log(), QStringLiteral("Severe     \tMain\tUnable to locate Helpfile.")).isEmpty());
     QDir(folder.Path()).mkdir(QStringLiteral("Reports"));
     Client().ReadConfiguration();
-    EXPECT_EQ(Client().GetReportFolder(), folder.Path(QStringLiteral("Reports/")));
+    EXPECT_EQ(Client().ReportFolder(), folder.Path(QStringLiteral("Reports/")));
 }
 
 TEST_F(DMClient, AMissingPlugInsFolderRefusesTheStart)
@@ -491,8 +496,8 @@ TEST_F(DMClient, SettingsTransportDoesNothingWithoutItsPlugIn)
     folder.AddModule(QStringLiteral("TestService"));
     Ready();
     const int lines = int(Log().size());
-    Client().ExportSettings();
-    Client().ImportSettings();
+    Client().UserSettings().ExportSettings();
+    Client().UserSettings().ImportSettings();
     EXPECT_EQ(Log().size(), lines);
     EXPECT_FALSE(Client().RunModalPlugin(QStringLiteral("plgTransport"), false).has_value());
 }
@@ -562,13 +567,13 @@ TEST_F(DMClient, LanguageTextsAreLeftAsPassedOnceTheHandlerIsGone)
 {
     Client().ReadConfiguration();
     QString text = QStringLiteral("before");
-    Client().GetResourceText(10, false, text);
+    Client().Basics().GetResourceText(10, false, text);
     EXPECT_EQ(text, QStringLiteral("Kestrova"));
-    Client().GetResourceText(99999, true, text);
+    Client().Basics().GetResourceText(99999, true, text);
     EXPECT_EQ(text, QString());
     Client().CloseDatamodule();
     text = QStringLiteral("kept");
-    Client().GetResourceText(10, false, text);
+    Client().Basics().GetResourceText(10, false, text);
     EXPECT_EQ(text, QStringLiteral("kept"));
     EXPECT_FALSE(Matching(Log(), QStringLiteral("Information\tMain\tCloseDatamodule Complete")).isEmpty());
 }
@@ -581,8 +586,8 @@ TEST_F(DMClient, GettingStartedOpensTheStagedGuideAndAFolderWithoutItOpensNothin
         return true;
     };
     TDMClient staged(QStringLiteral(KESTROVA_STAGE_DIR "/Quorva"));
-    staged.SetURLOpener(record);
-    staged.OpenGettingStartedGuide();
+    staged.Documents().SetURLOpener(record);
+    staged.Documents().OpenGettingStartedGuide();
     ASSERT_EQ(opened.size(), 1);
     const QString file = QUrl(opened[0]).toLocalFile();
     EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("Kestrova Getting Started Guide.pdf"));
@@ -592,8 +597,8 @@ TEST_F(DMClient, GettingStartedOpensTheStagedGuideAndAFolderWithoutItOpensNothin
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF-"));
 
     // The test's program folder has no docs folder: nothing opens, and the log says why.
-    Client().SetURLOpener(record);
-    Client().OpenGettingStartedGuide();
+    Client().Documents().SetURLOpener(record);
+    Client().Documents().OpenGettingStartedGuide();
     EXPECT_EQ(opened.size(), 1);
     EXPECT_FALSE(Matching(Log(), QStringLiteral("OpenGettingStartedGuide There is no guide at")).isEmpty()) << Log().join(QLatin1Char('\n')).toStdString();
 }
@@ -603,9 +608,9 @@ TEST_F(DMClient, AGuideOrFaqThatNoProgramOpensTellsTheUserWhereItIs)
     TScriptedPrompt prompt;
     TDMClient staged(QStringLiteral(KESTROVA_STAGE_DIR "/Quorva"));
     staged.ReadConfiguration();
-    staged.SetURLOpener([](const QString &) { return false; });
-    staged.OpenGettingStartedGuide();
-    staged.OpenInstallFAQ();
+    staged.Documents().SetURLOpener([](const QString &) { return false; });
+    staged.Documents().OpenGettingStartedGuide();
+    staged.Documents().OpenInstallFAQ();
     ASSERT_EQ(prompt.Prompts().size(), 2);
     EXPECT_TRUE(prompt.Prompts()[0].Text.contains(QStringLiteral("Kestrova Getting Started Guide.pdf"))) << prompt.Prompts()[0].Text.toStdString();
     EXPECT_TRUE(prompt.Prompts()[1].Text.contains(QStringLiteral("InstallFAQ"))) << prompt.Prompts()[1].Text.toStdString();
@@ -650,8 +655,8 @@ TEST_F(DMClient, AnEmptyMailListSendsNothingAndReportsNothing)
 {
     const int lines = int(Log().size());
     const QStringList none;
-    Client().SendSimpleEmail(nullptr);
-    Client().SendSimpleEmail(&none);
+    Client().Mail().SendSimpleEmail(nullptr);
+    Client().Mail().SendSimpleEmail(&none);
     EXPECT_EQ(Log().size(), lines);
 }
 
@@ -660,7 +665,7 @@ TEST_F(DMClient, APlugInsProgressWindowShowsItsCaptionLineOnlyInStyleOne)
     auto application = host_cast<IHostApplication>(&Client().HYROMgr());
     ASSERT_TRUE(application);
     application->ShowProgress(1);
-    const TfProgress *window = Client().ProgressWindow();
+    const TfProgress *window = Client().WindowFacade().ProgressWindow();
     ASSERT_NE(window, nullptr);
     application->SetProgress(140, QStringLiteral("Importing"));
     EXPECT_TRUE(window->isVisible());
@@ -670,10 +675,10 @@ TEST_F(DMClient, APlugInsProgressWindowShowsItsCaptionLineOnlyInStyleOne)
     EXPECT_EQ(window->size(), QSize(TfProgress::Width, TfProgress::HeightWithCaption));
     EXPECT_FALSE(window->AlphaBlend()); // opaque, unlike the host windows it is made from
     application->HideProgress();
-    EXPECT_EQ(Client().ProgressWindow(), nullptr);
+    EXPECT_EQ(Client().WindowFacade().ProgressWindow(), nullptr);
     application->ShowProgress(7);
-    EXPECT_FALSE(Client().ProgressWindow()->CaptionShown());
-    EXPECT_EQ(Client().ProgressWindow()->height(), TfProgress::HeightBarOnly);
+    EXPECT_FALSE(Client().WindowFacade().ProgressWindow()->CaptionShown());
+    EXPECT_EQ(Client().WindowFacade().ProgressWindow()->height(), TfProgress::HeightBarOnly);
     application->HideProgress();
     application->SetProgress(50, QStringLiteral("after the window went")); // nothing to update, nothing fails
 }

@@ -1,6 +1,7 @@
 // Logging on to the real Brennic, offscreen: the password, a restart of the server, three
 // refusals, Cancel, the operating-system account, a password change and a database without users.
 #include "client/tests/EndToEndFixture.h"
+#include "client/HostUserSettings.h"
 #include "client/uPluginManager.h"
 
 #include <QRegularExpression>
@@ -36,7 +37,7 @@ TEST_F(EndToEnd, TheRightPasswordLogsOnAndTheNameIsKeptForNextTime)
     EXPECT_EQ(Registry(HKEY_CURRENT_USER, QStringLiteral("Use Windows logon")), QStringLiteral("No")) << "the box as it was left";
     EXPECT_TRUE(prompt.Prompts().isEmpty());
     // The session is logged on: the user's settings reach the server.
-    Client().SetUserSetting(QStringLiteral("WorkhourStart"), QStringLiteral("07:30"));
+    Client().UserSettings().SetUserSetting(QStringLiteral("WorkhourStart"), QStringLiteral("07:30"));
     EXPECT_TRUE(Client().DMData()->SendChanges());
     EXPECT_EQ(Stored(kAnna, QStringLiteral("WorkhourStart")), QStringLiteral("07:30"));
 }
@@ -70,7 +71,7 @@ TEST_F(EndToEnd, AfterTheServerRestartsTheFirstCallOfEveryChannelLogsOnAgainWith
     Client().SetLogOnSteps(std::make_unique<TLogOnSteps>(Client()));
     script.Then<TfDlgLogin>(LogOnAs(QStringLiteral("anna"), kAnnaPassword));
     ASSERT_EQ(Client().ProcessLogon(), 0);
-    Client().SetUserSetting(QStringLiteral("Before the restart"), QStringLiteral("sent"));
+    Client().UserSettings().SetUserSetting(QStringLiteral("Before the restart"), QStringLiteral("sent"));
     ASSERT_TRUE(Client().DMData()->SendChanges());
 
     // Each call finds the server restarted: a save on the main channel, a poll of the events
@@ -81,7 +82,7 @@ TEST_F(EndToEnd, AfterTheServerRestartsTheFirstCallOfEveryChannelLogsOnAgainWith
         std::function<QString()> send;
     } cases[] = {
         {"a save", [&] {
-             Client().SetUserSetting(QStringLiteral("After the restart"), QStringLiteral("landed"));
+             Client().UserSettings().SetUserSetting(QStringLiteral("After the restart"), QStringLiteral("landed"));
              if (!Client().DMData()->SendChanges())
                  return QStringLiteral("not saved");
              return Stored(kAnna, QStringLiteral("After the restart")) == QStringLiteral("landed") ? QString()
@@ -273,7 +274,7 @@ TEST_F(EndToEnd, AfterTheNewLogOnThatARestartBringsEveryOpenViewReadsItsRowsAgai
         dialog.ePwd()->setText(kBobPassword);
         PressLater(dialog.btnOK());
     });
-    Client().SetUserSetting(QStringLiteral("After the restart"), QStringLiteral("sent"));
+    Client().UserSettings().SetUserSetting(QStringLiteral("After the restart"), QStringLiteral("sent"));
     ASSERT_TRUE(Client().DMData()->SendChanges());
     EXPECT_EQ(script.Pending(), 0);
     for (const TView &view : views)
@@ -589,7 +590,7 @@ TEST_F(EndToEnd, TheSetUpWizardsNewAccountIsLoggedOn)
     EXPECT_TRUE(steps.RunInitialSetup());
     EXPECT_EQ(Client().User()->UserName, QStringLiteral("Pastor"));
     EXPECT_EQ(Client().User()->UserLevel, int(kAdministrator));
-    Client().SetUserSetting(QStringLiteral("ActiveGroup"), QStringLiteral("1"));
+    Client().UserSettings().SetUserSetting(QStringLiteral("ActiveGroup"), QStringLiteral("1"));
     EXPECT_TRUE(Client().DMData()->SendChanges()) << "the session is logged on";
 }
 

@@ -3,6 +3,7 @@
 // ending in CR LF; the minister schedule arrives as a PDF that pdftotext reads, after the note
 // line; a closed composer sends and writes nothing; an empty period sends without attachment;
 // a send that fails says so and reaches nobody.
+#include "client/HostMail.h"
 #include "client/HostComponentFactory.h"
 #include "client/uCDOClient.h"
 #include "client/uDAQuorva.h"
@@ -380,7 +381,7 @@ TEST_F(MailOverSmtp, TheHostMailsWithItsConfigurationWhenAPlugInAsks)
     program.SetSetting(QStringLiteral("sendemailaddress"), kSender, QStringLiteral("Mail"));
     TDMClient client(program.ProgramPath());
     client.ReadConfiguration();
-    ASSERT_TRUE(client.IsMailAvailable());
+    ASSERT_TRUE(client.Mail().IsMailAvailable());
     THostComponentFactory().InstallComponents(client);
 
     // The empty composer has nothing to send.
@@ -388,11 +389,11 @@ TEST_F(MailOverSmtp, TheHostMailsWithItsConfigurationWhenAPlugInAsks)
         EXPECT_FALSE(composer.acSend()->isEnabled());
         composer.acClose()->trigger();
     });
-    client.ShowNewMessage();
+    client.Mail().ShowNewMessage();
 
     Compose(QStringLiteral("From the host"), QStringLiteral("Hello"));
     const QStringList to{QStringLiteral("john@example.org")};
-    client.SendSimpleEmail(&to);
+    client.Mail().SendSimpleEmail(&to);
     const QList<QJsonObject> messages = sink.Messages();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0]["subject"].toString(), QStringLiteral("From the host"));

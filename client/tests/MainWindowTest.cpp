@@ -1,6 +1,7 @@
 // The main window, the about box and the what's-new page over a client data module without a
 // server: the navigation bar of a user's rights, opening and leaving plug-ins, the placement
 // in the registry, the panes, the status texts, and the help pages every topic needs.
+#include "client/HostWindowFacade.h"
 #include "client/THYModuleManager.h"
 #include "client/uDMClient.h"
 #include "client/uDockPanel.h"
@@ -329,14 +330,14 @@ TEST_F(MainWindow, AnAutoHidingPanelFoldsAndOpensAgain)
     panel->SetFolded(true);
     EXPECT_FALSE(panel->Folded()) << "only an auto-hiding panel folds";
     window->SetNavBarVisible(false);
-    EXPECT_FALSE(client->GetNavBarVisible());
-    client->SetNavBarVisible(true);
+    EXPECT_FALSE(client->WindowFacade().GetNavBarVisible());
+    client->WindowFacade().SetNavBarVisible(true);
     EXPECT_TRUE(window->GetNavBarVisible());
 }
 
 TEST_F(MainWindow, SmartHelpKeepsItsTextFromThePlugIns)
 {
-    client->SetSmartHelpText(QStringLiteral("<b>Contacts</b> lists the members."), 101);
+    client->WindowFacade().SetSmartHelpText(QStringLiteral("<b>Contacts</b> lists the members."), 101);
     EXPECT_EQ(window->SmartHelpText(), QStringLiteral("<b>Contacts</b> lists the members."));
     EXPECT_EQ(window->reSmartHelp()->toPlainText(), QStringLiteral("Contacts lists the members."));
     window->ShowSmartHelp(QStringLiteral("plain text"));

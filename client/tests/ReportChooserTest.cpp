@@ -5,6 +5,7 @@
 // and a cancelled save dialog, and the report designer opened from the viewer and its gate.
 #include "testsupport/ReportServerFixture.h"
 
+#include "client/HostSearchAndReports.h"
 #include "client/uDMClient.h"
 #include "client/uReportChooser.h"
 #include "client/uReportPreview.h"
@@ -506,7 +507,7 @@ protected:
                 criteria};
     }
 
-    bool Preview(const TReportRequest &request) { return server->Client->PreviewReport(request.TemplateName, request.DataSource,
+    bool Preview(const TReportRequest &request) { return server->Client->SearchAndReports().PreviewReport(request.TemplateName, request.DataSource,
                                                                                          request.ShowSetupDialog, request.TargetPdf,
                                                                                          request.Print, request.OrderBy, request.Criteria); }
 

@@ -2,6 +2,7 @@
 // dialog composes (each kind, each criterion field, the function filter, apostrophes and letters
 // beyond Latin) is accepted and finds the expected rows; members are gathered once each and never
 // from the exclusion list; the host's search operation hands back what the user picked.
+#include "client/HostSearchAndReports.h"
 #include "client/HostComponentFactory.h"
 #include "client/uDAQuorva.h"
 #include "client/uDMClient.h"
@@ -354,7 +355,7 @@ TEST_F(HostSearch, ThePickedRowComesBackWithItsIdNameTypeAndFlag)
         search.acOK()->trigger();
     });
     std::unique_ptr<TSearchObjectList> result;
-    ASSERT_TRUE(client->PerformSearch(1, QStringLiteral("Pick"), 0, false, nullptr, nullptr, result));
+    ASSERT_TRUE(client->SearchAndReports().PerformSearch(1, QStringLiteral("Pick"), 0, false, nullptr, nullptr, result));
     ASSERT_TRUE(result);
     ASSERT_EQ(result->size(), 1);
     EXPECT_EQ(result->at(0).Text, kBen);
@@ -374,7 +375,7 @@ TEST_F(HostSearch, AFamilyPickedFromAllKindsIsAFamily)
         search.acOK()->trigger();
     });
     std::unique_ptr<TSearchObjectList> result;
-    ASSERT_TRUE(client->PerformSearch(7, QString(), 0, false, nullptr, nullptr, result));
+    ASSERT_TRUE(client->SearchAndReports().PerformSearch(7, QString(), 0, false, nullptr, nullptr, result));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->at(0).Object.Caption, kBrown);
     EXPECT_EQ(result->at(0).Object.Text1, QStringLiteral("Brown"));
@@ -389,7 +390,7 @@ TEST_F(HostSearch, CancelReturnsNoList)
         search.acClose()->trigger();
     });
     std::unique_ptr<TSearchObjectList> result;
-    EXPECT_FALSE(client->PerformSearch(1, QStringLiteral("Pick"), 0, false, nullptr, nullptr, result));
+    EXPECT_FALSE(client->SearchAndReports().PerformSearch(1, QStringLiteral("Pick"), 0, false, nullptr, nullptr, result));
     EXPECT_FALSE(result);
 }
 
@@ -413,7 +414,7 @@ TEST_F(HostSearch, PreselectedMembersComeBackWithTheAddedOnes)
         search.acOK()->trigger();
     });
     std::unique_ptr<TSearchObjectList> result;
-    ASSERT_TRUE(client->PerformSearch(1, QStringLiteral("Members"), 0, true, &preselected, nullptr, result));
+    ASSERT_TRUE(client->SearchAndReports().PerformSearch(1, QStringLiteral("Members"), 0, true, &preselected, nullptr, result));
     ASSERT_TRUE(result);
     ASSERT_EQ(result->size(), 2);
     EXPECT_EQ(result->at(0).Object.Caption, kCara);

@@ -1,6 +1,7 @@
 // The client data module against a real data server over HTTP: the user's settings read at
 // log-on and sent soon after each write, blobs kept under the configured application id, the
 // update check with its hand-over, and a whole start-up from the preferred server to the end.
+#include "client/HostUserSettings.h"
 #include "client/HostComponentFactory.h"
 #include "client/QuorvaStartup.h"
 #include "client/QuorvaSteps.h"
@@ -111,9 +112,9 @@ TEST_F(ClientAgainstServer, TheUsersSettingsAreReadAtLogOnWithKeysMatchedExactly
     Sql(QStringLiteral("INSERT INTO tblSettings (APPID, F_UserID, SettingsKey, SettingsValue, SystemSetting) "
                        "VALUES ('A01', '%1', 'WorkhourStart', '07:30', 0)").arg(kCarol));
     LogOnCarol(Client());
-    EXPECT_EQ(Client().GetUserSetting(QStringLiteral("WorkhourStart"), QStringLiteral("08:00")), QStringLiteral("07:30"));
-    EXPECT_EQ(Client().GetUserSetting(QStringLiteral("workhourstart"), QStringLiteral("08:00")), QStringLiteral("08:00"));
-    EXPECT_EQ(Client().GetUserSetting(QStringLiteral("StandardDuration"), QStringLiteral("60")), QStringLiteral("60"));
+    EXPECT_EQ(Client().UserSettings().GetUserSetting(QStringLiteral("WorkhourStart"), QStringLiteral("08:00")), QStringLiteral("07:30"));
+    EXPECT_EQ(Client().UserSettings().GetUserSetting(QStringLiteral("workhourstart"), QStringLiteral("08:00")), QStringLiteral("08:00"));
+    EXPECT_EQ(Client().UserSettings().GetUserSetting(QStringLiteral("StandardDuration"), QStringLiteral("60")), QStringLiteral("60"));
 }
 
 TEST_F(ClientAgainstServer, AWriteReachesTheServerSoonWithoutAShutdown)
@@ -121,10 +122,10 @@ TEST_F(ClientAgainstServer, AWriteReachesTheServerSoonWithoutAShutdown)
     Sql(QStringLiteral("INSERT INTO tblSettings (APPID, F_UserID, SettingsKey, SettingsValue, SystemSetting) "
                        "VALUES ('A01', '%1', 'NavBarVisible', '-1', 0)").arg(kCarol));
     LogOnCarol(Client());
-    Client().SetUserSetting(QStringLiteral("NavBarVisible"), QStringLiteral("0"));
-    Client().SetUserSetting(QStringLiteral("Contacts_ViewType"), QStringLiteral("1"));
+    Client().UserSettings().SetUserSetting(QStringLiteral("NavBarVisible"), QStringLiteral("0"));
+    Client().UserSettings().SetUserSetting(QStringLiteral("Contacts_ViewType"), QStringLiteral("1"));
     // The same session reads its own writes at once.
-    EXPECT_EQ(Client().GetUserSetting(QStringLiteral("NavBarVisible"), QStringLiteral("-1")), QStringLiteral("0"));
+    EXPECT_EQ(Client().UserSettings().GetUserSetting(QStringLiteral("NavBarVisible"), QStringLiteral("-1")), QStringLiteral("0"));
     EXPECT_TRUE(WaitFor([&] { return Stored(QStringLiteral("Contacts_ViewType")) == QLatin1String("A01:1"); }, 10s));
     EXPECT_EQ(Stored(QStringLiteral("NavBarVisible")), QStringLiteral("A01:0"));
     EXPECT_FALSE(Client().DMData()->HasPendingChanges());
@@ -133,7 +134,7 @@ TEST_F(ClientAgainstServer, AWriteReachesTheServerSoonWithoutAShutdown)
 TEST_F(ClientAgainstServer, WhatIsStillPendingAtShutdownIsSent)
 {
     LogOnCarol(Client());
-    Client().SetUserSetting(QStringLiteral("ActiveGroup"), QStringLiteral("2"));
+    Client().UserSettings().SetUserSetting(QStringLiteral("ActiveGroup"), QStringLiteral("2"));
     Client().CloseDatamodule();
     EXPECT_EQ(Stored(QStringLiteral("ActiveGroup")), QStringLiteral("A01:2"));
 }
@@ -159,12 +160,12 @@ TEST_F(ClientAgainstServer, TwoClientsOfOneUserWritingOneSettingEachSendTheirWri
     for (const auto &write : writes) {
         SCOPED_TRACE(write.value);
         TDMClient &writer = write.first ? Client() : *other;
-        writer.SetUserSetting(key, QLatin1String(write.value));
+        writer.UserSettings().SetUserSetting(key, QLatin1String(write.value));
         QString failure;
-        EXPECT_TRUE(writer.StoreUserSettings(failure)) << failure.toStdString();
+        EXPECT_TRUE(writer.UserSettings().StoreUserSettings(failure)) << failure.toStdString();
         EXPECT_FALSE(writer.DMData()->HasPendingChanges());
         EXPECT_EQ(Stored(key), QStringLiteral("A01:") + QLatin1String(write.value));
-        EXPECT_EQ(writer.GetUserSetting(key, QString()), QLatin1String(write.value));
+        EXPECT_EQ(writer.UserSettings().GetUserSetting(key, QString()), QLatin1String(write.value));
     }
     other->CloseDatamodule();
     Client().CloseDatamodule();
@@ -179,16 +180,16 @@ TEST_F(ClientAgainstServer, BlobsAndSettingsAreKeptUnderTheConfiguredApplication
     program.SetSetting(QStringLiteral("ApplicationID"), QStringLiteral("B07"));
     LogOnCarol(Client());
     const QByteArray layout("grid layout");
-    Client().SaveUserBlob(QStringLiteral("ContactsListView"), &layout);
+    Client().UserSettings().SaveUserBlob(QStringLiteral("ContactsListView"), &layout);
     EXPECT_EQ(Blob(QStringLiteral("ContactsListView")), QStringLiteral("B07:grid layout"));
-    EXPECT_EQ(Client().LoadUserBlob(QStringLiteral("ContactsListView")), std::optional<QByteArray>(layout));
-    EXPECT_EQ(Client().LoadUserBlob(QStringLiteral("FamilyListView")), std::nullopt);
-    Client().SaveUserBlob(QStringLiteral("GroupsListView"), nullptr);
+    EXPECT_EQ(Client().UserSettings().LoadUserBlob(QStringLiteral("ContactsListView")), std::optional<QByteArray>(layout));
+    EXPECT_EQ(Client().UserSettings().LoadUserBlob(QStringLiteral("FamilyListView")), std::nullopt);
+    Client().UserSettings().SaveUserBlob(QStringLiteral("GroupsListView"), nullptr);
     EXPECT_EQ(Blob(QStringLiteral("GroupsListView")), QString());
-    EXPECT_TRUE(Client().ClearUserSetting(QStringLiteral("ContactsListView")));
+    EXPECT_TRUE(Client().UserSettings().ClearUserSetting(QStringLiteral("ContactsListView")));
     EXPECT_EQ(Blob(QStringLiteral("ContactsListView")), QString());
-    EXPECT_EQ(Client().LoadUserBlob(QStringLiteral("ContactsListView")), std::nullopt);
-    Client().SetUserSetting(QStringLiteral("ShowMonthNumber"), QStringLiteral("-1"));
+    EXPECT_EQ(Client().UserSettings().LoadUserBlob(QStringLiteral("ContactsListView")), std::nullopt);
+    Client().UserSettings().SetUserSetting(QStringLiteral("ShowMonthNumber"), QStringLiteral("-1"));
     EXPECT_TRUE(WaitFor([&] { return Stored(QStringLiteral("ShowMonthNumber")) == QLatin1String("B07:-1"); }, 10s));
 }
 
@@ -210,9 +211,9 @@ TEST_F(ClientAgainstServer, AFailureOfTheUsersStoreIsToldOnceUntilItsWorkGoesThr
         int text;
         const char *location;
     } cases[] = {
-        {"load", [&] { EXPECT_EQ(Client().LoadUserBlob(name), std::nullopt); }, 600, "LoadUserBlob"},
-        {"save", [&] { Client().SaveUserBlob(name, &layout); }, 601, "SaveUserBlob"},
-        {"clear", [&] { Client().ClearUserSetting(name); }, 602, "ClearUserSetting"},
+        {"load", [&] { EXPECT_EQ(Client().UserSettings().LoadUserBlob(name), std::nullopt); }, 600, "LoadUserBlob"},
+        {"save", [&] { Client().UserSettings().SaveUserBlob(name, &layout); }, 601, "SaveUserBlob"},
+        {"clear", [&] { Client().UserSettings().ClearUserSetting(name); }, 602, "ClearUserSetting"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -239,9 +240,9 @@ TEST_F(ClientAgainstServer, AFailureOfTheUsersStoreIsToldOnceUntilItsWorkGoesThr
     }
 
     // A refusal of the server reaches the planner in the server's words, and nothing is stored.
-    Client().SaveUserBlob(QStringLiteral("FamilyListView"), &layout);
+    Client().UserSettings().SaveUserBlob(QStringLiteral("FamilyListView"), &layout);
     const QByteArray tooLarge(int(ServiceLimits::kMaxLayoutBytes) + 1, 'x');
-    Client().SaveUserBlob(QStringLiteral("FamilyListView"), &tooLarge);
+    Client().UserSettings().SaveUserBlob(QStringLiteral("FamilyListView"), &tooLarge);
     ASSERT_FALSE(prompt.Prompts().isEmpty());
     EXPECT_TRUE(prompt.Prompts().last().Text.contains(QStringLiteral("a layout may take"))) << prompt.Prompts().last().Text.toStdString();
     EXPECT_EQ(Blob(QStringLiteral("FamilyListView")), QStringLiteral("A01:grid layout"));
@@ -250,10 +251,10 @@ TEST_F(ClientAgainstServer, AFailureOfTheUsersStoreIsToldOnceUntilItsWorkGoesThr
     // and at shutdown that they are lost.
     const qsizetype before = prompt.Prompts().size();
     Client().ROHTTP()->SetTargetURL(unreachable);
-    Client().SetUserSetting(QStringLiteral("ActiveGroup"), QStringLiteral("1"));
+    Client().UserSettings().SetUserSetting(QStringLiteral("ActiveGroup"), QStringLiteral("1"));
     EXPECT_TRUE(WaitFor([&] { return prompt.Prompts().size() == before + 1; }, 10s));
     EXPECT_TRUE(prompt.Prompts().last().Text.startsWith(Client().GetText(604).section(QLatin1Char('('), 0, 0)));
-    Client().SetUserSetting(QStringLiteral("ActiveGroup"), QStringLiteral("2"));
+    Client().UserSettings().SetUserSetting(QStringLiteral("ActiveGroup"), QStringLiteral("2"));
     EXPECT_TRUE(WaitFor([&] { return log.texts(QStringLiteral("Severe"), QStringLiteral("DMDATA"), QStringLiteral("SendSettings")).size() >= 2; }, 10s));
     EXPECT_EQ(prompt.Prompts().size(), before + 1);
     const QString lost = Client().GetText(605).section(QLatin1Char('('), 0, 0);

@@ -12,7 +12,7 @@
 #include "client/ufDlgLogin.h"
 #include "client/ufMain.h"
 #include "client/ufSearch.h"
-#include "client/uFocusPanes.h"
+#include "ui/uFocusPanes.h"
 
 #include "testsupport/ClientTestSupport.h"
 #include "testsupport/DialogScript.h"

@@ -213,7 +213,7 @@ void TRvContactsController::LoadGridLayout(const QString &name, QHeaderView *hea
         auto settings = host_cast<ISettings>(Host());
         if (!settings || !header)
             return;
-        RestoreGridLayout(*settings, name, *header);
+        RestoreGridLayout(settings->LoadUserBlob(name), name, *header);
     });
 }
 

@@ -155,7 +155,7 @@ void TRvEventsController::LoadGridLayout(const QString &name, QHeaderView *heade
         auto settings = host_cast<ISettings>(Host());
         if (!settings || !header)
             return;
-        RestoreGridLayout(*settings, name, *header);
+        RestoreGridLayout(settings->LoadUserBlob(name), name, *header);
     });
 }
 

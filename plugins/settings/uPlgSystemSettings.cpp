@@ -41,26 +41,13 @@ QString ErrorText(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
-// The password dialog asks the host's texts by the host's numbers; this module has its own.
-class TModuleTexts final : public ILanguageHost
+// The password dialog asks its texts by the host's numbers; this module has its own.
+QString PasswordDialogText(const TRvSettingsController &controller, int number)
 {
-public:
-    explicit TModuleTexts(const TRvSettingsController &controller) : m_controller(controller) {}
-    bool queryInterface(const QUuid &id, void **object) override { return QorQueryInterface<ILanguageHost>(this, id, object); }
-    int addRef() override { return 1; }
-    int release() override { return 1; }
-    void GetResourceText(int number, bool emptyIfMissing, QString &text) override
-    {
-        static const QHash<int, int> numbers = {{200, 202}, {201, 201}, {202, 1207}, {6300, 3040},
-                                                {6301, 3041}, {6302, 3042}, {6303, 3043}};
-        const QString found = m_controller.GetText(numbers.value(number, number));
-        if (!found.isEmpty() || emptyIfMissing)
-            text = found;
-    }
-
-private:
-    const TRvSettingsController &m_controller;
-};
+    static const QHash<int, int> numbers = {{200, 202}, {201, 201}, {202, 1207}, {6300, 3040},
+                                            {6301, 3041}, {6302, 3042}, {6303, 3043}};
+    return controller.GetText(numbers.value(number, number));
+}
 
 } // namespace
 
@@ -74,9 +61,8 @@ TplgSystemSettings::TplgSystemSettings(TRvSettingsController &controller)
 {
     AskPassword = [this]() -> std::optional<QString> {
         TfPassword dialog(this);
-        TModuleTexts texts(m_controller);
         // InitForm empties both entries: a stored password is never shown or offered.
-        dialog.InitForm(&texts);
+        dialog.InitForm([this](int number) { return PasswordDialogText(m_controller, number); });
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
         return dialog.NewPassword();

@@ -2,8 +2,6 @@
 // digits only; captions from the host's language texts.
 #include "ui/ufPassword.h"
 
-#include "client/api/HostInterfaces.h"
-
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -12,21 +10,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-// A language host with a text for every number: "T<number>".
-class NumberedTexts : public Quorva::ILanguageHost
-{
-public:
-    virtual ~NumberedTexts() = default;
-    bool queryInterface(const QUuid &id, void **object) override { return QorQueryInterface<Quorva::ILanguageHost>(this, id, object); }
-    int addRef() override { return 1; }
-    int release() override { return 1; }
-    void GetResourceText(int number, bool, QString &text) override { text = QStringLiteral("T%1").arg(number); }
-};
-
-} // namespace
 
 TEST(Password, TheSecondEntryTurnsEveryLetterToLowerCaseAndTheFirstKeepsTheCase)
 {
@@ -76,13 +59,14 @@ TEST(Password, InitFormClearsTheEntriesAndTakesTheHostsTexts)
 {
     TfPassword dialog;
     QTest::keyClicks(dialog.edPwd1(), QStringLiteral("old"));
-    NumberedTexts texts;
-    dialog.InitForm(&texts);
+    dialog.setWindowTitle(QStringLiteral("#Caption"));
+    // A text for every number, "T<number>", but none for the caption.
+    dialog.InitForm([](int number) { return number == 6300 ? QString() : QStringLiteral("T%1").arg(number); });
     EXPECT_TRUE(dialog.edPwd1()->text().isEmpty());
     EXPECT_EQ(dialog.btnChange()->text(), QStringLiteral("T200"));
     EXPECT_EQ(dialog.btnCancel()->text(), QStringLiteral("T201"));
     EXPECT_EQ(dialog.btnHelp()->text(), QStringLiteral("T202"));
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("T6300"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("#Caption")) << "a text it has not keeps the caption";
     EXPECT_EQ(dialog.grpBox()->title(), QStringLiteral("T6301"));
     EXPECT_TRUE(dialog.chkShow()->isHidden());
     EXPECT_TRUE(dialog.btnOK()->isHidden());

@@ -15,7 +15,7 @@
 #include "testsupport/XGridWalk.h"
 #include "testsupport/XServer.h"
 
-#include "client/uFocusPanes.h"
+#include "ui/uFocusPanes.h"
 #include "ui/GridCursor.h"
 #include "ui/PromptService.h"
 #include "foundation/QorDateForm.h"

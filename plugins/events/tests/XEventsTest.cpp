@@ -17,7 +17,7 @@
 #include "testsupport/Wait.h"
 #include "testsupport/XGridWalk.h"
 #include "testsupport/XServer.h"
-#include "client/uFocusPanes.h"
+#include "ui/uFocusPanes.h"
 #include "ui/ClippedTextTips.h"
 #include "ui/GridCursor.h"
 #include "ui/PromptService.h"

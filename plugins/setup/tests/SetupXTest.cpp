@@ -12,7 +12,7 @@
 #include "testsupport/XServer.h"
 
 #include "foundation/uCommon.h"
-#include "client/uFocusPanes.h"
+#include "ui/uFocusPanes.h"
 #include "ui/GridCursor.h"
 #include "ui/PromptService.h"
 

@@ -6,6 +6,8 @@
 // passes Tab on rather than typing it. Menus and drop-down lists keep their own keys.
 #pragma once
 
+#include "ui/UiExport.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -14,7 +16,7 @@ class QFocusFrame;
 class QKeyEvent;
 class QWidget;
 
-class TFocusPanes : public QObject
+class UI_EXPORT TFocusPanes : public QObject
 {
 public:
     // Serves the keys of every window of the application (but menus and drop-down lists) while

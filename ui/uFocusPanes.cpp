@@ -1,4 +1,4 @@
-#include "client/uFocusPanes.h"
+#include "ui/uFocusPanes.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The keyboard's way through a window of controls and grids, offscreen: where Tab and Shift+Tab
 // go from every control (a grid with its cells and editors is one stop), which keys leave a
 // grid, and that a grid the keyboard enters has a cell to mark.
-#include "client/uFocusPanes.h"
+#include "ui/uFocusPanes.h"
 #include "ui/GridCursor.h"
 
 #include <QApplication>
