@@ -1,6 +1,6 @@
 #include "client/uCDOClient.h"
 
-#include "client/ClientRegistryKeys.h"
+#include "client/api/ClientRegistryKeys.h"
 #include "client/uMailText.h"
 
 #include "foundation/QuorvaLogFile.h"

@@ -8,6 +8,7 @@
 #include "client/HostUserSettings.h"
 #include "client/HostWindowFacade.h"
 #include "client/THYModuleManager.h"
+#include "client/api/ClientRegistryKeys.h"
 #include "client/uDAQuorva.h"
 #include "client/uDMData.h"
 #include "client/uPluginManager.h"
@@ -50,9 +51,6 @@ namespace {
 const QString kMain = QStringLiteral("Main");
 const QString kDiscoveryService = QStringLiteral("Kestrova");
 const QString kEventsService = QStringLiteral("EventsService");
-const QString kUseWindowsLogon = QStringLiteral("Use Windows logon");
-const QString kAlwaysPreferred = QStringLiteral("Always use preferred server");
-const QString kPreferredServer = QStringLiteral("Preferred server");
 const QString kSplashPlugin = QStringLiteral("plgSplash");
 constexpr int kTextChoiceNotKept = 5023;
 constexpr int kTextCaption = 10;
@@ -233,7 +231,7 @@ void TDMClient::SetUseWindowsLogon(bool value)
     // Written when the user changes it, never at the end of a run: a run that ends before the
     // log-on, or one that hands over to the updater, leaves the stored choice as it was.
     try {
-        TQorReg::WriteString(HKEY_CURRENT_USER, ProductKey, value ? QStringLiteral("Yes") : QStringLiteral("No"), kUseWindowsLogon);
+        TQorReg::WriteString(HKEY_CURRENT_USER, ProductKey, value ? QStringLiteral("Yes") : QStringLiteral("No"), ClientRegistryKeys::UseWindowsLogon);
     } catch (const std::exception &e) {
         AddToLog(llSevere, kDMClient, QStringLiteral("SetUseWindowsLogon"), ExceptionText(e));
     }
@@ -751,17 +749,17 @@ bool TDMClient::queryInterface(const QUuid &id, void **object)
 bool TDMClient::GetAlwaysUsePreferredServer() const
 {
     QString value;
-    TQorReg::ReadString(HKEY_CURRENT_USER, ProductKey, value, QStringLiteral("FALSE"), kAlwaysPreferred);
+    TQorReg::ReadString(HKEY_CURRENT_USER, ProductKey, value, QStringLiteral("FALSE"), ClientRegistryKeys::AlwaysUsePreferredServer);
     return value == QLatin1String("TRUE");
 }
 
 void TDMClient::SetAlwaysUsePreferredServer(bool value)
 {
     if (value) {
-        TQorReg::WriteString(HKEY_CURRENT_USER, ProductKey, QStringLiteral("TRUE"), kAlwaysPreferred);
-        TQorReg::WriteString(HKEY_CURRENT_USER, ProductKey, m_ROHTTP->TargetURL(), kPreferredServer);
+        TQorReg::WriteString(HKEY_CURRENT_USER, ProductKey, QStringLiteral("TRUE"), ClientRegistryKeys::AlwaysUsePreferredServer);
+        TQorReg::WriteString(HKEY_CURRENT_USER, ProductKey, m_ROHTTP->TargetURL(), ClientRegistryKeys::PreferredServer);
     } else {
-        TQorReg::WriteString(HKEY_CURRENT_USER, ProductKey, QStringLiteral("FALSE"), kAlwaysPreferred);
+        TQorReg::WriteString(HKEY_CURRENT_USER, ProductKey, QStringLiteral("FALSE"), ClientRegistryKeys::AlwaysUsePreferredServer);
     }
 }
 

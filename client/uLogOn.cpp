@@ -1,6 +1,6 @@
 #include "client/uLogOn.h"
 
-#include "client/ClientRegistryKeys.h"
+#include "client/api/ClientRegistryKeys.h"
 #include "client/QuorvaStartup.h"
 #include "client/ufDlgLogin.h"
 #include "client/uDMClient.h"

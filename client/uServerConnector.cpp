@@ -1,6 +1,6 @@
 #include "client/uServerConnector.h"
 
-#include "client/ClientRegistryKeys.h"
+#include "client/api/ClientRegistryKeys.h"
 #include "client/ufDlgServerAddress.h"
 #include "client/ufSelectServer.h"
 #include "client/uDMClient.h"

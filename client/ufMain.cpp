@@ -1,6 +1,6 @@
 #include "client/ufMain.h"
 
-#include "client/ClientRegistryKeys.h"
+#include "client/api/ClientRegistryKeys.h"
 #include "client/HostUserSettings.h"
 #include "client/THYModuleManager.h"
 #include "client/uDMClient.h"

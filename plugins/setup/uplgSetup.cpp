@@ -6,6 +6,8 @@
 #include "plugins/setup/uSetupLocationsPage.h"
 #include "plugins/setup/uSetupMinistryPage.h"
 
+#include "client/api/ClientRegistryKeys.h"
+
 #include "foundation/uCommon.h"
 #include "foundation/uRegistry.h"
 #include "ui/PromptService.h"
@@ -344,9 +346,9 @@ void TplgInitialSetup::acFinishExecute()
         m_password = password;
         m_rights = kRights;
         m_useWindowsLogon = windowsLogon;
-        TQorReg::WriteString(HKEY_CURRENT_USER, ProductKey, userName, QStringLiteral("Last known user"));
+        TQorReg::WriteString(HKEY_CURRENT_USER, ProductKey, userName, ClientRegistryKeys::LastKnownUser);
         if (windowsLogon)
-            TQorReg::WriteString(HKEY_CURRENT_USER, ProductKey, QStringLiteral("Yes"), QStringLiteral("Use Windows logon"));
+            TQorReg::WriteString(HKEY_CURRENT_USER, ProductKey, QStringLiteral("Yes"), ClientRegistryKeys::UseWindowsLogon);
         setup.CloseAll();
         if (m_finishDelay > 0) {
             QEventLoop wait;
