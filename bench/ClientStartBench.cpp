@@ -6,7 +6,7 @@
 // caches; the figure is the median of the rest.
 //   client_start_bench [libpq URL] [starts]
 //   (default URL: $KESTROVA_TEST_PG, as scripts/pg url prints it)
-#include "client/ClientRegistryKeys.h"
+#include "client/api/ClientRegistryKeys.h"
 #include "client/HostComponentFactory.h"
 #include "client/QuorvaStartup.h"
 #include "client/QuorvaSteps.h"
