@@ -1,6 +1,8 @@
 // Calls per second of the real data server under many clients: the Brennic program from the
 // staging folder, on a scratch database made as the setup program makes one, answers 50
-// clients (one thread, session and kept-alive HTTP connection each) that each log on and then
+// clients (one thread, session and kept-alive HTTP connection each) that each log on, as one of
+// kPlanners users (a parish's planners, several clients each: one user may hold only a share of
+// the connection pool), and then
 // make 200 calls, ProbeServer and SettingsService.GetData (20 locations) by turns, through the
 // generated proxies and the binary message. Every answer is checked; a call that fails or
 // answers wrongly counts as lost. Two rounds: the first meets empty connection pools.
@@ -102,6 +104,14 @@ struct Round
     std::vector<double> Latencies; // milliseconds
 };
 
+// The users the load's clients log on as, by turns; the first is the delta's administrator.
+constexpr int kPlanners = 10;
+QString PlannerName(int client)
+{
+    const int planner = client % kPlanners;
+    return planner == 0 ? QStringLiteral("bench") : QStringLiteral("bench%1").arg(planner);
+}
+
 Round Load(int port, int clients, int calls)
 {
     std::atomic<long long> answered{0};
@@ -122,7 +132,7 @@ Round Load(int port, int clients, int calls)
             bool loggedOn = false;
             std::unique_lock turn(setup);
             try {
-                loggedOn = CoLogOnService::Create(message, channel)->VerifyUser(QStringLiteral("Quorva"), QStringLiteral("bench"),
+                loggedOn = CoLogOnService::Create(message, channel)->VerifyUser(QStringLiteral("Quorva"), PlannerName(c),
                                                                                 QString(), false, QString(), false, user) == 0;
             } catch (const std::exception &e) {
                 std::fprintf(stderr, "log-on failed: %s\n", e.what());
@@ -496,6 +506,10 @@ int main(int argc, char **argv)
             setup->NewCommand(QStringLiteral("INSERT INTO dbo.tblUsers (PK_UserID, LogonUsername, LogonPassword, F_Userlevel) "
                                              "VALUES ('%1', 'bench', NULL, '%2')")
                                   .arg(kBenchUser, kAdministratorLevel))->Execute();
+            setup->NewCommand(QStringLiteral("INSERT INTO dbo.tblUsers (PK_UserID, LogonUsername, LogonPassword, F_Userlevel) "
+                                             "SELECT '{' || upper(gen_random_uuid()::text) || '}', 'bench' || i, NULL, '%1' "
+                                             "FROM generate_series(1, %2) i")
+                                  .arg(kAdministratorLevel).arg(kPlanners - 1))->Execute();
             setup->NewCommand(QStringLiteral("INSERT INTO dbo.tblLocations (PK_LocationID, LocationName, LocationAddress, CreatedDateTime, SortIndex) "
                                              "SELECT '{L' || i || '}', 'Church ' || i, 'Street ' || i, timestamp '2024-03-31 02:30' + i * interval '1 day', i "
                                              "FROM generate_series(1, %1) i")

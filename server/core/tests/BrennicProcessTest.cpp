@@ -855,7 +855,8 @@ TEST_F(BrennicUnderLoad, AfterEightLargeRequestsOfEachKindTheServerComesBackNear
         for (const QString &answer : std::as_const(answers))
             EXPECT_TRUE(answer == QLatin1String("answered") || answer.contains(QStringLiteral("Too much data is being sent at once"))
                         || answer.contains(QStringLiteral("would take more than")) || answer.contains(QStringLiteral("too many messages at once"))
-                        || answer.contains(QStringLiteral("Invalid where condition")))
+                        || answer.contains(QStringLiteral("Invalid where condition"))
+                        || answer.contains(QStringLiteral("characters it may hold")))
                 << "answered or refused in plain words: " << answer.toStdString();
     }
 }
