@@ -75,20 +75,6 @@ QStringList PlacesOf(const DateFormsSeen &seen)
     return places;
 }
 
-QList<QAction *> ActionsOf(const QList<QToolBar *> &bars)
-{
-    QList<QAction *> all;
-    std::function<void(const QList<QAction *> &)> add = [&](const QList<QAction *> &actions) {
-        for (QAction *action : actions) {
-            all << action;
-            if (action->menu())
-                add(action->menu()->actions());
-        }
-    };
-    for (QToolBar *bar : bars)
-        add(bar->actions());
-    return all;
-}
 
 QString ModuleText(const QString &module, int number)
 {
@@ -104,7 +90,7 @@ QString ModuleText(const QString &module, int number)
 // The active view's action: by its name, else by its key, else by its caption (without "&").
 QAction *ViewAction(TfMain &window, const QString &name, const QKeySequence &key = {}, const QString &caption = {})
 {
-    for (QAction *action : ActionsOf(window.PluginBars())) {
+    for (QAction *action : BarActions(window.PluginBars())) {
         if ((!name.isEmpty() && action->objectName() == name) || (!key.isEmpty() && action->shortcuts().contains(key)) ||
             (!caption.isEmpty() && !action->menu() && QString(action->text()).remove(QLatin1Char('&')) == caption))
             return action;

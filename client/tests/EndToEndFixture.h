@@ -113,6 +113,22 @@ inline std::function<void(TfDlgLogin &)> LogOnAs(const QString &name, const QStr
     };
 }
 
+// Every action of the bars, with those of their menus.
+inline QList<QAction *> BarActions(const QList<QToolBar *> &bars)
+{
+    QList<QAction *> all;
+    std::function<void(const QList<QAction *> &)> add = [&](const QList<QAction *> &actions) {
+        for (QAction *action : actions) {
+            all << action;
+            if (action->menu())
+                add(action->menu()->actions());
+        }
+    };
+    for (QToolBar *bar : bars)
+        add(bar->actions());
+    return all;
+}
+
 // The staged plug-ins in place of the in-tree test modules; false when the build staged fewer than two.
 inline bool UseStagedPlugIns(const ProgramFolder &program)
 {

@@ -378,21 +378,6 @@ QString ModuleText(const QString &module, int number)
     return {};
 }
 
-// Every action of the bars, with those of their menus.
-QList<QAction *> BarActions(const QList<QToolBar *> &bars)
-{
-    QList<QAction *> all;
-    std::function<void(const QList<QAction *> &)> add = [&](const QList<QAction *> &actions) {
-        for (QAction *action : actions) {
-            all << action;
-            if (action->menu())
-                add(action->menu()->actions());
-        }
-    };
-    for (QToolBar *bar : bars)
-        add(bar->actions());
-    return all;
-}
 
 // The dialog's action with the shortcut, as its tool bar shows it.
 QAction *ActionWithKey(QWidget &dialog, const QKeySequence &key)

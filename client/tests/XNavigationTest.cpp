@@ -195,6 +195,22 @@ QAbstractButton *GroupHeader(TfMain &window, int group)
     return nullptr;
 }
 
+// A click on the item, its group opened first; true once its view is the active one and shown
+// says so.
+bool ClickOpen(const XServer &x, TfMain &window, const Place &place, const std::function<bool()> &shown)
+{
+    if (window.dxNavBar()->currentIndex() != place.group) {
+        QAbstractButton *header = GroupHeader(window, place.group);
+        if (!header || !x.Click(header->mapToGlobal(header->rect().center())) ||
+            !WaitInLoop([&] { return window.dxNavBar()->currentIndex() == place.group; }, kSwitchLimit))
+            return false;
+    }
+    QListWidget *list = window.NavBarGroupList(place.group);
+    const QString plugin = window.NavBarGroups()[place.group].Items[place.item].PluginName;
+    return x.Click(list->viewport()->mapToGlobal(list->visualItemRect(list->item(place.item)).center())) &&
+           WaitInLoop([&] { return window.ActivePlugin() && window.ActivePlugin()->GetPluginName() == plugin && shown(); }, kSwitchLimit);
+}
+
 QString Caption(TfMain &window, const Place &place)
 {
     return window.NavBarGroups()[place.group].Items[place.item].Caption;
@@ -921,20 +937,9 @@ TEST_F(XNavigation, AfterAServerRestartAndTheNewLogOnTheScheduleShowsItsEventsAn
                         return Place{g, i};
             return Place{};
         };
-        // A click on the item, its group opened first; true once its view is in the window.
         const auto open = [&](const QString &plugin) {
             const Place place = placeOf(plugin);
-            if (place.group < 0)
-                return false;
-            if (window.dxNavBar()->currentIndex() != place.group) {
-                QAbstractButton *header = GroupHeader(window, place.group);
-                if (!header || !X().Click(header->mapToGlobal(header->rect().center())) ||
-                    !WaitInLoop([&] { return window.dxNavBar()->currentIndex() == place.group; }, kSwitchLimit))
-                    return false;
-            }
-            QListWidget *list = window.NavBarGroupList(place.group);
-            return X().Click(list->viewport()->mapToGlobal(list->visualItemRect(list->item(place.item)).center())) &&
-                   WaitInLoop([&] { return window.ActivePlugin() && window.ActivePlugin()->GetPluginName() == plugin; }, kSwitchLimit);
+            return place.group >= 0 && ClickOpen(X(), window, place, [] { return true; });
         };
         const auto grid = [&](const char *name) -> QAbstractItemView * {
             QWidget *view = window.ActivePlugin() ? window.ActivePlugin()->GetWidget() : nullptr;
@@ -1050,20 +1055,8 @@ TEST_F(XNavigation, EveryGridOfEveryViewHighlightsTheRowItEditsAndAMemberGoesToT
     factory.inLoop = [&](TfMain &window) {
         ASSERT_TRUE(XServer::ShowActive(&window));
         ASSERT_TRUE(WaitInLoop([&] { return window.ActivePlugin() != nullptr; }, kSwitchLimit));
-        // A click on the item, its group opened first; true once its view is in the window.
         const auto open = [&](const Place &place) {
-            if (window.dxNavBar()->currentIndex() != place.group) {
-                QAbstractButton *header = GroupHeader(window, place.group);
-                if (!header || !X().Click(header->mapToGlobal(header->rect().center())) ||
-                    !WaitInLoop([&] { return window.dxNavBar()->currentIndex() == place.group; }, kSwitchLimit))
-                    return false;
-            }
-            QListWidget *list = window.NavBarGroupList(place.group);
-            const QString plugin = window.NavBarGroups()[place.group].Items[place.item].PluginName;
-            return X().Click(list->viewport()->mapToGlobal(list->visualItemRect(list->item(place.item)).center())) &&
-                   WaitInLoop([&] { return window.ActivePlugin() && window.ActivePlugin()->GetPluginName() == plugin &&
-                                           WhatIsShown(window).OnScreen(); },
-                              kSwitchLimit);
+            return ClickOpen(X(), window, place, [&] { return WhatIsShown(window).OnScreen(); });
         };
         QSet<QAbstractItemView *> done;
         QList<Place> places;

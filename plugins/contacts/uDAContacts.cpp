@@ -453,11 +453,16 @@ void TDAContacts::SaveContact(bool isNew)
 
 bool TDAContacts::TrySaveContact(bool isNew)
 {
-    const QString location = isNew ? QStringLiteral("NewContact") : QStringLiteral("EditContact");
+    return SaveTold(isNew ? QStringLiteral("NewContact") : QStringLiteral("EditContact"), [&] { SaveContact(isNew); });
+}
+
+bool TDAContacts::SaveTold(const QString &location, const std::function<void()> &save)
+{
     try {
-        SaveContact(isNew);
+        save();
         return true;
     } catch (const EDANotReadAgain &stored) {
+        // Stored: never sent again, nor reported as failed.
         TellSavedNotShown(location, stored);
         return true;
     } catch (const EDAChangedByAnotherUser &refusal) {
@@ -618,22 +623,12 @@ bool TDAContacts::RunFamilyUntilSaved(int mode, const QString &where)
             CancelAll({m_familyDetails.get(), m_contactList.get()});
             return false;
         }
-        try {
-            TDACDSDataTable::ApplyUpdates({m_familyDetails.get(), m_contactList.get()}, true);
-            if (m_familyList->GetActive())
-                RefreshIfClean(*m_familyList);
+        if (SaveTold(where, [&] {
+                TDACDSDataTable::ApplyUpdates({m_familyDetails.get(), m_contactList.get()}, true);
+                if (m_familyList->GetActive())
+                    RefreshIfClean(*m_familyList);
+            }))
             return true;
-        } catch (const EDANotReadAgain &stored) {
-            TellSavedNotShown(where, stored);
-            return true;
-        } catch (const EDAChangedByAnotherUser &refusal) {
-            QorLogFailure(&m_controller, where, refusal);
-            OfferStoredRow(refusal);
-        } catch (const std::exception &e) {
-            QorLogFailure(&m_controller, where, e);
-            if (ShowSaveFailure)
-                ShowSaveFailure(QString::fromUtf8(e.what()));
-        }
     }
 }
 

@@ -222,6 +222,9 @@ private:
     void SaveContact(bool isNew);
     // SaveContact, with a failure told; false when nothing was stored.
     bool TrySaveContact(bool isNew);
+    // Runs a save: true once it is stored (also when it could not be read again, which is told);
+    // a refusal is logged and shown, and the planner's changes stay pending.
+    bool SaveTold(const QString &location, const std::function<void()> &save);
     TModalResult RunFamily(int mode);
     bool RunFamilyUntilSaved(int mode, const QString &where);
     void RestoreContactList();
