@@ -114,6 +114,18 @@ protected:
                                                                    false, QString(), false, user)
             == 0;
     }
+    // New (its key kept for the edit that follows) or the edit of the liturgy made before.
+    static void OpenEditor(TvoEvent &event, bool isNew, const QDateTime &start, QString &eventId)
+    {
+        event.StartTime = start;
+        if (isNew) {
+            event.NewEvent();
+            eventId = event.EventID;
+        } else {
+            event.EditEvent(eventId);
+            EXPECT_TRUE(event.Changed);
+        }
+    }
     QString Stored(const QString &sql) { return Server().Db().scalar(QStringLiteral("SET search_path=dbo; ") + sql); }
     TDAEvents &Data() { return module->Data(); }
 
@@ -171,14 +183,7 @@ TEST_F(SaveAcrossRestart, ALiturgyWhoseSaveFoundTheServerStoppedIsKeptToldAndSto
             editor = made.get();
             return made;
         });
-        event.StartTime = start;
-        if (c.IsNew) {
-            event.NewEvent();
-            eventId = event.EventID;
-        } else {
-            event.EditEvent(eventId);
-            EXPECT_TRUE(event.Changed);
-        }
+        OpenEditor(event, c.IsNew, start, eventId);
         EXPECT_EQ(runs, 2);
         ASSERT_EQ(prompt.Prompts().size(), 1) << host->Log.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(prompt.Prompts()[0].Caption, RvEvents()->GetText(9005));
@@ -245,14 +250,7 @@ TEST_F(SaveAcrossRestart, ASaveStoredJustBeforeTheServerStoppedIsToldAsSavedAndN
             editor = made.get();
             return made;
         });
-        event.StartTime = start;
-        if (c.IsNew) {
-            event.NewEvent();
-            eventId = event.EventID;
-        } else {
-            event.EditEvent(eventId);
-            EXPECT_TRUE(event.Changed);
-        }
+        OpenEditor(event, c.IsNew, start, eventId);
         EXPECT_EQ(runs, 1) << "the editor came back after a save that was stored";
         ASSERT_EQ(prompt.Prompts().size(), 1) << host->Log.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(prompt.Prompts()[0].Caption, RvEvents()->GetText(9011));
