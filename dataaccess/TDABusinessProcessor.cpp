@@ -2,6 +2,7 @@
 
 #include "dataaccess/DAException.h"
 #include "dataaccess/TDAChangeStatement.h"
+#include "dataaccess/TDAStoredRowsStatement.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -373,14 +374,6 @@ std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStore
     if (dataset.TableName.isEmpty() && dataset.Params.Count() != 0)
         return std::nullopt; // its statement needs values a change does not carry
     const auto [columns, viaStatement] = storedRead(connection, dataset);
-    QStringList keyNames;
-    QList<TDADataType> keyTypes;
-    for (const TDAField &f : dataset.Fields) {
-        if (f.InPrimaryKey) {
-            keyNames << f.Name;
-            keyTypes << f.DataType;
-        }
-    }
     TStoredRows rows;
     auto take = [&](const TDAEDataset &read) {
         QList<int> readColumns;
@@ -416,48 +409,16 @@ std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStore
     // Statements by text, each parsed once for the read: the batches of one size share theirs.
     std::map<QString, std::unique_ptr<TDAEDataset>> statements;
     for (int from = 0; from < keys.size(); from += kKeysPerRead) {
-        // One key alone may hold NULLs (IS NULL); many, each without, go into one bound list.
-        QVariantList values;
-        QList<TDADataType> types;
-        auto bind = [&](const QVariant &value, int k) {
-            values << value;
-            types << keyTypes[k];
-            return QStringLiteral(":da_key_%1").arg(values.size());
-        };
-        const int end = std::min<int>(int(keys.size()), from + kKeysPerRead);
-        QString condition;
-        QString ordered; // each key with its place in the batch: "(0, :da_key_1), (1, :da_key_2), ..."
-        if (end - from == 1) {
-            QStringList terms;
-            for (int k = 0; k < keyNames.size(); ++k) {
-                const QVariant value = keys[from].value(k);
-                terms << (DAIsNull(value) ? keyNames[k] + QStringLiteral(" IS NULL") : keyNames[k] + QStringLiteral(" = ") + bind(value, k));
-            }
-            condition = terms.join(QStringLiteral(" AND "));
-        } else {
-            QStringList list;
-            QStringList places;
-            for (int r = from; r < end; ++r) {
-                QStringList parts;
-                for (int k = 0; k < keyNames.size(); ++k)
-                    parts << bind(keys[r].value(k), k);
-                list << (keyNames.size() == 1 ? parts[0] : QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')'));
-                places << QStringLiteral("(%1, %2)").arg(r - from).arg(parts.join(QStringLiteral(", ")));
-            }
-            const QString names = keyNames.size() == 1 ? keyNames[0] : QLatin1Char('(') + keyNames.join(QStringLiteral(", ")) + QLatin1Char(')');
-            condition = names + QStringLiteral(" IN (") + list.join(QStringLiteral(", ")) + QLatin1Char(')');
-            ordered = places.join(QStringLiteral(", "));
-        }
+        const TDAStoredRowsStatement batch(dataset, keys.mid(from, kKeysPerRead));
         auto open = [&](const QString &sql) -> TDAEDataset & {
             std::unique_ptr<TDAEDataset> &read = statements[sql];
             if (!read)
                 read = connection.NewDataset(sql);
-            // The text names its values da_key_1, da_key_2 … in order (a name again only after
-            // all of them), so its parameters stand in the values' order.
+            // The text's parameters stand in the order of the values.
             TDAParamCollection &params = read->GetParams();
-            for (int i = 0; i < params.Count() && i < values.size(); ++i) {
-                params[i].Value = values[i];
-                params[i].DataType = types[i];
+            for (int i = 0; i < params.Count() && i < batch.Values().size(); ++i) {
+                params[i].Value = batch.Values()[i];
+                params[i].DataType = batch.Types()[i];
             }
             read->Open();
             return *read;
@@ -465,30 +426,12 @@ std::optional<TDABusinessProcessor::TStoredRows> TDABusinessProcessor::ReadStore
         int lockedRows = -1;
         // Rows only read go by the statement alone, which shows them as clients see them.
         if (!dataset.TableName.isEmpty() && (lock || !viaStatement)) {
-            QString sql;
-            if (!lock || ordered.isEmpty()) {
-                sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
-                          .arg(columns.join(QStringLiteral(", ")), dataset.TableName, condition, lock ? QStringLiteral(" FOR UPDATE") : QString());
-            } else {
-                // Locked as the keys stand, whatever order the database's collation gives them;
-                // the list of keys as well lets the database find the rows as it did without.
-                QStringList keyColumns;
-                QStringList matches;
-                for (int k = 0; k < keyNames.size(); ++k) {
-                    keyColumns << QStringLiteral("da_k%1").arg(k);
-                    matches << QStringLiteral("da_t.%1 = da_o.da_k%2").arg(keyNames[k]).arg(k);
-                }
-                sql = QStringLiteral("SELECT %1 FROM %2 da_t JOIN (VALUES %3) da_o (da_place, %4) ON %5 WHERE %6 "
-                                     "ORDER BY da_o.da_place FOR UPDATE OF da_t")
-                          .arg(columns.join(QStringLiteral(", ")), dataset.TableName, ordered, keyColumns.join(QStringLiteral(", ")),
-                               matches.join(QStringLiteral(" AND ")), condition);
-            }
-            const TDAEDataset &read = open(sql);
+            const TDAEDataset &read = open(batch.FromTable(columns, lock));
             lockedRows = read.GetRecordCount();
             take(read);
         }
         if (viaStatement && lockedRows != 0)
-            take(open(QStringLiteral("SELECT * FROM (%1) da_t WHERE %2").arg(dataset.StatementFor(connection.GetName()), condition)));
+            take(open(batch.FromStatement(dataset.StatementFor(connection.GetName()))));
     }
     return rows;
 }

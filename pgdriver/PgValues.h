@@ -15,9 +15,17 @@ class TDADatasetWriter;
 #include <libpq-fe.h>
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace pgdriver {
+
+// A result of libpq's, freed with it.
+struct ResultDeleter
+{
+    void operator()(PGresult *r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 constexpr Oid kOidBool = 16;
 constexpr Oid kOidBytea = 17;
