@@ -405,14 +405,9 @@ double BackendSecondsSince(const PlainConnection &pg, const std::map<qint64, dou
     return spent;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
 // Both ways by turns, so that both meet the same load of the shared machine; the best of the rounds.
-// The processor times are the median round's.
+// The processor times are those of all rounds together: the server's and its backends' in one
+// round meet the same state of the machine, whose speed varies more between rounds than theirs.
 int MeasureDeltas(int httpPort, qint64 serverPid, const PlainConnection &pg, const std::vector<DeltaShape> &shapes)
 {
     auto channel = std::make_shared<TROHTTPChannel>();
@@ -434,7 +429,7 @@ int MeasureDeltas(int httpPort, qint64 serverPid, const PlainConnection &pg, con
     int status = 0;
     for (const DeltaShape &shape : shapes) {
         double http = 1e9, plain = 1e9;
-        std::vector<double> serverCpu, backendCpu;
+        double serverCpu = 0, backendCpu = 0;
         qsizetype sent = 0;
         for (int round = 0; round < kDeltaRounds; ++round) {
             const QByteArray request = TDADataStreamer::WriteDeltas({LocationDelta(shape, round)});
@@ -446,8 +441,8 @@ int MeasureDeltas(int httpPort, qint64 serverPid, const PlainConnection &pg, con
             const QByteArray replyBytes = settings.UpdateData(request);
             const QList<TDADelta> reply = TDADataStreamer::ReadDeltas(replyBytes);
             const double seconds = double(t.nsecsElapsed()) / 1e9;
-            serverCpu.push_back((ProcessorSeconds(serverPid) - server) * 1e6 / shape.Changes);
-            backendCpu.push_back(BackendSecondsSince(pg, backends) * 1e6 / shape.Changes);
+            serverCpu += ProcessorSeconds(serverPid) - server;
+            backendCpu += BackendSecondsSince(pg, backends);
             int resolved = 0;
             for (const TDADeltaChange &c : reply.value(0).Changes)
                 if (c.Status == TDAChangeStatus::csResolved)
@@ -461,7 +456,8 @@ int MeasureDeltas(int httpPort, qint64 serverPid, const PlainConnection &pg, con
             http = std::min(http, seconds);
             plain = std::min(plain, PlainApply(pg, PlainLocationChanges(shape, round)));
         }
-        const double server = Median(serverCpu), backend = Median(backendCpu);
+        const double server = serverCpu * 1e6 / (kDeltaRounds * shape.Changes);
+        const double backend = backendCpu * 1e6 / (kDeltaRounds * shape.Changes);
         std::printf("%9d %8d %8d %8d %11.1f %10.3f %10.3f %12.0f %7.2fx %14.1f %15.1f %7.2fx\n", shape.Changes, shape.Inserts,
                     shape.Updates, shape.Deletes, double(sent) / 1e6, http, plain, shape.Changes / http, http / plain, server, backend,
                     server / backend);

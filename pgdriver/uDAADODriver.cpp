@@ -150,6 +150,8 @@ std::unique_ptr<IDAConnection> TDAEADODriver::NewConnection(const QString &conne
 
 TDAEADOConnection::TDAEADOConnection()
     : m_rows(std::make_unique<TPgRowReader>(*this))
+    , m_aheadBound(std::make_unique<pgdriver::BoundParams>(pgdriver::kOidText))
+    , m_answerFields(std::make_unique<TDAEADOAnswerFields>())
 {
 }
 
@@ -435,7 +437,7 @@ QByteArray TDAEADOConnection::ReusedName(const QByteArray &text, const pgdriver:
         if (!PQsendPrepare(m_conn, name.constData(), text.constData(), bound.count(), bound.types()))
             RaiseServerError(nullptr, QStringLiteral("The statement"));
         if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF) {
-            m_ahead.push_back(TAhead::Prepare);
+            m_ahead.push_back({TAhead::Prepare});
         } else {
             PGresult *prepared = Collect();
             if (PQresultStatus(prepared) != PGRES_COMMAND_OK)
@@ -677,10 +679,7 @@ void TDAEADOConnection::NoteMessage(std::size_t bytes)
 
 void TDAEADOConnection::NoteStatement(const QByteArray &text, const pgdriver::BoundParams &bound)
 {
-    std::size_t bytes = std::size_t(text.size());
-    for (int i = 0; i < bound.count(); ++i)
-        bytes += std::size_t(bound.lengths()[i]);
-    NoteMessage(bytes);
+    NoteMessage(std::size_t(text.size()) + bound.bytes());
 }
 
 void TDAEADOConnection::RetireIfLarge()
@@ -690,15 +689,16 @@ void TDAEADOConnection::RetireIfLarge()
         Close();
 }
 
-void TDAEADOConnection::Queue(TDAEDataset &statement, bool keepRows)
+void TDAEADOConnection::Queue(TDAEDataset &statement, TDAKeep keep)
 {
     const auto *query = dynamic_cast<const TDAEADOQuery *>(&statement);
     QByteArray text;
-    pgdriver::BoundParams bound(m_textOid);
+    pgdriver::BoundParams &bound = *m_aheadBound;
+    bound.reset(m_textOid);
     // A connection closed or given up on answers as Open does; so does one that read rows one at
     // a time last, as libpq would read the pipeline's answers so too.
     if (!query || !m_conn || !m_broken.isEmpty() || m_singleRowLeft || !query->BoundAhead(text, bound)) {
-        IDAConnection::Queue(statement, keepRows);
+        IDAConnection::Queue(statement, keep);
         return;
     }
     m_rows->End();
@@ -712,7 +712,7 @@ void TDAEADOConnection::Queue(TDAEDataset &statement, bool keepRows)
             }
         }
         SendReused(text, bound, m_aheadInTransaction);
-        m_ahead.push_back(keepRows ? TAhead::StatementKeepingRows : TAhead::Statement);
+        m_ahead.push_back({TAhead::Statement, keep});
         ++m_aheadStatements;
         // The database starts on the first statements while the next are bound.
         if (++m_unsynced % kAheadFlush == 0 && PQflush(m_conn) < 0)
@@ -745,13 +745,13 @@ void TDAEADOConnection::ReadAhead()
         if (m_unsynced > 0 && std::find(m_ahead.begin(), m_ahead.end(), TAhead::Sync) == m_ahead.end()) {
             if (!PQpipelineSync(m_conn))
                 RaiseServerError(nullptr, QStringLiteral("The statement"));
-            m_ahead.push_back(TAhead::Sync);
+            m_ahead.push_back({TAhead::Sync});
             m_unsynced = 0;
         }
         // Each answer has the statement time limit to come.
         const Clock::time_point now = Clock::now();
         m_deadline = m_limit.count() > 0 ? now + m_limit : Clock::time_point::max();
-        const TAhead item = m_ahead.front();
+        const TOwed item = m_ahead.front();
         TDAAnswer answer;
         for (;;) {
             AwaitResult();
@@ -761,7 +761,7 @@ void TDAEADOConnection::ReadAhead()
             const ExecStatusType status = PQresultStatus(r.get());
             if (status == PGRES_PIPELINE_SYNC)
                 break; // a sync's one result, with no end after it
-            if (item == TAhead::Prepare) {
+            if (item.What == TAhead::Prepare) {
                 if (status != PGRES_COMMAND_OK && status != PGRES_PIPELINE_ABORTED)
                     m_prepareFailure = ServerError(r.release(), QStringLiteral("The statement"));
             } else if (status == PGRES_PIPELINE_ABORTED) {
@@ -771,11 +771,11 @@ void TDAEADOConnection::ReadAhead()
             } else if (failedResult(r.get())) {
                 answer.Failure = ServerError(r.release(), QStringLiteral("The statement"));
             } else {
-                TDAEADOQuery::ReadAnswer(r.get(), answer, item == TAhead::StatementKeepingRows);
+                TDAEADOQuery::ReadAnswer(r.release(), answer, item.Keep, *m_answerFields);
             }
         }
         m_ahead.pop_front();
-        if (item == TAhead::Statement || item == TAhead::StatementKeepingRows) {
+        if (item.What == TAhead::Statement) {
             --m_aheadStatements;
             m_answers.push_back(std::move(answer));
         }

@@ -54,6 +54,7 @@ public:
     TDAADODriver();
 };
 
+class TDAEADOAnswerFields;
 class TPgRowReader;
 
 class PGDRIVER_EXPORT TDAEADOConnection : public IDAConnection
@@ -84,7 +85,7 @@ public:
     void RollbackToSavepoint(const QString &name) override;
 
     // Statements of one text and with values go in libpq's pipeline mode; others run at once.
-    void Queue(TDAEDataset &statement, bool keepRows) override;
+    void Queue(TDAEDataset &statement, TDAKeep keep) override;
     TDAAnswer TakeAnswer() override;
     int QueuedCount() const override { return int(m_answers.size()) + m_aheadStatements; }
 
@@ -202,11 +203,17 @@ private:
 
     // What the pipeline still owes, in the order sent: a statement's answer, the result of
     // preparing the statement after it, or the end of a run of statements (a sync).
-    enum class TAhead : char { Statement, StatementKeepingRows, Prepare, Sync };
+    enum class TAhead : char { Statement, Prepare, Sync };
+    struct TOwed
+    {
+        TAhead What;
+        TDAKeep Keep = TDAKeep::Nothing; // of a statement's answer
+        bool operator==(TAhead what) const { return What == what; }
+    };
     void ReadAhead();  // reads the oldest item owed into m_answers
     void SettleAhead(); // reads every item owed and leaves pipeline mode
     void DropAhead();
-    std::deque<TAhead> m_ahead;
+    std::deque<TOwed> m_ahead;
     int m_aheadStatements = 0;
     int m_unsynced = 0; // statements sent since the last sync
     bool m_aheadInTransaction = false;
@@ -217,6 +224,9 @@ private:
 
     pg_conn *m_conn = nullptr;
     std::unique_ptr<TPgRowReader> m_rows;
+    // The values of the statement being sent ahead, bound into buffers that the next one reuses.
+    std::unique_ptr<pgdriver::BoundParams> m_aheadBound;
+    std::unique_ptr<TDAEADOAnswerFields> m_answerFields;
     // Abort comes from another thread: the cancel handle and the two flags are under this mutex.
     std::mutex m_abortMutex;
     pg_cancel *m_cancel = nullptr;

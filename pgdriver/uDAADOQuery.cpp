@@ -164,12 +164,42 @@ bool TDAEADOQuery::BoundAhead(QByteArray &text, pgdriver::BoundParams &bound) co
     return true;
 }
 
-void TDAEADOQuery::ReadAnswer(pg_result *r, TDAAnswer &answer, bool keepRows)
+const TDAFieldList &TDAEADOAnswerFields::Of(pg_result *r)
 {
-    if (keepRows && PQresultStatus(r) == PGRES_TUPLES_OK)
-        readRows(r, answer.Fields, answer.Rows);
+    const int columns = PQnfields(r);
+    bool same = std::size_t(columns) == m_names.size();
+    for (int c = 0; same && c < columns; ++c)
+        same = PQftype(r, c) == m_types[std::size_t(c)] && PQfmod(r, c) == m_mods[std::size_t(c)] &&
+               m_names[std::size_t(c)] == PQfname(r, c);
+    if (same)
+        return m_fields;
+    m_fields.clear();
+    readFields(r, m_fields);
+    m_names.clear();
+    m_types.clear();
+    m_mods.clear();
+    for (int c = 0; c < columns; ++c) {
+        m_names.emplace_back(PQfname(r, c));
+        m_types.push_back(PQftype(r, c));
+        m_mods.push_back(PQfmod(r, c));
+    }
+    return m_fields;
+}
+
+void TDAEADOQuery::ReadAnswer(pg_result *r, TDAAnswer &answer, TDAKeep keep, TDAEADOAnswerFields &fields)
+{
+    Result result(r);
     const char *tuples = PQcmdTuples(r);
     answer.RowsAffected = tuples && *tuples ? QByteArray(tuples).toInt() : PQntuples(r);
+    if (keep == TDAKeep::Nothing || PQresultStatus(r) != PGRES_TUPLES_OK)
+        return;
+    answer.Fields = fields.Of(r);
+    if (keep == TDAKeep::AsSent) {
+        answer.AsSent = std::make_shared<pgdriver::ResultRows>(std::move(result));
+        return;
+    }
+    answer.Rows.reserve(PQntuples(r));
+    appendRows(r, answer.Rows);
 }
 
 int TDAEADOQuery::DoExecute()
