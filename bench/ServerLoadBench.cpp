@@ -8,7 +8,8 @@
 // answers wrongly counts as lost. Two rounds: the first meets empty connection pools.
 // With --delta it measures instead one client's delta of many locations applied over HTTP
 // (the client's own channel, SettingsService.UpdateData, one transaction), beside libpq
-// applying the same changes row by row through prepared statements in one transaction.
+// applying the same changes row by row through prepared statements in one transaction, and the
+// processor time per change that the server process and its database backends spent on it.
 //   server_load_bench [libpq URL] [clients] [calls per client]
 //   server_load_bench --delta [libpq URL] [changes ...]      (default 1000 and 100000)
 //   (--rows N after --delta: N more stored locations that no delta touches, to see that the
@@ -34,6 +35,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -47,6 +49,7 @@
 #include <csignal>
 #include <mutex>
 #include <cstdio>
+#include <map>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -374,8 +377,48 @@ std::vector<DeltaShape> DeltaShapes(const std::vector<int> &sizes)
     return shapes;
 }
 
+// Processor time, not wall time, so that the load of a shared machine does not move it: what the
+// kernel counted on a processor for every thread of a process (/proc/<pid>/task/*/schedstat).
+double ProcessorSeconds(qint64 pid)
+{
+    double seconds = 0;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+        if (stat.open(QIODevice::ReadOnly))
+            seconds += double(stat.readAll().split(' ').value(0).toLongLong()) / 1e9;
+    }
+    return seconds;
+}
+
+// The processor time of the database backends that serve the data server: every backend of the
+// scratch database but the reference's own connection (one started meanwhile counts from zero).
+std::map<qint64, double> BackendSeconds(const PlainConnection &pg)
+{
+    PGresult *r = PQexec(pg.Conn, "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()");
+    std::map<qint64, double> seconds;
+    for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i) {
+        const qint64 pid = QByteArray(PQgetvalue(r, i, 0)).toLongLong();
+        seconds[pid] = ProcessorSeconds(pid);
+    }
+    PQclear(r);
+    return seconds;
+}
+
+double BackendSecondsSince(const PlainConnection &pg, const std::map<qint64, double> &before)
+{
+    double spent = 0;
+    for (const auto &[pid, now] : BackendSeconds(pg)) {
+        const auto it = before.find(pid);
+        spent += now - (it == before.end() ? 0.0 : it->second);
+    }
+    return spent;
+}
+
 // Both ways by turns, so that both meet the same load of the shared machine; the best of the rounds.
-int MeasureDeltas(int httpPort, const PlainConnection &pg, const std::vector<DeltaShape> &shapes)
+// The processor times are those of all rounds together: the server's and its backends' in one
+// round meet the same state of the machine, whose speed varies more between rounds than theirs.
+int MeasureDeltas(int httpPort, qint64 serverPid, const PlainConnection &pg, const std::vector<DeltaShape> &shapes)
 {
     auto channel = std::make_shared<TROHTTPChannel>();
     channel->SetTargetURL(QStringLiteral("http://127.0.0.1:%1/Bin").arg(httpPort));
@@ -391,19 +434,25 @@ int MeasureDeltas(int httpPort, const PlainConnection &pg, const std::vector<Del
     std::printf("delta apply: locations through SettingsService.UpdateData over HTTP (TROHTTPChannel, logged on as an administrator), "
                 "beside libpq applying the same changes row by row (prepared statements, one transaction); best of %d\n",
                 kDeltaRounds);
-    std::printf("%9s %8s %8s %8s %11s %10s %10s %12s %8s\n", "changes", "inserts", "updates", "deletes", "MB sent", "HTTP s", "libpq s",
-                "HTTP ch/s", "ratio");
+    std::printf("%9s %8s %8s %8s %11s %10s %10s %12s %8s %14s %15s %8s\n", "changes", "inserts", "updates", "deletes", "MB sent",
+                "HTTP s", "libpq s", "HTTP ch/s", "ratio", "server us/ch", "backend us/ch", "cpu");
     int status = 0;
     for (const DeltaShape &shape : shapes) {
         double http = 1e9, plain = 1e9;
+        double serverCpu = 0, backendCpu = 0;
         qsizetype sent = 0;
         for (int round = 0; round < kDeltaRounds; ++round) {
             const QByteArray request = TDADataStreamer::WriteDeltas({LocationDelta(shape, round)});
             sent = request.size();
+            const std::map<qint64, double> backends = BackendSeconds(pg);
+            const double server = ProcessorSeconds(serverPid);
             QElapsedTimer t;
             t.start();
-            const QList<TDADelta> reply = TDADataStreamer::ReadDeltas(settings.UpdateData(request));
+            const QByteArray replyBytes = settings.UpdateData(request);
+            const QList<TDADelta> reply = TDADataStreamer::ReadDeltas(replyBytes);
             const double seconds = double(t.nsecsElapsed()) / 1e9;
+            serverCpu += ProcessorSeconds(serverPid) - server;
+            backendCpu += BackendSecondsSince(pg, backends);
             int resolved = 0;
             for (const TDADeltaChange &c : reply.value(0).Changes)
                 if (c.Status == TDAChangeStatus::csResolved)
@@ -417,8 +466,11 @@ int MeasureDeltas(int httpPort, const PlainConnection &pg, const std::vector<Del
             http = std::min(http, seconds);
             plain = std::min(plain, PlainApply(pg, PlainLocationChanges(shape, round)));
         }
-        std::printf("%9d %8d %8d %8d %11.1f %10.3f %10.3f %12.0f %7.2fx\n", shape.Changes, shape.Inserts, shape.Updates, shape.Deletes,
-                    double(sent) / 1e6, http, plain, shape.Changes / http, http / plain);
+        const double server = serverCpu * 1e6 / (kDeltaRounds * shape.Changes);
+        const double backend = backendCpu * 1e6 / (kDeltaRounds * shape.Changes);
+        std::printf("%9d %8d %8d %8d %11.1f %10.3f %10.3f %12.0f %7.2fx %14.1f %15.1f %7.2fx\n", shape.Changes, shape.Inserts,
+                    shape.Updates, shape.Deletes, double(sent) / 1e6, http, plain, shape.Changes / http, http / plain, server, backend,
+                    server / backend);
         std::fflush(stdout);
     }
     return status;
@@ -563,7 +615,7 @@ int main(int argc, char **argv)
         }
         if (deltas) {
             const PlainConnection pg(host, pgPort, dbUser, dbName);
-            status = MeasureDeltas(httpPort, pg, shapes);
+            status = MeasureDeltas(httpPort, brennic->processId(), pg, shapes);
         } else {
             status = MeasureLoad(httpPort, clients, calls);
         }

@@ -18,16 +18,25 @@ void IDAConnection::RunInSavepoint(const std::function<void()> &work)
     ReleaseSavepoint(name);
 }
 
-void IDAConnection::Queue(TDAEDataset &statement, bool keepRows)
+TDAAnswerRows::~TDAAnswerRows() = default;
+
+bool TDAAnswerRows::Same(int row, int column, const QVariant &value, TDADataType type) const
+{
+    return DASameValue(Value(row, column), value, type);
+}
+
+void IDAConnection::Queue(TDAEDataset &statement, TDAKeep keep)
 {
     TDAAnswer answer;
     try {
         statement.Open();
         answer.RowsAffected = statement.GetRowsAffected();
-        if (keepRows) {
+        if (keep != TDAKeep::Nothing)
             answer.Fields = statement.GetFields();
+        if (keep == TDAKeep::Rows)
             answer.Rows = statement.TakeRows();
-        }
+        else if (keep == TDAKeep::AsSent)
+            answer.AsSent = std::make_shared<TDAListedRows>(statement.TakeRows());
         statement.Close();
     } catch (const EDAException &e) {
         answer.Failure = e;

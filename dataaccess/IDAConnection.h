@@ -14,14 +14,44 @@
 #include <memory>
 #include <optional>
 
+// What the answer of a statement sent ahead keeps of the rows it gave back: none, the rows as
+// Open keeps them, or the rows as the database sent them.
+enum class TDAKeep { Nothing, Rows, AsSent };
+
+// Rows a statement gave back, as the database sent them: a value is made only where it is asked
+// for, and whether a value is a given one is told without making it where the driver can. Most
+// values a change gives back are those it wrote.
+class DATAACCESS_EXPORT TDAAnswerRows
+{
+public:
+    virtual ~TDAAnswerRows();
+    virtual int Count() const = 0;
+    virtual QVariant Value(int row, int column) const = 0;
+    // Whether the value is this one in the field's type: DASameValue(Value(row, column), value, type).
+    virtual bool Same(int row, int column, const QVariant &value, TDADataType type) const;
+};
+
+// Rows already made, as Open made them.
+class DATAACCESS_EXPORT TDAListedRows : public TDAAnswerRows
+{
+public:
+    explicit TDAListedRows(QList<QVariantList> rows) : m_rows(std::move(rows)) {}
+    int Count() const override { return int(m_rows.size()); }
+    QVariant Value(int row, int column) const override { return m_rows.at(row).value(column); }
+
+private:
+    QList<QVariantList> m_rows;
+};
+
 // The answer of a statement sent ahead (IDAConnection::Queue): what Open would have kept, or the
 // failure the statement met.
 struct TDAAnswer
 {
     std::optional<EDAException> Failure;
     int RowsAffected = 0;
-    TDAFieldList Fields;
-    QList<QVariantList> Rows;
+    TDAFieldList Fields;          // with TDAKeep::Rows or TDAKeep::AsSent
+    QList<QVariantList> Rows;     // with TDAKeep::Rows
+    std::shared_ptr<const TDAAnswerRows> AsSent; // with TDAKeep::AsSent
 };
 
 class DATAACCESS_EXPORT IDAConnection
@@ -71,9 +101,9 @@ public:
     // Sends the statement as it is bound now and leaves its answer for TakeAnswer, in the order
     // sent, so that a run of statements waits on the database once rather than once each; the
     // statement may be bound and queued again at once. Anything else run on the connection first
-    // waits for every answer outstanding. keepRows: whether the answer keeps the rows returned.
+    // waits for every answer outstanding. keep: what the answer keeps of the rows returned.
     // A driver that cannot send ahead runs the statement at once.
-    virtual void Queue(TDAEDataset &statement, bool keepRows);
+    virtual void Queue(TDAEDataset &statement, TDAKeep keep);
     // The oldest answer not yet taken. Throws when none is outstanding, and when the connection
     // failed (its outstanding answers are lost then, and so is its transaction).
     virtual TDAAnswer TakeAnswer();

@@ -74,37 +74,54 @@ public:
     QStringList TakeFailures() { return std::exchange(m_failures, {}); }
 
 private:
-    // A row of the dataset as stored, by the schema's fields; Known is false for a field the
-    // read does not show.
+    // A row of the dataset as stored, by the schema's fields, kept as the read gave it: most of
+    // its values are only compared with what the client sent, and that needs none of them made.
     struct TStoredRow
     {
         bool Found = false;
-        QVariantList Values;
-        QList<bool> Known;
+        std::shared_ptr<const TDAAnswerRows> Rows;
+        int Row = 0;
+        std::shared_ptr<const QList<int>> Columns; // of Rows, by the schema's fields; -1 where the read does not show it
+        const TDAFieldList *Fields = nullptr;       // the schema's
+
+        bool Has(int si) const { return Found && (*Columns)[si] >= 0; }
+        bool Same(int si, const QVariant &value, TDADataType type) const { return Rows->Same(Row, (*Columns)[si], value, type); }
+        // In the field's type; NULL as an empty value.
+        QVariant Value(int si) const;
     };
-    using TStoredRows = QHash<QString, TStoredRow>;
     struct TCommand;
+    struct TGenerated;
     struct TSentChange;
     struct TDeltaRun;
 
     QString CommandFor(TDAChangeType type) const;
-    // The fields whose old values must still be stored for the change to be written.
-    QList<int> ComparedFields(const TDADeltaChange &change) const;
+    // Whether the field's old value must still be stored for the change to be written.
+    bool Compared(const TDADeltaChange &change, int field) const;
     bool NeedsStoredRow(const TDADeltaChange &change) const;
+    // What every change of the delta shares: its fields, which of them are compared, its key's.
+    void BeginDelta(const TDASchemaDataset &dataset, const TDADelta &delta);
     // The key of the row as stored (old values) or as the change leaves it (new values).
-    std::optional<QVariantList> FindKey(const TDASchemaDataset &dataset, const TDADeltaChange &change, bool after) const;
-    // The rows with these keys (values of the key fields in the schema's order), by KeyText:
-    // narrowed to the keys, the dataset's statement gives a row as clients see it (a password
-    // it hands out as NULL compares as they know it); with lock the rows stay locked for the
-    // rest of the transaction, so nobody changes them between comparing and writing. Nothing
-    // when the dataset has neither a table nor a statement that shows every row.
-    std::optional<TStoredRows> ReadStoredRows(IDAConnection &connection, const TDASchemaDataset &dataset,
-                                              const QList<QVariantList> &keys, bool lock) const;
+    std::optional<QVariantList> FindKey(const TDADeltaChange &change, bool after) const;
+    // Reads and locks the stored rows every change is judged on, for the whole delta at once;
+    // the failure that keeps the delta from going on, if one does.
+    std::optional<EDAException> ReadDeltasStoredRows(IDAConnection &connection, const TDASchemaDataset &dataset, const TDADelta &delta,
+                                                     TDeltaRun &run) const;
+    // The rows with these keys (values of the key fields in the schema's order), each given to
+    // found with its key's text: narrowed to the keys, the dataset's statement gives a row as
+    // clients see them (a password it hands out as NULL compares as they know it); with lock the
+    // rows stay locked for the rest of the transaction, taken in the order of the keys, so nobody
+    // changes them between comparing and writing. False when the dataset has neither a table nor
+    // a statement that shows every row.
+    bool ReadStoredRows(IDAConnection &connection, const TDASchemaDataset &dataset, const QList<QVariantList> &keys, bool lock,
+                        const std::function<void(QString &&, TStoredRow &&)> &found) const;
     // The stored row a change is judged on: read for the whole delta up front, read again
     // where an earlier change of the delta wrote it. Throws when the compared old values are
     // no longer stored.
     TStoredRow CheckStoredRow(IDAConnection &connection, const TDASchemaDataset &dataset, const QList<int> &schemaIndex,
-                              const TDADeltaChange &sent, TDeltaRun &run) const;
+                              const TSentChange &sent, TDeltaRun &run) const;
+    // The named command, read from the schema at its first use in the delta.
+    TCommand &Command(IDAConnection &connection, const TDASchema &schema, const TDASchemaDataset &dataset, const QString &commandName,
+                      TDeltaRun &run) const;
     void RunNamedCommand(IDAConnection &connection, const TDASchema &schema, const TDASchemaDataset &dataset,
                          const QString &commandName, TSentChange sent, const TDADeltaChange &change, const TStoredRow *stored,
                          TDADeltaChange &answer, TDeltaRun &run) const;
@@ -136,6 +153,8 @@ private:
     TDAUpdateMode m_updateMode = TDAUpdateMode::updWhereKeyOnly;
     QStringList m_uncompared;
     bool m_dropFailedChanges = false;
+    // Of the delta being processed.
     const TDAFieldList *m_fields = nullptr;
-    QList<bool> m_comparable; // by field of the delta being processed
+    QList<bool> m_comparable; // by field
+    QList<int> m_keyFields;   // the fields of the key, in the schema's order; empty when it has none
 };

@@ -267,7 +267,7 @@ public:
     void ReleaseSavepoint(const QString &name) override { m_connection->ReleaseSavepoint(name); }
     void RollbackToSavepoint(const QString &name) override { m_connection->RollbackToSavepoint(name); }
 
-    void Queue(TDAEDataset &statement, bool keepRows) override { m_connection->Queue(statement, keepRows); }
+    void Queue(TDAEDataset &statement, TDAKeep keep) override { m_connection->Queue(statement, keep); }
     TDAAnswer TakeAnswer() override { return m_connection->TakeAnswer(); }
     int QueuedCount() const override { return m_connection->QueuedCount(); }
 

@@ -1,6 +1,7 @@
 #include "dataaccess/TDADataStreamer.h"
 
 #include "dataaccess/DAException.h"
+#include "dataaccess/TDAClientWatch.h"
 #include "foundation/MemoryBudget.h"
 #include "foundation/QorDateTime.h"
 #include "foundation/RequestScope.h"
@@ -316,12 +317,6 @@ private:
 };
 
 } // namespace
-
-void TDAClientWatch::Check()
-{
-    m_since = 0;
-    QorRequest::ThrowIfClientGone();
-}
 
 TDADeltaChange::TDADeltaChange(int recId, TDAChangeType type, int fieldCount)
     : RecID(recId)

@@ -5,6 +5,7 @@
 #include "foundation/QorDateTime.h"
 
 #include <QDateTime>
+#include <QStringEncoder>
 #include <QUuid>
 
 #include <charconv>
@@ -53,88 +54,146 @@ Oid oidOfType(TDADataType type)
 
 } // namespace
 
+void BoundParams::reset(Oid textOid)
+{
+    m_textOid = textOid;
+    m_types.clear();
+    m_bytes.clear();
+    m_offsets.clear();
+    m_lengths.clear();
+    m_formats.clear();
+}
+
 void BoundParams::reserve(int count)
 {
     m_types.reserve(size_t(count));
-    m_data.reserve(count);
-    m_null.reserve(size_t(count));
+    m_offsets.reserve(size_t(count));
     m_lengths.reserve(size_t(count));
     m_formats.reserve(size_t(count));
 }
 
+char *BoundParams::grow(std::size_t size)
+{
+    const std::size_t at = m_bytes.size();
+    m_bytes.resize(at + size);
+    return m_bytes.data() + at;
+}
+
+void BoundParams::put(Oid oid, std::size_t from, int format)
+{
+    m_types.push_back(oid);
+    m_offsets.push_back(std::ptrdiff_t(from));
+    m_lengths.push_back(int(m_bytes.size() - from));
+    m_formats.push_back(format);
+    // libpq reads a value in text form to its NUL, whatever its length says.
+    m_bytes.push_back('\0');
+}
+
+namespace {
+
+char *digits(char *out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        out[i] = char('0' + value % 10);
+    return out + width;
+}
+
+} // namespace
+
 void BoundParams::add(const QVariant &value, TDADataType declared)
 {
-    m_formats.push_back(0);
     if (DAIsNull(value)) {
         m_types.push_back(DAValueKind(declared) == TDAValueKind::Text ? m_textOid : oidOfType(declared));
-        m_data.append(QByteArray());
-        m_null.push_back(true);
+        m_offsets.push_back(-1);
         m_lengths.push_back(0);
+        m_formats.push_back(0);
         return;
     }
-    const TDADataType type = DADataTypeOfValue(value);
-    QByteArray data;
-    Oid oid = 0;
-    switch (DAValueKind(type)) {
+    const std::size_t from = m_bytes.size();
+    const auto number = [&](auto n) {
+        char text[24];
+        const auto end = std::to_chars(std::begin(text), std::end(text), n).ptr;
+        m_bytes.append(text, std::size_t(end - text));
+    };
+    switch (DAValueKind(DADataTypeOfValue(value))) {
     case TDAValueKind::Boolean:
-        oid = kOidInt2;
-        data = value.toBool() ? "1" : "0";
-        break;
+        m_bytes.push_back(value.toBool() ? '1' : '0');
+        return put(kOidInt2, from);
     case TDAValueKind::Int32:
-        oid = kOidInt4;
-        data = QByteArray::number(value.toInt());
-        break;
+        number(value.toInt());
+        return put(kOidInt4, from);
     case TDAValueKind::Int64:
-        oid = kOidInt8;
-        data = value.typeId() == QMetaType::ULongLong ? QByteArray::number(value.toULongLong())
-                                                       : QByteArray::number(value.toLongLong());
-        break;
-    case TDAValueKind::Double:
-        oid = kOidFloat8;
-        data = QByteArray::number(value.toDouble(), 'g', 17);
-        break;
+        if (value.typeId() == QMetaType::ULongLong)
+            number(value.toULongLong());
+        else
+            number(value.toLongLong());
+        return put(kOidInt8, from);
+    case TDAValueKind::Double: {
+        const QByteArray text = QByteArray::number(value.toDouble(), 'g', 17);
+        m_bytes.append(text.constData(), std::size_t(text.size()));
+        return put(kOidFloat8, from);
+    }
     case TDAValueKind::DateTime: {
         // The calendar fields as they are: no zone is consulted on the way to the database.
-        oid = kOidTimestamp;
-        const QDateTime dt = DAConvertValue(value, TDADataType::datDateTime).toDateTime();
+        const QDateTime dt = value.typeId() == QMetaType::QDateTime ? *static_cast<const QDateTime *>(value.constData())
+                                                                    : DAConvertValue(value, TDADataType::datDateTime).toDateTime();
         if (!IsDateTimeInRange(dt))
             throw EDAException(QStringLiteral("The date-time %1 lies outside the years 1 to 9999").arg(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
         const QDate date = dt.date();
         const QTime time = dt.time();
-        char text[32];
-        const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", date.year(), date.month(), date.day(),
-                                         time.hour(), time.minute(), time.second(), time.msec());
-        data = QByteArray(text, length);
-        break;
+        char *out = grow(23); // "yyyy-MM-dd HH:mm:ss.zzz"
+        out = digits(out, date.year(), 4);
+        *out++ = '-';
+        out = digits(out, date.month(), 2);
+        *out++ = '-';
+        out = digits(out, date.day(), 2);
+        *out++ = ' ';
+        out = digits(out, time.hour(), 2);
+        *out++ = ':';
+        out = digits(out, time.minute(), 2);
+        *out++ = ':';
+        out = digits(out, time.second(), 2);
+        *out++ = '.';
+        digits(out, time.msec(), 3);
+        return put(kOidTimestamp, from);
     }
-    case TDAValueKind::Bytes:
-        oid = kOidBytea;
-        data = value.toByteArray();
-        m_formats.back() = 1; // raw bytes, no escaping
-        break;
+    case TDAValueKind::Bytes: {
+        const QByteArray bytes = value.toByteArray();
+        m_bytes.append(bytes.constData(), std::size_t(bytes.size()));
+        return put(kOidBytea, from, 1); // raw bytes, no escaping
+    }
     case TDAValueKind::Text:
     case TDAValueKind::None:
-        oid = m_textOid;
-        data = value.typeId() == QMetaType::QString ? value.toString().toUtf8()
-                                                    : DAConvertValue(value, TDADataType::datString).toString().toUtf8();
-        // libpq ends a text at its first NUL: the database would keep it cut short, under a name
-        // or key that is not the one given.
-        if (data.contains('\0'))
-            throw EDAException(QStringLiteral("A text holds a NUL character, which the database cannot store"));
         break;
     }
-    m_types.push_back(oid);
-    m_lengths.push_back(int(data.size()));
-    m_data.append(data);
-    m_null.push_back(false);
+    const QString converted = value.typeId() == QMetaType::QString ? QString() : DAConvertValue(value, TDADataType::datString).toString();
+    const QString &text = value.typeId() == QMetaType::QString ? *static_cast<const QString *>(value.constData()) : converted;
+    bool surrogates = false;
+    for (const QChar c : text) {
+        // libpq ends a text at its first NUL: the database would keep it cut short, under a name
+        // or key that is not the one given.
+        if (c.unicode() == 0)
+            throw EDAException(QStringLiteral("A text holds a NUL character, which the database cannot store"));
+        surrogates = surrogates || c.isSurrogate();
+    }
+    if (surrogates) {
+        // As toUtf8 writes a surrogate without its pair ("?"), which the encoder writes otherwise.
+        const QByteArray bytes = text.toUtf8();
+        m_bytes.append(bytes.constData(), std::size_t(bytes.size()));
+    } else {
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        char *const out = grow(std::size_t(utf8.requiredSpace(text.size())));
+        m_bytes.resize(std::size_t(utf8.appendToBuffer(out, text) - m_bytes.data()));
+    }
+    put(m_textOid, from);
 }
 
 const char *const *BoundParams::values() const
 {
     m_pointers.clear();
-    m_pointers.reserve(m_null.size());
-    for (size_t i = 0; i < m_null.size(); ++i)
-        m_pointers.push_back(m_null[i] ? nullptr : m_data[qsizetype(i)].constData());
+    m_pointers.reserve(m_offsets.size());
+    for (const std::ptrdiff_t at : m_offsets)
+        m_pointers.push_back(at < 0 ? nullptr : m_bytes.data() + at);
     return m_pointers.data();
 }
 
@@ -307,6 +366,53 @@ QVariant valueFromText(const char *text, int length, Oid oid)
         break;
     }
     return QString::fromUtf8(text, length);
+}
+
+int ResultRows::Count() const
+{
+    return PQntuples(m_result.get());
+}
+
+QVariant ResultRows::Value(int row, int column) const
+{
+    PGresult *const r = m_result.get();
+    if (PQgetisnull(r, row, column))
+        return {};
+    return valueFromText(PQgetvalue(r, row, column), PQgetlength(r, row, column), PQftype(r, column));
+}
+
+bool ResultRows::Same(int row, int column, const QVariant &value, TDADataType type) const
+{
+    PGresult *const r = m_result.get();
+    if (PQgetisnull(r, row, column))
+        return DAIsNull(value);
+    if (DAIsNull(value))
+        return false;
+    const char *const text = PQgetvalue(r, row, column);
+    const int length = PQgetlength(r, row, column);
+    const TDAValueKind kind = DAValueKind(type);
+    // Only an equal text or number is told here: anything else is made and compared in full.
+    switch (formOf(PQftype(r, column))) {
+    case Form::Text:
+        if (kind == TDAValueKind::Text && value.typeId() == QMetaType::QString &&
+            QAnyStringView::equal(QStringView(*static_cast<const QString *>(value.constData())), QUtf8StringView(text, length)))
+            return true;
+        break;
+    case Form::Int:
+    case Form::Int8: {
+        qlonglong number = 0;
+        const auto [end, error] = std::from_chars(text, text + length, number);
+        const bool whole = error == std::errc() && end == text + length;
+        if (whole && kind == TDAValueKind::Int32 && value.typeId() == QMetaType::Int && number == value.toInt())
+            return true;
+        if (whole && kind == TDAValueKind::Int64 && value.typeId() == QMetaType::LongLong && number == value.toLongLong())
+            return true;
+        break;
+    }
+    default:
+        break;
+    }
+    return TDAAnswerRows::Same(row, column, value, type);
 }
 
 std::size_t valueMemory(int length, Oid oid)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "dataaccess/DADataTypes.h"
+#include "dataaccess/IDAConnection.h"
 
 class TDADatasetWriter;
 
@@ -15,9 +16,18 @@ class TDADatasetWriter;
 #include <libpq-fe.h>
 
 #include <cstddef>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace pgdriver {
+
+// A result of libpq's, freed with it.
+struct ResultDeleter
+{
+    void operator()(PGresult *r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 constexpr Oid kOidBool = 16;
 constexpr Oid kOidBytea = 17;
@@ -29,27 +39,50 @@ constexpr Oid kOidFloat4 = 700;
 constexpr Oid kOidFloat8 = 701;
 constexpr Oid kOidVoid = 2278;
 
-// Bound values in the layout PQexecParams wants; owns the bytes it points at.
+// Bound values in the layout PQexecParams wants; owns the bytes it points at. Every value is
+// written into one buffer, which reset keeps for the next statement: a delta binds thousands.
 class BoundParams
 {
 public:
     explicit BoundParams(Oid textOid) : m_textOid(textOid) {}
+    // Empty again, for a statement of a connection whose text type is this one.
+    void reset(Oid textOid);
     void reserve(int count);
     void add(const QVariant &value, TDADataType declared);
     int count() const { return int(m_types.size()); }
     const Oid *types() const { return m_types.data(); }
+    // Pointers into the buffer, valid until the next add or clear.
     const char *const *values() const;
     const int *lengths() const { return m_lengths.data(); }
     const int *formats() const { return m_formats.data(); }
+    // What the values take, all together.
+    std::size_t bytes() const { return m_bytes.size(); }
 
 private:
+    char *grow(std::size_t size);
+    void put(Oid oid, std::size_t from, int format = 0);
+
     std::vector<Oid> m_types;
-    QList<QByteArray> m_data;
-    std::vector<bool> m_null;
+    std::string m_bytes;
+    std::vector<std::ptrdiff_t> m_offsets; // -1 for NULL
     std::vector<int> m_lengths;
     std::vector<int> m_formats;
     mutable std::vector<const char *> m_pointers;
     Oid m_textOid;
+};
+
+// The rows of a result as the database sent them (text form), kept whole: a value is made only
+// where it is asked for, and a text or an integer is told equal to a given value without one.
+class ResultRows : public TDAAnswerRows
+{
+public:
+    explicit ResultRows(Result result) : m_result(std::move(result)) {}
+    int Count() const override;
+    QVariant Value(int row, int column) const override;
+    bool Same(int row, int column, const QVariant &value, TDADataType type) const override;
+
+private:
+    Result m_result;
 };
 
 TDADataType dataTypeOfOid(Oid oid);

@@ -1,10 +1,10 @@
 #include "pgdriver/uDAADODriver.h"
 
 #include "dataaccess/DAException.h"
-#include "dataaccess/TDAConnectionStringParser.h"
-#include "foundation/ConnectionString.h"
 #include "foundation/QuorvaLogFile.h"
 #include "foundation/RequestScope.h"
+#include "pgdriver/PgCatalog.h"
+#include "pgdriver/PgRowReader.h"
 #include "pgdriver/PgValues.h"
 #include "pgdriver/uDAADOQuery.h"
 
@@ -13,10 +13,8 @@
 #include <libpq-fe.h>
 
 #include <poll.h>
-#include <sys/ioctl.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -25,14 +23,8 @@
 
 namespace {
 
-struct ResultDeleter { void operator()(PGresult *r) const { PQclear(r); } };
-using Result = std::unique_ptr<PGresult, ResultDeleter>;
+using pgdriver::Result;
 
-// Settings every connection starts with: plain and dbo-qualified names both resolve (public
-// holds the citext extension), and date-times read back in ISO form.
-// A cursor is planned as the statement alone would be (a dataset read through one wants all its rows).
-constexpr const char *kSessionOptions = "-c search_path=dbo,public -c DateStyle=ISO,MDY -c cursor_tuple_fraction=1";
-constexpr const char *kDefaultApplicationName = "Kestrova";
 constexpr const char *kAbortedText = "The program is stopping: its database work was ended";
 // SQLSTATE codes the driver gives its own failures: no connection, and a statement cancelled.
 constexpr const char *kCannotConnect = "08001";
@@ -43,31 +35,9 @@ QString seconds(std::chrono::milliseconds limit)
     return QString::number(double(limit.count()) / 1000.0);
 }
 
-// The cancel request goes out on a thread of its own: libpq waits for the server to take it,
-// which a database whose processes are stopped never does.
-void cancelAside(PGconn *conn)
-{
-    PGcancel *cancel = PQgetCancel(conn);
-    if (!cancel)
-        return;
-    std::thread([cancel] {
-        char error[256];
-        PQcancel(cancel, error, int(sizeof error));
-        PQfreeCancel(cancel);
-    }).detach();
-}
-
 bool is(const QString &a, const char *b)
 {
     return a.trimmed().compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
-QString firstNonEmpty(std::initializer_list<QString> values)
-{
-    for (const QString &v : values)
-        if (!v.isEmpty())
-            return v;
-    return {};
 }
 
 std::unique_ptr<TDAEADODriver> &driverSingleton()
@@ -90,40 +60,6 @@ struct UnitRegistration
 } unitRegistration;
 
 } // namespace
-
-// ---------------------------------------------------------------- providers
-
-QStringList OleDBProviders(TDAOleDBProviderType kind)
-{
-    switch (kind) {
-    case TDAOleDBProviderType::oledb_MSSQL: return {QStringLiteral("SQLOLEDB.1"), QStringLiteral("SQLOLEDB")};
-    case TDAOleDBProviderType::oledb_Jet: return {QStringLiteral("Microsoft.Jet.OLEDB.4.0")};
-    case TDAOleDBProviderType::oledb_Oracle: return {QStringLiteral("OraOLEDB.Oracle")};
-    case TDAOleDBProviderType::oledb_ODBC: return {QStringLiteral("MSDASQL.1"), QStringLiteral("MSDASQL")};
-    case TDAOleDBProviderType::oledb_MSSQL2005: return {QStringLiteral("SQLNCLI.1"), QStringLiteral("SQLNCLI")};
-    case TDAOleDBProviderType::oledb_Postgresql: return {QStringLiteral("PostgreSQL.1"), QStringLiteral("PostgreSQL OLE DB Provider")};
-    case TDAOleDBProviderType::oledb_VFP: return {QStringLiteral("VFPOLEDB.1")};
-    case TDAOleDBProviderType::oledb_Unknown: break;
-    }
-    return {};
-}
-
-TDAOleDBProviderType OleDBDriverIdToOleDBProviderType(const QString &providerId)
-{
-    const QString id = providerId.trimmed();
-    for (int k = 1; k <= 7; ++k) {
-        const auto kind = static_cast<TDAOleDBProviderType>(k);
-        for (const QString &known : OleDBProviders(kind))
-            if (id.compare(known, Qt::CaseInsensitive) == 0)
-                return kind;
-    }
-    return TDAOleDBProviderType::oledb_Unknown;
-}
-
-bool IsSQLServerKind(TDAOleDBProviderType kind)
-{
-    return kind == TDAOleDBProviderType::oledb_MSSQL || kind == TDAOleDBProviderType::oledb_MSSQL2005;
-}
 
 // ---------------------------------------------------------------- driver
 
@@ -212,7 +148,12 @@ std::unique_ptr<IDAConnection> TDAEADODriver::NewConnection(const QString &conne
 
 // ---------------------------------------------------------------- connection
 
-TDAEADOConnection::TDAEADOConnection() = default;
+TDAEADOConnection::TDAEADOConnection()
+    : m_rows(std::make_unique<TPgRowReader>(*this))
+    , m_aheadBound(std::make_unique<pgdriver::BoundParams>(pgdriver::kOidText))
+    , m_answerFields(std::make_unique<TDAEADOAnswerFields>())
+{
+}
 
 TDAEADOConnection::~TDAEADOConnection()
 {
@@ -222,117 +163,8 @@ TDAEADOConnection::~TDAEADOConnection()
 void TDAEADOConnection::SetConnectionString(const QString &connectionString)
 {
     Close();
-    DoApplyConnectionString(connectionString);
+    m_settings = TPgConnectionSettings::Read(connectionString);
     m_connectionString = connectionString;
-}
-
-void TDAEADOConnection::DoApplyConnectionString(const QString &connectionString)
-{
-    const TDAConnectionStringParser parser(connectionString);
-    if (parser.AuxDriver().isEmpty())
-        throw EDADriverException(QStringLiteral("No aux driver specified for ADO connection"));
-
-    // The provider's own names stand in for the framework's where those are missing.
-    const QString server = firstNonEmpty({parser.Server(), parser.AuxParam(QStringLiteral("Data Source")),
-                                          parser.AuxParam(QStringLiteral("Address")), parser.AuxParam(QStringLiteral("Addr"))});
-    const QString database = firstNonEmpty({parser.Database(), parser.AuxParam(QStringLiteral("Initial Catalog")),
-                                            parser.AuxParam(QStringLiteral("Location"))});
-    const QString user = firstNonEmpty({parser.UserID(), parser.AuxParam(QStringLiteral("User ID"))});
-    const QString password = parser.Password();
-
-    // The provider's text quotes a value as the framework's does, so a ";" in a password stays in it.
-    using ConnectionString::Item;
-    QString ado = Item(QStringLiteral("Provider"), parser.AuxDriver());
-    m_providerName = parser.AuxDriver();
-    m_providerKind = OleDBDriverIdToOleDBProviderType(m_providerName);
-    if (!user.isEmpty())
-        ado += Item(QStringLiteral("User ID"), user);
-    if (!password.isEmpty())
-        ado += Item(QStringLiteral("Password"), password);
-    if (m_providerKind == TDAOleDBProviderType::oledb_Jet) {
-        ado += Item(QStringLiteral("Data Source"), database);
-    } else {
-        if (!database.isEmpty())
-            ado += Item(m_providerKind == TDAOleDBProviderType::oledb_Postgresql ? QStringLiteral("Location")
-                                                                                  : QStringLiteral("Initial Catalog"),
-                        database);
-        if (!server.isEmpty())
-            ado += Item(QStringLiteral("Data Source"), server);
-        if (m_providerKind != TDAOleDBProviderType::oledb_Postgresql)
-            ado += QStringLiteral("OLE DB SERVICES=-2;");
-    }
-
-    m_nativeSchemas = false;
-    bool integrated = false;
-    m_connectTimeout.clear();
-    m_applicationName.clear();
-    static const QStringList kProviderNamesTaken = {
-        QStringLiteral("Data Source"), QStringLiteral("Initial Catalog"), QStringLiteral("User ID"),
-        QStringLiteral("Location"), QStringLiteral("Address"), QStringLiteral("Addr")};
-    for (const auto &item : parser.AuxParams()) {
-        const QString name = item.first.trimmed();
-        const QString &value = item.second;
-        if (name.isEmpty())
-            continue;
-        if (kProviderNamesTaken.contains(name, Qt::CaseInsensitive))
-            continue; // already placed above
-        if (is(name, "SCHEMAS")) {
-            m_nativeSchemas = value == QLatin1String("1");
-        } else if (is(name, "CursorLocation")) {
-            if (is(value, "clUseServer"))
-                m_cursorLocation = TDAADOCursorLocation::clUseServer;
-            else if (is(value, "clUseClient"))
-                m_cursorLocation = TDAADOCursorLocation::clUseClient;
-        } else if (is(name, "CursorType")) {
-            static const char *const names[] = {"ctUnspecified", "ctOpenForwardOnly", "ctKeyset", "ctDynamic", "ctStatic"};
-            for (int i = 0; i < 5; ++i)
-                if (is(value, names[i]))
-                    m_cursorType = static_cast<TDAADOCursorType>(i);
-        } else if (is(name, "LockType")) {
-            static const char *const names[] = {"ltUnspecified", "ltReadOnly", "ltPessimistic", "ltOptimistic", "ltBatchOptimistic"};
-            for (int i = 0; i < 5; ++i)
-                if (is(value, names[i]))
-                    m_lockType = static_cast<TDAADOLockType>(i);
-        } else {
-            const QString bare = name.startsWith(QLatin1Char('@')) ? name.mid(1) : name;
-            ado += Item(bare, value);
-            if (is(bare, "Integrated Security"))
-                integrated = !is(value, "false") && !is(value, "no");
-            else if (is(bare, "Connect Timeout") || is(bare, "Connection Timeout"))
-                m_connectTimeout = value;
-            else if (is(bare, "Application Name"))
-                m_applicationName = value;
-        }
-    }
-    m_adoConnectionString = ado;
-    if (!m_nativeSchemas) {
-        const QString upper = m_providerName.toUpper();
-        m_nativeSchemas = upper == QLatin1String("SQLNCLI") || upper == QLatin1String("SQLNCLI.1");
-    }
-
-    // Server: "host", "host,port", a socket folder ("/run/postgresql" or "/path,port"), or
-    // the local machine ("(local)", "."); a SQL Server instance suffix "\NAME" is dropped.
-    QString host = server.trimmed();
-    m_port.clear();
-    const int comma = int(host.lastIndexOf(QLatin1Char(',')));
-    if (comma >= 0) {
-        m_port = host.mid(comma + 1).trimmed();
-        host = host.left(comma).trimmed();
-    }
-    if (!host.startsWith(QLatin1Char('/'))) {
-        const int backslash = int(host.indexOf(QLatin1Char('\\')));
-        if (backslash >= 0)
-            host = host.left(backslash);
-        if (host == QLatin1String("(local)") || host == QLatin1String("."))
-            host.clear();
-    }
-    // Integrated security means the operating-system user over the local socket.
-    if (integrated && !host.startsWith(QLatin1Char('/')))
-        host.clear();
-    m_host = host;
-    m_database = database;
-    m_userId = integrated ? QString() : user;
-    m_password = integrated ? QString() : password;
 }
 
 void TDAEADOConnection::Open(const QString &userId, const QString &password)
@@ -344,31 +176,15 @@ void TDAEADOConnection::Open(const QString &userId, const QString &password)
         if (m_aborted)
             throw EDAException(QString::fromLatin1(kAbortedText));
     }
-    if (!IsSQLServerKind(m_providerKind))
+    if (!IsSQLServerKind(m_settings.ProviderKind))
         throw EDADriverException(QStringLiteral("The database provider \"%1\" is not supported: use SQLOLEDB.1 or SQLNCLI.1")
-                                     .arg(m_providerName));
-    QList<QByteArray> keys;
-    QList<QByteArray> values;
-    auto put = [&](const char *key, const QString &value) {
-        if (!value.isEmpty()) {
-            keys << QByteArray(key);
-            values << value.toUtf8();
-        }
-    };
-    put("host", m_host);
-    put("port", m_port);
-    put("dbname", m_database);
-    put("user", firstNonEmpty({userId, m_userId}));
-    put("password", firstNonEmpty({password, m_password}));
-    put("connect_timeout", m_connectTimeout);
-    put("application_name", firstNonEmpty({m_applicationName, QString::fromLatin1(kDefaultApplicationName)}));
-    put("client_encoding", QStringLiteral("UTF8"));
-    put("options", QString::fromLatin1(kSessionOptions));
+                                     .arg(m_settings.ProviderName));
+    const QList<QPair<QByteArray, QByteArray>> keywords = m_settings.LibpqKeywords(userId, password);
     std::vector<const char *> k;
     std::vector<const char *> v;
-    for (int i = 0; i < keys.size(); ++i) {
-        k.push_back(keys[i].constData());
-        v.push_back(values[i].constData());
+    for (const auto &[key, value] : keywords) {
+        k.push_back(key.constData());
+        v.push_back(value.constData());
     }
     k.push_back(nullptr);
     v.push_back(nullptr);
@@ -393,14 +209,11 @@ void TDAEADOConnection::Close()
 {
     m_broken.clear();
     m_lostAnswers.reset();
-    m_sendingRows = false;
+    m_rows->Forget();
     m_singleRowLeft = false;
-    ReleaseRowMemory();
     m_retire = false;
     DropAhead();
     m_answers.clear();
-    m_cursorRows = false;
-    m_fetchSent = false;
     ForgetPrepared();
     m_preparedLeft = false;
     {
@@ -526,8 +339,14 @@ constexpr int kMaxReused = 256;
 // Statements sent ahead between two pushes of what libpq holds to the database.
 constexpr int kAheadFlush = 16;
 
-// Whether the statement's first word, past leading white space, is this one (case ignored).
-bool beginsWith(const QByteArray &text, QByteArrayView word)
+bool isSavepointCommand(const QByteArray &text)
+{
+    return text.startsWith("SAVEPOINT ") || text.startsWith("RELEASE SAVEPOINT ") || text.startsWith("ROLLBACK TO SAVEPOINT ");
+}
+
+} // namespace
+
+bool TDAEADOConnection::BeginsWith(const QByteArray &text, QByteArrayView word)
 {
     const auto space = [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; };
     qsizetype i = 0;
@@ -537,27 +356,28 @@ bool beginsWith(const QByteArray &text, QByteArrayView word)
     return rest.size() > word.size() && qstrnicmp(rest.data(), word.data(), word.size()) == 0 && space(rest[word.size()]);
 }
 
-// The generated statements of a delta; a SELECT may read through functions that change tables.
-bool isChange(const QByteArray &text)
-{
-    return beginsWith(text, "INSERT") || beginsWith(text, "UPDATE") || beginsWith(text, "DELETE");
-}
-
-bool isSavepointCommand(const QByteArray &text)
-{
-    return text.startsWith("SAVEPOINT ") || text.startsWith("RELEASE SAVEPOINT ") || text.startsWith("ROLLBACK TO SAVEPOINT ");
-}
-
-} // namespace
-
-PGresult *TDAEADOConnection::Run(const QString &sql, const QVariantList &values, const QList<TDADataType> &declared)
+void TDAEADOConnection::ReadyForStatement()
 {
     if (!m_broken.isEmpty())
         throw EDAException(m_broken, QString::fromLatin1(kCancelled));
     if (!m_conn)
         Open();
-    EndRows();
+    m_rows->End();
     SettleAhead();
+}
+
+pgdriver::BoundParams TDAEADOConnection::Bind(const QVariantList &values, const QList<TDADataType> &declared) const
+{
+    pgdriver::BoundParams bound(m_textOid);
+    bound.reserve(int(values.size()));
+    for (int i = 0; i < values.size(); ++i)
+        bound.add(values[i], i < declared.size() ? declared[i] : TDADataType::datUnknown);
+    return bound;
+}
+
+PGresult *TDAEADOConnection::Run(const QString &sql, const QVariantList &values, const QList<TDADataType> &declared)
+{
+    ReadyForStatement();
     BeginStatement();
     struct Running
     {
@@ -576,10 +396,7 @@ PGresult *TDAEADOConnection::Run(const QString &sql, const QVariantList &values,
         m_singleRowLeft = false;
         result = Collect();
     } else {
-        pgdriver::BoundParams bound(m_textOid);
-        for (int i = 0; i < values.size(); ++i)
-            bound.add(values[i], i < declared.size() ? declared[i] : TDADataType::datUnknown);
-        result = RunReused(text, bound);
+        result = RunReused(text, Bind(values, declared));
     }
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
@@ -593,7 +410,8 @@ QByteArray TDAEADOConnection::ReusedName(const QByteArray &text, const pgdriver:
 {
     if (!m_reuse.empty() && !inTransaction)
         ForgetPrepared(); // their transaction ended
-    if (!inTransaction || !isChange(text))
+    // The generated statements of a delta; a SELECT may read through functions that change tables.
+    if (!inTransaction || !(BeginsWith(text, "INSERT") || BeginsWith(text, "UPDATE") || BeginsWith(text, "DELETE")))
         return {};
     // The same text with values of other types is another statement.
     const Oid *const types = bound.types();
@@ -619,7 +437,7 @@ QByteArray TDAEADOConnection::ReusedName(const QByteArray &text, const pgdriver:
         if (!PQsendPrepare(m_conn, name.constData(), text.constData(), bound.count(), bound.types()))
             RaiseServerError(nullptr, QStringLiteral("The statement"));
         if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF) {
-            m_ahead.push_back(TAhead::Prepare);
+            m_ahead.push_back({TAhead::Prepare});
         } else {
             PGresult *prepared = Collect();
             if (PQresultStatus(prepared) != PGRES_COMMAND_OK)
@@ -634,10 +452,7 @@ QByteArray TDAEADOConnection::ReusedName(const QByteArray &text, const pgdriver:
 
 void TDAEADOConnection::SendReused(const QByteArray &text, const pgdriver::BoundParams &bound, bool inTransaction)
 {
-    std::size_t bytes = std::size_t(text.size());
-    for (int i = 0; i < bound.count(); ++i)
-        bytes += std::size_t(bound.lengths()[i]);
-    NoteMessage(bytes);
+    NoteStatement(text, bound);
     const QByteArray name = ReusedName(text, bound, inTransaction);
     const int sent = !name.isEmpty() ? PQsendQueryPrepared(m_conn, name.constData(), bound.count(), bound.values(), bound.lengths(),
                                                            bound.formats(), 0)
@@ -666,7 +481,7 @@ PGconn *TDAEADOConnection::Connect(const char *const *keys, const char *const *v
     // libpq honours connect_timeout only while it blocks; here it bounds the wait beside the
     // request's own limit.
     std::chrono::milliseconds limit = QorRequest::StatementLimit();
-    const int given = m_connectTimeout.toInt();
+    const int given = m_settings.ConnectTimeout.toInt();
     if (given > 0 && (limit.count() <= 0 || std::chrono::milliseconds(std::chrono::seconds(given)) < limit))
         limit = std::chrono::seconds(given);
     const Clock::time_point deadline = limit.count() > 0 ? Clock::now() + limit : Clock::time_point::max();
@@ -729,21 +544,39 @@ void TDAEADOConnection::Await(short events)
         const Clock::time_point now = Clock::now();
         if (now >= m_nextWatch || now >= m_deadline) {
             m_nextWatch = now + kWatchInterval;
-            switch (WaitEnd(m_deadline)) {
-            case TWaitEnd::Aborted:
-                GiveUp(QString::fromLatin1(kAbortedText), false);
-            case TWaitEnd::ClientGone:
-                GiveUp(QStringLiteral("The client closed its connection: its database statement was cancelled"), true);
-            case TWaitEnd::TimeUp:
-                GiveUp(QStringLiteral("The database did not finish the statement within %1 s: it was cancelled").arg(seconds(m_limit)),
-                       true);
-            case TWaitEnd::None:
-                break;
-            }
+            StopIf(WaitEnd(m_deadline));
         }
         if (WaitFor(PQsocket(m_conn), events, std::min(m_deadline, m_nextWatch)))
             return;
     }
+}
+
+void TDAEADOConnection::StopIf(TWaitEnd end)
+{
+    switch (end) {
+    case TWaitEnd::Aborted:
+        GiveUp(QString::fromLatin1(kAbortedText), false);
+    case TWaitEnd::ClientGone:
+        GiveUp(QStringLiteral("The client closed its connection: its database statement was cancelled"), true);
+    case TWaitEnd::TimeUp:
+        GiveUp(QStringLiteral("The database did not finish the statement within %1 s: it was cancelled").arg(seconds(m_limit)), true);
+    case TWaitEnd::None:
+        break;
+    }
+}
+
+void TDAEADOConnection::CancelAside()
+{
+    // libpq waits for the server to take the request, which a database whose processes are
+    // stopped never does.
+    PGcancel *cancel = PQgetCancel(m_conn);
+    if (!cancel)
+        return;
+    std::thread([cancel] {
+        char error[256];
+        PQcancel(cancel, error, int(sizeof error));
+        PQfreeCancel(cancel);
+    }).detach();
 }
 
 void TDAEADOConnection::GiveUp(const QString &why, bool cancel)
@@ -751,7 +584,7 @@ void TDAEADOConnection::GiveUp(const QString &why, bool cancel)
     // What the server still does for this connection is cancelled, and the connection closed:
     // a late cancel must not meet a later statement, and a stopped database may never answer.
     if (cancel)
-        cancelAside(m_conn);
+        CancelAside();
     const EDAException failure(why, QString::fromLatin1(kCancelled));
     Lose(failure);
     m_broken = why;
@@ -787,7 +620,7 @@ void TDAEADOConnection::AwaitResult()
     Flush();
     while (PQisBusy(m_conn)) {
         Await(POLLIN);
-        if (!ConsumeInput())
+        if (!m_rows->ConsumeInput())
             RaiseServerError(nullptr, QStringLiteral("The statement"));
     }
 }
@@ -830,42 +663,6 @@ void TDAEADOConnection::ForgetPrepared()
     m_lastText.clear();
 }
 
-namespace {
-
-// A read through the cursor asks for its first rows in a small batch (smaller still where the
-// planner expects wide rows), then for as many as fill about kBatchBytes of libpq's memory by
-// the rows seen so far, at most kGrowth times the last batch and kMaxBatchRows: one batch is
-// read while the next is on its way, so a read holds about two. Each batch costs a round trip in
-// which the server waits; larger ones than these left every pooled connection's libpq holding
-// megabytes after many reads at once.
-constexpr int kFirstBatchRows = 128;
-constexpr int kGrowth = 4;
-constexpr int kMaxBatchRows = 1024;
-constexpr std::size_t kBatchBytes = std::size_t(256) << 10;
-constexpr const char *kCursorName = "kestrova_rows";
-
-// A plain query, which a cursor can be declared for; anything else is read in single-row mode.
-bool isPlainQuery(const QByteArray &text)
-{
-    return beginsWith(text, "SELECT");
-}
-
-int nextBatchRows(const PGresult *batch, int asked)
-{
-    const int rows = PQntuples(batch);
-    const std::size_t perRow = std::max<std::size_t>(PQresultMemorySize(batch) / std::size_t(std::max(rows, 1)), 1);
-    return int(std::clamp<std::size_t>(kBatchBytes / perRow, 1, std::size_t(std::min(kGrowth * asked, kMaxBatchRows))));
-}
-
-} // namespace
-
-int TDAEADOConnection::FirstBatchRows(double rowBytes)
-{
-    if (!(rowBytes >= 1))
-        return kFirstBatchRows;
-    return int(std::clamp(double(kBatchBytes) / rowBytes, 1.0, double(kFirstBatchRows)));
-}
-
 PGresult *TDAEADOConnection::Exchange(const char *sql)
 {
     if (!PQsendQuery(m_conn, sql))
@@ -880,358 +677,31 @@ void TDAEADOConnection::NoteMessage(std::size_t bytes)
         m_retire = true;
 }
 
+void TDAEADOConnection::NoteStatement(const QByteArray &text, const pgdriver::BoundParams &bound)
+{
+    NoteMessage(std::size_t(text.size()) + bound.bytes());
+}
+
 void TDAEADOConnection::RetireIfLarge()
 {
     // Only between statements and outside a transaction: nothing the caller holds is lost.
-    if (m_retire && m_conn && !m_sendingRows && m_ahead.empty() && PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+    if (m_retire && m_conn && !m_rows->Reading() && m_ahead.empty() && PQtransactionStatus(m_conn) == PQTRANS_IDLE)
         Close();
 }
 
-bool TDAEADOConnection::ConsumeInput()
-{
-    if (m_sendingRows && !m_cursorRows) {
-        // A row still not whole after this much came (as the socket showed it before each
-        // read) is a large one: libpq takes it in whole, and reads on as it arrives, before any
-        // of it can be counted, so such rows come one at a time across the server.
-        if (!m_largeRow && m_rowSoFar >= kLargeRowBytes)
-            EnterLargeRow();
-        int pending = 0;
-        if (::ioctl(PQsocket(m_conn), FIONREAD, &pending) == 0 && pending > 0)
-            m_rowSoFar += std::size_t(pending);
-    }
-    return PQconsumeInput(m_conn) != 0;
-}
-
-namespace {
-
-// Rows that libpq takes in whole before any of them can be counted, one request at a time.
-class LargeRowGate
-{
-public:
-    static LargeRowGate &Instance()
-    {
-        static LargeRowGate gate;
-        return gate;
-    }
-    // False when the wait ran out (after a watch interval) without the gate.
-    bool Enter(std::chrono::milliseconds wait)
-    {
-        std::unique_lock lock(m_mutex);
-        if (!m_free.wait_for(lock, wait, [this] { return !m_taken; }))
-            return false;
-        m_taken = true;
-        return true;
-    }
-    void Leave()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_taken = false;
-        }
-        m_free.notify_one();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_free;
-    bool m_taken = false;
-};
-
-} // namespace
-
-void TDAEADOConnection::EnterLargeRow()
-{
-    // Waits as a statement does, within its limit and its client's watch.
-    for (;;) {
-        switch (WaitEnd(m_deadline)) {
-        case TWaitEnd::Aborted:
-            GiveUp(QString::fromLatin1(kAbortedText), false);
-        case TWaitEnd::ClientGone:
-            GiveUp(QStringLiteral("The client closed its connection: its database statement was cancelled"), true);
-        case TWaitEnd::TimeUp:
-            GiveUp(QStringLiteral("The database did not finish the statement within %1 s: it was cancelled").arg(seconds(m_limit)), true);
-        case TWaitEnd::None:
-            break;
-        }
-        if (LargeRowGate::Instance().Enter(kWatchInterval)) {
-            m_largeRow = true;
-            return;
-        }
-    }
-}
-
-void TDAEADOConnection::LeaveLargeRow()
-{
-    if (std::exchange(m_largeRow, false))
-        LargeRowGate::Instance().Leave();
-}
-
-void TDAEADOConnection::HoldRowMemory()
-{
-    // libpq holds the rows twice: in its buffer, which keeps the size of the largest row that
-    // passed through it, and in the result it handed out.
-    const std::size_t held = m_rowsBuffer + m_rowsHandedOut;
-    if (held <= m_rowMemory.Taken())
-        return;
-    NoteMessage(held);
-    const ReplyMemory::TTake taken = m_rowMemory.Take(held - m_rowMemory.Taken());
-    if (taken == ReplyMemory::TTake::Taken)
-        return;
-    // The rest of the rows is not read: a row half taken in leaves the connection of no further
-    // use, and a transaction of the caller's that the read was part of is lost with it.
-    const QString why = ReplyMemory::RefusalText(taken);
-    if (m_rowsInTransaction)
-        GiveUp(why, true);
-    cancelAside(m_conn);
-    Close();
-    throw EDAException(why);
-}
-
-void TDAEADOConnection::HandOutRows(const PGresult *rows)
-{
-    // What came into libpq's buffer: a row as it came (its message head, and a length before
-    // each value); for a batch, what its result takes, a little more than the batch.
-    std::size_t came = PQresultMemorySize(rows);
-    if (PQntuples(rows) == 1) {
-        const int columns = PQnfields(rows);
-        came = 7 + 4 * std::size_t(columns);
-        for (int c = 0; c < columns; ++c)
-            came += std::size_t(PQgetlength(rows, 0, c));
-    }
-    m_rowsBuffer = std::max(m_rowsBuffer, came);
-    m_rowsHandedOut = PQresultMemorySize(rows);
-    m_rowSoFar = 0;
-    LeaveLargeRow();
-    HoldRowMemory();
-}
-
-void TDAEADOConnection::StopRows()
-{
-    m_sendingRows = false;
-    m_cursorRows = false;
-    m_fetchSent = false;
-    ReleaseRowMemory();
-    EndStatement();
-}
-
-void TDAEADOConnection::ReleaseRowMemory()
-{
-    LeaveLargeRow();
-    m_rowMemory.Release();
-    m_rowsHandedOut = m_rowsBuffer = m_rowSoFar = 0;
-}
-
-void TDAEADOConnection::SendForRows(const QString &sql, const QVariantList &values, const QList<TDADataType> &declared, int firstBatch)
-{
-    if (!m_broken.isEmpty())
-        throw EDAException(m_broken, QString::fromLatin1(kCancelled));
-    if (!m_conn)
-        Open();
-    EndRows();
-    SettleAhead();
-    const QByteArray text = sql.toUtf8();
-    pgdriver::BoundParams bound(m_textOid);
-    for (int i = 0; i < values.size(); ++i)
-        bound.add(values[i], i < declared.size() ? declared[i] : TDADataType::datUnknown);
-    m_rowsInTransaction = PQtransactionStatus(m_conn) != PQTRANS_IDLE;
-    // Running until the last result is taken.
-    BeginStatement();
-    try {
-        // One result per row costs libpq more than the rows themselves; a cursor's batches do not.
-        if (firstBatch > 0 && isPlainQuery(text) && !m_rowsInTransaction && DeclareRows(text, bound)) {
-            m_sendingRows = true;
-            m_cursorRows = true;
-            SendFetch(firstBatch);
-            return;
-        }
-        std::size_t bytes = std::size_t(text.size());
-        for (int i = 0; i < bound.count(); ++i)
-            bytes += std::size_t(bound.lengths()[i]);
-        NoteMessage(bytes);
-        if (!PQsendQueryParams(m_conn, text.constData(), bound.count(), bound.types(), bound.values(), bound.lengths(),
-                               bound.formats(), 0))
-            RaiseServerError(nullptr, QStringLiteral("The statement"));
-        m_sendingRows = true;
-        // Without it the rows still come, in one result: NextRows' callers take either. libpq
-        // keeps the mode for statements sent ahead after it, until a statement is sent alone.
-        m_singleRowLeft = PQsetSingleRowMode(m_conn) != 0;
-        Flush();
-    } catch (...) {
-        StopRows();
-        throw;
-    }
-}
-
-bool TDAEADOConnection::DeclareRows(const QByteArray &text, const pgdriver::BoundParams &bound)
-{
-    Result begun(Exchange("BEGIN"));
-    if (PQresultStatus(begun.get()) != PGRES_COMMAND_OK)
-        RaiseServerError(begun.release(), QStringLiteral("The statement"));
-    const QByteArray declare = QByteArray("DECLARE ") + kCursorName + " NO SCROLL CURSOR FOR " + text;
-    NoteMessage(std::size_t(declare.size()));
-    if (!PQsendQueryParams(m_conn, declare.constData(), bound.count(), bound.types(), bound.values(), bound.lengths(),
-                           bound.formats(), 0))
-        RaiseServerError(nullptr, QStringLiteral("The statement"));
-    Result declared(Collect());
-    if (PQresultStatus(declared.get()) == PGRES_COMMAND_OK)
-        return true;
-    // A query no cursor takes (SELECT ... INTO, say) runs as it is, and fails there if it is wrong.
-    PQclear(Exchange("ROLLBACK"));
-    return false;
-}
-
-void TDAEADOConnection::SendFetch(int rows)
-{
-    const QByteArray fetch = "FETCH " + QByteArray::number(rows) + " FROM " + kCursorName;
-    if (!PQsendQuery(m_conn, fetch.constData()))
-        RaiseServerError(nullptr, QStringLiteral("The statement"));
-    m_fetchSent = true;
-    m_batchRows = rows;
-    Flush();
-}
-
-PGresult *TDAEADOConnection::NextBatch()
-{
-    try {
-        if (!m_fetchSent) {
-            EndCursor();
-            return nullptr;
-        }
-        Result batch(Collect());
-        m_fetchSent = false;
-        if (PQresultStatus(batch.get()) != PGRES_TUPLES_OK) {
-            EndCursor(); // the connection is ready again before the error is raised
-            RaiseServerError(batch.release(), QStringLiteral("The statement"));
-        }
-        HandOutRows(batch.get());
-        // The next batch is made while this one is read; a short one was the last.
-        if (PQntuples(batch.get()) == m_batchRows)
-            SendFetch(nextBatchRows(batch.get(), m_batchRows));
-        return batch.release();
-    } catch (...) {
-        StopRows();
-        throw;
-    }
-}
-
-void TDAEADOConnection::EndCursor()
-{
-    // Only the cursor's own transaction ends here, committed as the statement alone would be.
-    m_sendingRows = false;
-    m_cursorRows = false;
-    const bool fetchSent = std::exchange(m_fetchSent, false);
-    struct Ending
-    {
-        TDAEADOConnection *Connection;
-        ~Ending()
-        {
-            Connection->ReleaseRowMemory();
-            Connection->EndStatement();
-        }
-    } ending{this};
-    if (fetchSent)
-        PQclear(Collect());
-    const bool failed = PQtransactionStatus(m_conn) == PQTRANS_INERROR;
-    Result ended(Exchange(failed ? "ROLLBACK" : "COMMIT"));
-    if (!failed && (PQresultStatus(ended.get()) != PGRES_COMMAND_OK || qstrcmp(PQcmdStatus(ended.get()), "COMMIT") != 0))
-        RaiseServerError(ended.release(), QStringLiteral("The statement"));
-    RetireIfLarge();
-}
-
-PGresult *TDAEADOConnection::NextRows()
-{
-    if (!m_sendingRows)
-        return nullptr;
-    if (m_cursorRows)
-        return NextBatch();
-    try {
-        AwaitResult();
-    } catch (...) {
-        StopRows();
-        throw;
-    }
-    PGresult *result = PQgetResult(m_conn);
-    if (!result) {
-        StopRows();
-        RetireIfLarge();
-        return nullptr;
-    }
-    const ExecStatusType status = PQresultStatus(result);
-    if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY) {
-        EndRows(); // the connection is ready again before the error is raised
-        RaiseServerError(result, QStringLiteral("The statement"));
-    }
-    try {
-        HandOutRows(result);
-    } catch (...) {
-        PQclear(result);
-        throw;
-    }
-    return result;
-}
-
-void TDAEADOConnection::TakeInput()
-{
-    // A failure shows at the next wait for a result, which reports it.
-    if (m_sendingRows && m_conn && ConsumeInput())
-        PQisBusy(m_conn);
-}
-
-void TDAEADOConnection::EndRows()
-{
-    if (!m_sendingRows)
-        return;
-    if (m_cursorRows) {
-        try {
-            EndCursor();
-        } catch (const std::exception &) {
-            // As below: a lost connection reports itself at the next statement.
-        }
-        return;
-    }
-    try {
-        for (;;) {
-            AwaitResult();
-            Result rest(PQgetResult(m_conn));
-            if (!rest)
-                break;
-            HandOutRows(rest.get());
-        }
-    } catch (const std::exception &) {
-        // The connection is closed or lost now; its next statement reports that.
-    }
-    if (m_conn)
-        StopRows();
-    RetireIfLarge();
-}
-
-void TDAEADOConnection::AbandonRows()
-{
-    if (!m_sendingRows)
-        return;
-    // A cursor holds at most a batch more; rows inside a caller's transaction are read to their
-    // end, so the transaction goes on. Any other read is cancelled and its connection closed:
-    // reading the rest could take as long, and as much memory, as the whole read.
-    if (m_cursorRows || m_rowsInTransaction) {
-        EndRows();
-        return;
-    }
-    cancelAside(m_conn);
-    Close();
-}
-
-void TDAEADOConnection::Queue(TDAEDataset &statement, bool keepRows)
+void TDAEADOConnection::Queue(TDAEDataset &statement, TDAKeep keep)
 {
     const auto *query = dynamic_cast<const TDAEADOQuery *>(&statement);
     QByteArray text;
-    pgdriver::BoundParams bound(m_textOid);
+    pgdriver::BoundParams &bound = *m_aheadBound;
+    bound.reset(m_textOid);
     // A connection closed or given up on answers as Open does; so does one that read rows one at
     // a time last, as libpq would read the pipeline's answers so too.
     if (!query || !m_conn || !m_broken.isEmpty() || m_singleRowLeft || !query->BoundAhead(text, bound)) {
-        IDAConnection::Queue(statement, keepRows);
+        IDAConnection::Queue(statement, keep);
         return;
     }
-    EndRows();
+    m_rows->End();
     try {
         if (PQpipelineStatus(m_conn) == PQ_PIPELINE_OFF) {
             m_aheadInTransaction = GetInTransaction();
@@ -1242,7 +712,7 @@ void TDAEADOConnection::Queue(TDAEDataset &statement, bool keepRows)
             }
         }
         SendReused(text, bound, m_aheadInTransaction);
-        m_ahead.push_back(keepRows ? TAhead::StatementKeepingRows : TAhead::Statement);
+        m_ahead.push_back({TAhead::Statement, keep});
         ++m_aheadStatements;
         // The database starts on the first statements while the next are bound.
         if (++m_unsynced % kAheadFlush == 0 && PQflush(m_conn) < 0)
@@ -1275,13 +745,13 @@ void TDAEADOConnection::ReadAhead()
         if (m_unsynced > 0 && std::find(m_ahead.begin(), m_ahead.end(), TAhead::Sync) == m_ahead.end()) {
             if (!PQpipelineSync(m_conn))
                 RaiseServerError(nullptr, QStringLiteral("The statement"));
-            m_ahead.push_back(TAhead::Sync);
+            m_ahead.push_back({TAhead::Sync});
             m_unsynced = 0;
         }
         // Each answer has the statement time limit to come.
         const Clock::time_point now = Clock::now();
         m_deadline = m_limit.count() > 0 ? now + m_limit : Clock::time_point::max();
-        const TAhead item = m_ahead.front();
+        const TOwed item = m_ahead.front();
         TDAAnswer answer;
         for (;;) {
             AwaitResult();
@@ -1291,7 +761,7 @@ void TDAEADOConnection::ReadAhead()
             const ExecStatusType status = PQresultStatus(r.get());
             if (status == PGRES_PIPELINE_SYNC)
                 break; // a sync's one result, with no end after it
-            if (item == TAhead::Prepare) {
+            if (item.What == TAhead::Prepare) {
                 if (status != PGRES_COMMAND_OK && status != PGRES_PIPELINE_ABORTED)
                     m_prepareFailure = ServerError(r.release(), QStringLiteral("The statement"));
             } else if (status == PGRES_PIPELINE_ABORTED) {
@@ -1301,11 +771,11 @@ void TDAEADOConnection::ReadAhead()
             } else if (failedResult(r.get())) {
                 answer.Failure = ServerError(r.release(), QStringLiteral("The statement"));
             } else {
-                TDAEADOQuery::ReadAnswer(r.get(), answer, item == TAhead::StatementKeepingRows);
+                TDAEADOQuery::ReadAnswer(r.release(), answer, item.Keep, *m_answerFields);
             }
         }
         m_ahead.pop_front();
-        if (item == TAhead::Statement || item == TAhead::StatementKeepingRows) {
+        if (item.What == TAhead::Statement) {
             --m_aheadStatements;
             m_answers.push_back(std::move(answer));
         }
@@ -1423,117 +893,39 @@ std::unique_ptr<TDAEStoredProcedure> TDAEADOConnection::NewStoredProcedure(const
 
 // ---------------------------------------------------------------- metadata
 
-namespace {
-
-QStringList firstColumn(PGresult *r)
-{
-    QStringList list;
-    for (int i = 0; i < PQntuples(r); ++i)
-        list << QString::fromUtf8(PQgetvalue(r, i, 0));
-    PQclear(r);
-    return list;
-}
-
-} // namespace
-
-QString TDAEADOConnection::BareName(const QString &name) const
-{
-    // "dbo.Name", "[dbo].[Name]" and "\"Name\"" all name the object Name of schema dbo.
-    QString n = name.trimmed();
-    n.remove(QLatin1Char('[')).remove(QLatin1Char(']')).remove(QLatin1Char('"'));
-    const int dot = int(n.lastIndexOf(QLatin1Char('.')));
-    return dot >= 0 ? n.mid(dot + 1) : n;
-}
-
 QStringList TDAEADOConnection::GetTableNames()
 {
-    return firstColumn(Run(QStringLiteral(
-        "SELECT CASE WHEN $1 = 1 THEN table_schema || '.' ELSE '' END || table_name FROM information_schema.tables "
-        "WHERE table_schema = 'dbo' AND table_type = 'BASE TABLE' ORDER BY table_name"), {m_nativeSchemas ? 1 : 0},
-        {TDADataType::datInteger}));
+    return PgCatalog::TableNames(*this, m_settings.NativeSchemas);
 }
 
 QStringList TDAEADOConnection::GetViewNames()
 {
-    return firstColumn(Run(QStringLiteral(
-        "SELECT CASE WHEN $1 = 1 THEN table_schema || '.' ELSE '' END || table_name FROM information_schema.views "
-        "WHERE table_schema = 'dbo' ORDER BY table_name"), {m_nativeSchemas ? 1 : 0}));
+    return PgCatalog::ViewNames(*this, m_settings.NativeSchemas);
 }
 
 QStringList TDAEADOConnection::GetStoredProcedureNames()
 {
-    return firstColumn(Run(QStringLiteral(
-        "SELECT DISTINCT CASE WHEN $1 = 1 THEN n.nspname || '.' ELSE '' END || p.proname FROM pg_proc p "
-        "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = 'dbo' ORDER BY 1"), {m_nativeSchemas ? 1 : 0}));
+    return PgCatalog::StoredProcedureNames(*this, m_settings.NativeSchemas);
 }
 
 TDAFieldList TDAEADOConnection::GetTableFields(const QString &tableName)
 {
-    const QString bare = BareName(tableName);
-    Result r(Run(QStringLiteral(
-        "SELECT a.attname, a.atttypid, CASE WHEN a.atttypmod > 4 AND t.typname IN ('varchar','bpchar') "
-        "THEN a.atttypmod - 4 ELSE 0 END, a.attnotnull, coalesce(pg_get_expr(d.adbin, d.adrelid), ''), "
-        "coalesce(col_description(c.oid, a.attnum), ''), "
-        "EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indisprimary AND a.attnum = ANY(i.indkey)), "
-        "t.typname, a.attidentity <> '' "
-        "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-        "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
-        "JOIN pg_type t ON t.oid = a.atttypid "
-        "LEFT JOIN pg_attrdef d ON d.adrelid = c.oid AND d.adnum = a.attnum "
-        "WHERE n.nspname = 'dbo' AND lower(c.relname) = lower($1) ORDER BY a.attnum"), {bare}));
-    TDAFieldList fields;
-    for (int i = 0; i < PQntuples(r.get()); ++i) {
-        TDAField f;
-        f.Name = QString::fromUtf8(PQgetvalue(r.get(), i, 0));
-        const QString typname = QString::fromUtf8(PQgetvalue(r.get(), i, 7));
-        f.DataType = pgdriver::dataTypeOfOid(QByteArray(PQgetvalue(r.get(), i, 1)).toUInt());
-        if (typname == QLatin1String("text") || typname == QLatin1String("citext"))
-            f.DataType = TDADataType::datMemo;
-        f.Size = QByteArray(PQgetvalue(r.get(), i, 2)).toInt();
-        f.Required = PQgetvalue(r.get(), i, 3)[0] == 't';
-        f.DefaultValue = QString::fromUtf8(PQgetvalue(r.get(), i, 4));
-        f.Description = QString::fromUtf8(PQgetvalue(r.get(), i, 5));
-        f.InPrimaryKey = PQgetvalue(r.get(), i, 6)[0] == 't';
-        if (PQgetvalue(r.get(), i, 8)[0] == 't' || f.DefaultValue.startsWith(QLatin1String("nextval(")))
-            f.DataType = f.DataType == TDADataType::datLargeInt ? TDADataType::datLargeAutoInc : TDADataType::datAutoInc;
-        fields << f;
-    }
-    if (fields.isEmpty())
-        throw EDAException(QStringLiteral("Table \"%1\" not found").arg(tableName));
-    return fields;
+    return PgCatalog::TableFields(*this, tableName);
 }
 
 QList<TDAForeignKey> TDAEADOConnection::GetForeignKeys()
 {
-    Result r(Run(QStringLiteral(
-        "SELECT CASE WHEN $1 = 1 THEN fn.nspname || '.' ELSE '' END || fc.relname, "
-        "CASE WHEN $1 = 1 THEN pn.nspname || '.' ELSE '' END || pc.relname, "
-        "(SELECT string_agg(a.attname, ',' ORDER BY k.n) FROM unnest(con.conkey) WITH ORDINALITY k(att, n) "
-        " JOIN pg_attribute a ON a.attrelid = con.conrelid AND a.attnum = k.att), "
-        "(SELECT string_agg(a.attname, ',' ORDER BY k.n) FROM unnest(con.confkey) WITH ORDINALITY k(att, n) "
-        " JOIN pg_attribute a ON a.attrelid = con.confrelid AND a.attnum = k.att) "
-        "FROM pg_constraint con JOIN pg_class fc ON fc.oid = con.conrelid JOIN pg_namespace fn ON fn.oid = fc.relnamespace "
-        "JOIN pg_class pc ON pc.oid = con.confrelid JOIN pg_namespace pn ON pn.oid = pc.relnamespace "
-        "WHERE con.contype = 'f' AND fn.nspname = 'dbo' ORDER BY 1, 2, 3"), {m_nativeSchemas ? 1 : 0}));
-    QList<TDAForeignKey> keys;
-    for (int i = 0; i < PQntuples(r.get()); ++i)
-        keys << TDAForeignKey{QString::fromUtf8(PQgetvalue(r.get(), i, 0)), QString::fromUtf8(PQgetvalue(r.get(), i, 1)),
-                              QString::fromUtf8(PQgetvalue(r.get(), i, 2)), QString::fromUtf8(PQgetvalue(r.get(), i, 3))};
-    return keys;
+    return PgCatalog::ForeignKeys(*this, m_settings.NativeSchemas);
 }
 
 QStringList TDAEADOConnection::GetDatabaseNames()
 {
-    return firstColumn(Run(QStringLiteral(
-        "SELECT datname FROM pg_database WHERE NOT datistemplate AND datallowconn ORDER BY datname")));
+    return PgCatalog::DatabaseNames(*this);
 }
 
 qlonglong TDAEADOConnection::GetLastAutoInc(const QString &generatorName)
 {
-    Result r(generatorName.isEmpty()
-                 ? Run(QStringLiteral("SELECT lastval()"))
-                 : Run(QStringLiteral("SELECT currval($1::regclass)"), {generatorName}));
-    return QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
+    return PgCatalog::LastAutoInc(*this, generatorName);
 }
 
 QPair<QChar, QChar> TDAEADOConnection::GetQuoteChars() const
@@ -1544,16 +936,7 @@ QPair<QChar, QChar> TDAEADOConnection::GetQuoteChars() const
 
 bool TDAEADOConnection::IdentifierNeedsQuoting(const QString &identifier) const
 {
-    // Names are written unquoted and fold to lower case; quoting a plain name in mixed case
-    // would make it a different name, so only names that cannot stand bare are quoted.
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    static const QStringList reserved = {
-        QStringLiteral("all"), QStringLiteral("and"), QStringLiteral("as"), QStringLiteral("by"),
-        QStringLiteral("case"), QStringLiteral("check"), QStringLiteral("column"), QStringLiteral("create"),
-        QStringLiteral("default"), QStringLiteral("desc"), QStringLiteral("end"), QStringLiteral("from"),
-        QStringLiteral("group"), QStringLiteral("order"), QStringLiteral("select"), QStringLiteral("table"),
-        QStringLiteral("to"), QStringLiteral("user"), QStringLiteral("where"), QStringLiteral("with")};
-    return !plain.match(identifier).hasMatch() || reserved.contains(identifier.toLower());
+    return PgCatalog::IdentifierNeedsQuoting(identifier);
 }
 
 QString TDAEADOConnection::GetSPSelectSyntax(bool hasArguments) const
@@ -1563,45 +946,12 @@ QString TDAEADOConnection::GetSPSelectSyntax(bool hasArguments) const
 
 QString TDAEADOConnection::GetFieldSQLType(const TDAField &field) const
 {
-    switch (field.DataType) {
-    case TDADataType::datUnknown: return QStringLiteral("unknown");
-    case TDADataType::datString: return QStringLiteral("citext");
-    case TDADataType::datDateTime: return QStringLiteral("timestamp");
-    case TDADataType::datFloat: return QStringLiteral("double precision");
-    case TDADataType::datCurrency: return QStringLiteral("numeric(19,4)");
-    case TDADataType::datAutoInc: return QStringLiteral("integer GENERATED BY DEFAULT AS IDENTITY");
-    case TDADataType::datInteger: return QStringLiteral("integer");
-    case TDADataType::datLargeInt: return QStringLiteral("bigint");
-    case TDADataType::datBoolean: return QStringLiteral("smallint");
-    case TDADataType::datMemo: return QStringLiteral("citext");
-    case TDADataType::datBlob: return QStringLiteral("bytea");
-    default: return {};
-    }
+    return PgCatalog::FieldSQLType(field);
 }
 
 QString TDAEADOConnection::BuildCreateTableSQL(const TDAFieldList &fields, const QString &tableName) const
 {
-    if (tableName.trimmed().isEmpty())
-        throw EDAException(QStringLiteral("A table needs a name to be created"));
-    QStringList columns;
-    QStringList keys;
-    for (const TDAField &f : fields) {
-        QString type = GetFieldSQLType(f);
-        if (type.isEmpty() && f.DataType == TDADataType::datGuid)
-            type = QStringLiteral("varchar(38)"); // keys are braced GUID texts
-        if (type.isEmpty() || type == QLatin1String("unknown"))
-            throw EDAException(QStringLiteral("Field \"%1\" has no column type for table \"%2\"").arg(f.Name, tableName));
-        columns << QuoteIdentifierIfNeeded(f.Name) + QLatin1Char(' ') + type
-                       + (f.Required || f.InPrimaryKey ? QStringLiteral(" NOT NULL") : QString());
-        if (f.InPrimaryKey)
-            keys << QuoteIdentifierIfNeeded(f.Name);
-    }
-    if (!keys.isEmpty())
-        columns << QStringLiteral("PRIMARY KEY (%1)").arg(keys.join(QStringLiteral(", ")));
-    QStringList nameParts;
-    for (const QString &part : tableName.split(QLatin1Char('.')))
-        nameParts << QuoteIdentifierIfNeeded(part.trimmed());
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(nameParts.join(QLatin1Char('.')), columns.join(QStringLiteral(", ")));
+    return PgCatalog::CreateTableSQL(*this, fields, tableName);
 }
 
 void TDAEADOConnection::CreateTable(const TDAFieldList &fields, const QString &tableName)

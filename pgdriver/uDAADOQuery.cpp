@@ -3,7 +3,9 @@
 #include "dataaccess/DAException.h"
 #include "dataaccess/DASQLParams.h"
 #include "pgdriver/PgValues.h"
+#include "dataaccess/TDAClientWatch.h"
 #include "dataaccess/TDADataStreamer.h"
+#include "pgdriver/PgRowReader.h"
 #include "pgdriver/uDAADODriver.h"
 
 #include <QHash>
@@ -20,8 +22,7 @@
 
 namespace {
 
-struct ResultDeleter { void operator()(PGresult *r) const { PQclear(r); } };
-using Result = std::unique_ptr<PGresult, ResultDeleter>;
+using pgdriver::Result;
 
 // Each parameter the statement binds, in the order of its "$n" markers.
 template <typename Take>
@@ -163,12 +164,42 @@ bool TDAEADOQuery::BoundAhead(QByteArray &text, pgdriver::BoundParams &bound) co
     return true;
 }
 
-void TDAEADOQuery::ReadAnswer(pg_result *r, TDAAnswer &answer, bool keepRows)
+const TDAFieldList &TDAEADOAnswerFields::Of(pg_result *r)
 {
-    if (keepRows && PQresultStatus(r) == PGRES_TUPLES_OK)
-        readRows(r, answer.Fields, answer.Rows);
+    const int columns = PQnfields(r);
+    bool same = std::size_t(columns) == m_names.size();
+    for (int c = 0; same && c < columns; ++c)
+        same = PQftype(r, c) == m_types[std::size_t(c)] && PQfmod(r, c) == m_mods[std::size_t(c)] &&
+               m_names[std::size_t(c)] == PQfname(r, c);
+    if (same)
+        return m_fields;
+    m_fields.clear();
+    readFields(r, m_fields);
+    m_names.clear();
+    m_types.clear();
+    m_mods.clear();
+    for (int c = 0; c < columns; ++c) {
+        m_names.emplace_back(PQfname(r, c));
+        m_types.push_back(PQftype(r, c));
+        m_mods.push_back(PQfmod(r, c));
+    }
+    return m_fields;
+}
+
+void TDAEADOQuery::ReadAnswer(pg_result *r, TDAAnswer &answer, TDAKeep keep, TDAEADOAnswerFields &fields)
+{
+    Result result(r);
     const char *tuples = PQcmdTuples(r);
     answer.RowsAffected = tuples && *tuples ? QByteArray(tuples).toInt() : PQntuples(r);
+    if (keep == TDAKeep::Nothing || PQresultStatus(r) != PGRES_TUPLES_OK)
+        return;
+    answer.Fields = fields.Of(r);
+    if (keep == TDAKeep::AsSent) {
+        answer.AsSent = std::make_shared<pgdriver::ResultRows>(std::move(result));
+        return;
+    }
+    answer.Rows.reserve(PQntuples(r));
+    appendRows(r, answer.Rows);
 }
 
 int TDAEADOQuery::DoExecute()
@@ -203,10 +234,10 @@ void TDAEADOQuery::DoOpen(TDAFieldList &fields, QList<QVariantList> &rows)
     QVariantList values;
     QList<TDADataType> declared;
     boundValues(parsed, GetParams(), values, declared);
-    m_connection->SendForRows(parsed.SQL, values, declared, 0);
+    m_connection->Rows().Send(parsed.SQL, values, declared, 0);
     m_streaming = true;
     try {
-        for (Result r(m_connection->NextRows()); r; r.reset(m_connection->NextRows())) {
+        for (Result r(m_connection->Rows().Next()); r; r.reset(m_connection->Rows().Next())) {
             if (fields.isEmpty())
                 readFields(r.get(), fields);
             appendRows(r.get(), rows, takeMemory, &watch);
@@ -295,7 +326,7 @@ void TDAEADOQuery::EndStreaming()
     if (m_streaming) {
         // Rows still coming were given up on.
         m_streaming = false;
-        m_connection->AbandonRows();
+        m_connection->Rows().Abandon();
     }
 }
 
@@ -315,9 +346,9 @@ void TDAEADOQuery::DoOpenForStreaming(TDAFieldList &fields)
     double rows = 0;
     double rowBytes = 0;
     const bool many = Estimate(rows, rowBytes) && rows >= kManyRows;
-    m_connection->SendForRows(parsed.SQL, values, declared, many ? TDAEADOConnection::FirstBatchRows(rowBytes) : 0);
+    m_connection->Rows().Send(parsed.SQL, values, declared, many ? TPgRowReader::FirstBatchRows(rowBytes) : 0);
     m_streaming = true;
-    m_pending.reset(m_connection->NextRows());
+    m_pending.reset(m_connection->Rows().Next());
     SetRowsAffected(0);
     if (m_pending && PQresultStatus(m_pending.get()) != PGRES_COMMAND_OK && PQresultStatus(m_pending.get()) != PGRES_EMPTY_QUERY)
         readFields(m_pending.get(), fields);
@@ -352,12 +383,12 @@ void TDAEADOQuery::DoWriteRows(TDADatasetWriter &out, const TDAFieldList &fields
     QVarLengthArray<bool, 64> nulls(count);
     QVariantList values(count);
     int total = 0;
-    for (; r; r.reset(m_connection->NextRows())) {
+    for (; r; r.reset(m_connection->Rows().Next())) {
         const int rows = PQntuples(r.get());
         total += rows;
         for (int row = 0; row < rows; ++row) {
             if (row % kRowsBetweenInput == kRowsBetweenInput - 1)
-                m_connection->TakeInput();
+                m_connection->Rows().TakeInput();
             for (int i = 0; i < count; ++i) {
                 const int c = columns[i];
                 nulls[i] = PQgetisnull(r.get(), row, c);

@@ -7,12 +7,29 @@
 #include "pgdriver/PgDriverExport.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class TDAEADOConnection;
 struct pg_result;
 namespace pgdriver {
 class BoundParams;
 }
+
+// The fields of the answers of statements sent ahead: those of the last answer again while its
+// columns are the same, since a delta's statements answer with the same columns thousands of
+// times and making the fields anew took longer than reading the values.
+class TDAEADOAnswerFields
+{
+public:
+    const TDAFieldList &Of(pg_result *r);
+
+private:
+    TDAFieldList m_fields;
+    std::vector<std::string> m_names;
+    std::vector<unsigned> m_types;
+    std::vector<int> m_mods;
+};
 
 class PGDRIVER_EXPORT TDAEADOQuery : public TDAEDataset
 {
@@ -23,8 +40,8 @@ public:
     // The text and values to send ahead; false for a text of several statements or without
     // values, which run at once.
     bool BoundAhead(QByteArray &text, pgdriver::BoundParams &bound) const;
-    // What Open keeps of a result, for a statement sent ahead.
-    static void ReadAnswer(pg_result *r, TDAAnswer &answer, bool keepRows);
+    // What an answer keeps of a result, for a statement sent ahead; it takes the result.
+    static void ReadAnswer(pg_result *r, TDAAnswer &answer, TDAKeep keep, TDAEADOAnswerFields &fields);
 
 protected:
     int DoExecute() override;

@@ -1,5 +1,6 @@
 // Dataset streams and deltas: what is written is read back, and damaged streams are refused.
 #include "dataaccess/DAException.h"
+#include "dataaccess/TDAClientWatch.h"
 #include "dataaccess/TDADataStreamer.h"
 #include "foundation/MemoryBudget.h"
 #include "foundation/QorDateTime.h"

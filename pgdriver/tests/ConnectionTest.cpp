@@ -193,6 +193,32 @@ TEST_F(PgConnection, ValuesOfEveryKindRoundTrip)
     EXPECT_EQ(ds->GetFields()[DAFindField(ds->GetFields(), QStringLiteral("data"))].DataType, TDADataType::datBlob);
 }
 
+// Rows kept as the database sent them tell a value equal exactly when the value made of them
+// compares equal: the shortcut for texts and numbers never differs from the full comparison.
+TEST_F(PgConnection, RowsKeptAsSentCompareAsTheirMadeValuesDo)
+{
+    auto read = connection->NewDataset(QStringLiteral(
+        "SELECT 'Smith'::text AS name, 'smith'::citext AS plain, 7::integer AS n, 9000000000::bigint AS big, NULL::text AS none,"
+        " 'Ἀθῆναι'::text AS greek, TIMESTAMP '2026-12-13 17:00:00' AS at, :id::text AS id"));
+    read->ParamByName(QStringLiteral("id")).Value = QStringLiteral("{A}");
+    connection->Queue(*read, TDAKeep::AsSent);
+    const TDAAnswer answer = connection->TakeAnswer();
+    ASSERT_FALSE(answer.Failure);
+    ASSERT_TRUE(answer.AsSent);
+    ASSERT_EQ(answer.AsSent->Count(), 1);
+    const QList<QVariant> values = {QStringLiteral("Smith"), QStringLiteral("SMITH"), QStringLiteral("smith"), 7, 8, QStringLiteral("7"),
+                                    qlonglong(9000000000), QVariant(), QStringLiteral(""), QStringLiteral("Ἀθῆναι"),
+                                    WallClock(QDate(2026, 12, 13), QTime(17, 0)), QStringLiteral("{A}"), QStringLiteral("{a}")};
+    const TDADataType types[] = {TDADataType::datWideString, TDADataType::datInteger, TDADataType::datLargeInt, TDADataType::datDateTime};
+    for (int column = 0; column < answer.Fields.size(); ++column)
+        for (const QVariant &value : values)
+            for (const TDADataType type : types) {
+                SCOPED_TRACE(answer.Fields[column].Name.toStdString() + " / " + value.toString().toStdString() + " / "
+                             + std::to_string(int(type)));
+                EXPECT_EQ(answer.AsSent->Same(0, column, value, type), DASameValue(answer.AsSent->Value(0, column), value, type));
+            }
+}
+
 // Also run under TZ=Europe/Berlin and TZ=America/Santiago (scripts/test).
 TEST_F(PgConnection, DateTimesAreBoundAndReadAsWallClockTimes)
 {
@@ -246,7 +272,7 @@ TEST_F(PgConnection, ATextHoldingANulIsRefusedOnEveryWayItIsBound)
                                           [&] {
                                               connection->BeginTransaction();
                                               const auto end = qScopeGuard([&] { connection->RollbackTransaction(); });
-                                              connection->Queue(*write, false);
+                                              connection->Queue(*write, TDAKeep::Nothing);
                                               connection->TakeAnswer();
                                           }};
     for (const auto &way : ways) {
@@ -356,7 +382,7 @@ TEST_F(PgConnection, StatementsSentAheadAnswerInTheOrderSentAndAFailureIsTheirOw
     auto queueAdd = [&](const QString &id, int amount) {
         add->ParamByName(QStringLiteral("id")).Value = id;
         add->ParamByName(QStringLiteral("amount")).Value = amount;
-        connection->Queue(*add, true);
+        connection->Queue(*add, TDAKeep::Rows);
     };
     connection->BeginTransaction();
     constexpr int kAhead = 40; // past the points where the driver pushes what it holds
@@ -370,7 +396,7 @@ TEST_F(PgConnection, StatementsSentAheadAnswerInTheOrderSentAndAFailureIsTheirOw
     EXPECT_EQ(counted->FieldByName(QStringLiteral("n")).toInt(), kAhead);
     queueAdd(QStringLiteral("{B0}"), 100);
     auto script = connection->NewCommand(QStringLiteral("UPDATE Items SET Amount = Amount + 1 WHERE PK_ItemID = '{B0}'"));
-    connection->Queue(*script, false); // without values: runs at once, in its turn
+    connection->Queue(*script, TDAKeep::Nothing); // without values: runs at once, in its turn
     for (int i = 0; i < kAhead; ++i) {
         const TDAAnswer answer = connection->TakeAnswer();
         ASSERT_FALSE(answer.Failure) << answer.Failure->Message().toStdString();
@@ -451,7 +477,7 @@ TEST_F(PgConnection, StatementsSentAheadThatAreCutOffAnswerWithTheCause)
         for (const QString &id : c.queued) {
             update->ParamByName(QStringLiteral("id")).Value = id;
             update->ParamByName(QStringLiteral("amount")).Value = 7;
-            ahead->Queue(*update, false);
+            ahead->Queue(*update, TDAKeep::Nothing);
         }
         // The cut comes once the connection waits for the held row.
         std::thread cutter([&] {

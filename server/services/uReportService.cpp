@@ -1,6 +1,7 @@
 #include "server/services/uReportService.h"
 
 #include "dataaccess/DAException.h"
+#include "dataaccess/TDAClientWatch.h"
 #include "dataaccess/TDADataStreamer.h"
 #include "foundation/FileResolver.h"
 #include "foundation/LogText.h"
