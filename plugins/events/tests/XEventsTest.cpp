@@ -445,6 +445,20 @@ TEST_F(XEvents, SpaceAfterAClickOnALockBoxChangesTheLockAgainInEveryGridWithOne)
     view->release();
 }
 
+// The recurrence dialog of a liturgy on 12 Dec 2026, loaded as the editor opens it.
+struct TRepeatDialog
+{
+    TRecurrence Recurrence;
+    TfRecurrence Dialog;
+    TRepeatDialog()
+    {
+        Dialog.LoadTexts();
+        Dialog.SetRecurrence(&Recurrence);
+        Dialog.SetEventDate(QDate(2026, 12, 12));
+        Dialog.LoadRecurrence();
+    }
+};
+
 // Every date and time field of the module's windows, found in them rather than listed: a whole
 // date typed over the field's text is read as typed ("27 Feb 2027" stays the 27th), and Tab then
 // goes on to the next control, not to the field's next section.
@@ -455,12 +469,8 @@ TEST_F(XEvents, EveryDateAndTimeFieldTakesAWholeTypedValueAndTabGoesToTheNextCon
     TfEventDlg editor;
     editor.Prepare(true);
     editor.SetEventDateTime(QDateTime(QDate(2026, 12, 12), QTime(10, 0)));
-    TRecurrence recurrence;
-    TfRecurrence repeat;
-    repeat.LoadTexts();
-    repeat.SetRecurrence(&recurrence);
-    repeat.SetEventDate(QDate(2026, 12, 12));
-    repeat.LoadRecurrence();
+    TRepeatDialog repeating;
+    TfRecurrence &repeat = repeating.Dialog;
     TfAutoScheduleStart start;
     auto *schedule = new TplgSchedule;
     schedule->resize(1000, 700);
@@ -620,12 +630,8 @@ TEST_F(XEvents, EveryGridOfTheModulesDialogsIsWalkedAndEveryKeyThatLeavesAGridLe
     dm.DAScheduledMinistryFunctions.Open();
     TfEventDlg editor;
     editor.Prepare(false);
-    TRecurrence recurrence;
-    TfRecurrence repeat;
-    repeat.LoadTexts();
-    repeat.SetRecurrence(&recurrence);
-    repeat.SetEventDate(QDate(2026, 12, 12));
-    repeat.LoadRecurrence();
+    TRepeatDialog repeating;
+    TfRecurrence &repeat = repeating.Dialog;
     TfAutoScheduleStart start;
     TfOptionsDlg options;
     TGridWalks walks;
