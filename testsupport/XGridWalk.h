@@ -92,24 +92,36 @@ private:
 
 // Where a click on the row lands: in a column shown, on its text rather than on a check box or
 // the buttons at a cell's right edge.
+// The rows a walk clicks: the grid's own, or in a tree under one top node (all groups) the
+// rows below it.
+inline QModelIndex WalkedParent(const QAbstractItemView &grid)
+{
+    const QAbstractItemModel &model = *grid.model();
+    const QModelIndex root = grid.rootIndex();
+    if (model.rowCount(root) == 1 && model.rowCount(model.index(0, 0, root)) >= 3)
+        return model.index(0, 0, root);
+    return root;
+}
+
 inline QPoint GridRowPoint(QAbstractItemView &grid, int row)
 {
     const QAbstractItemModel &model = *grid.model();
+    const QModelIndex parent = WalkedParent(grid);
     int column = -1;
-    for (int c = 0; c < model.columnCount(grid.rootIndex()) && column < 0; ++c) {
-        const QModelIndex index = model.index(row, c, grid.rootIndex());
+    for (int c = 0; c < model.columnCount(parent) && column < 0; ++c) {
+        const QModelIndex index = model.index(row, c, parent);
         const QRect rect = grid.visualRect(index);
         const bool shown = rect.width() > 24 && grid.viewport()->rect().intersects(rect);
         const bool checked = index.data(Qt::CheckStateRole).isValid() || (model.flags(index) & Qt::ItemIsUserCheckable);
         if (shown && !checked && !(model.flags(index) & Qt::ItemIsEditable))
             column = c;
     }
-    for (int c = 0; c < model.columnCount(grid.rootIndex()) && column < 0; ++c) {
-        const QModelIndex index = model.index(row, c, grid.rootIndex());
+    for (int c = 0; c < model.columnCount(parent) && column < 0; ++c) {
+        const QModelIndex index = model.index(row, c, parent);
         if (grid.visualRect(index).width() > 24 && !index.data(Qt::CheckStateRole).isValid())
             column = c;
     }
-    const QModelIndex index = model.index(row, qMax(0, column), grid.rootIndex());
+    const QModelIndex index = model.index(row, qMax(0, column), parent);
     grid.scrollTo(index);
     const QRect rect = grid.visualRect(index).intersected(grid.viewport()->rect());
     return grid.viewport()->mapToGlobal(QPoint(rect.left() + qMin(rect.width() - 4, qMax(rect.width() / 3, 40)), rect.center().y()));
@@ -121,7 +133,8 @@ inline QStringList WalkGrid(const XServer &x, QAbstractItemView &grid)
 {
     QStringList faults;
     const QString name = GridName(grid);
-    const int rows = grid.model()->rowCount(grid.rootIndex());
+    const QModelIndex parent = WalkedParent(grid);
+    const int rows = grid.model()->rowCount(parent);
     if (rows < 3)
         return {name + QStringLiteral(": fewer than three rows to walk")};
     TGridInputCount inputs(&grid);
@@ -142,7 +155,8 @@ inline QStringList WalkGrid(const XServer &x, QAbstractItemView &grid)
         return x.Click(GridRowPoint(grid, row), 1, ctrl ? QStringList{QStringLiteral("ctrl")} : QStringList());
     };
     // A row that is not highlighted: a click on a highlighted one may open its cell editor.
-    const int start = grid.currentIndex().isValid() && grid.currentIndex().row() == rows / 2 ? rows / 2 + 1 : rows / 2;
+    const bool onMiddle = grid.currentIndex().parent() == parent && grid.currentIndex().row() == rows / 2;
+    const int start = onMiddle ? rows / 2 + 1 : rows / 2;
     if (!click(start, false))
         return {name + QStringLiteral(": the click did not go through the X server")};
     agreed(QStringLiteral("a click on row %1").arg(start), true);
@@ -243,7 +257,7 @@ inline void WalkEveryGrid(const XServer &x, QWidget &window, bool leave, TGridWa
                 continue;
             done << grid;
             found = true;
-            if (grid->model()->rowCount(grid->rootIndex()) >= 3) {
+            if (grid->model()->rowCount(WalkedParent(*grid)) >= 3) {
                 walks.Walked << GridName(*grid);
                 walks.Faults << WalkGrid(x, *grid);
             }

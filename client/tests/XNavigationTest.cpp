@@ -11,7 +11,12 @@
 #include "client/uServerConnector.h"
 #include "client/ufDlgLogin.h"
 #include "client/ufMain.h"
+#include "client/ufReports.h"
 #include "client/ufSearch.h"
+#include "client/ufSelectServer.h"
+#include "client/uReportDefinitions.h"
+#include "server/services/ReportDefinition.h"
+#include "ui/GridCursor.h"
 #include "ui/uFocusPanes.h"
 
 #include "testsupport/ClientTestSupport.h"
@@ -50,6 +55,7 @@
 #include <QToolBar>
 #include <QToolBox>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -1194,4 +1200,54 @@ TEST_F(XNavigation, EveryGridOfEveryViewHighlightsTheRowItEditsAndAMemberGoesToT
     EXPECT_GE(walks.Walked.size(), 15) << walks.Walked.join(QStringLiteral("; ")).toStdString();
     EXPECT_GE(walks.Left.size(), 3) << "the search's results, and in the family's search its chosen members too";
     EXPECT_EQ(assigned, 2);
+}
+
+// The host's own lists whose row an action takes, walked as the views' grids are: the server
+// list, where OK takes the highlighted server, and the report chooser of every category, whose
+// details and Preview follow the highlighted report.
+TEST_F(XNavigation, TheServerListAndEveryReportChooserActOnTheHighlightedRow)
+{
+    // As the host does at its start.
+    GridCursor::Install();
+    TFocusPanes::Install();
+    TGridWalks walks;
+    QSet<QAbstractItemView *> done;
+
+    QList<TDiscoveredServer> servers;
+    for (int i = 1; i <= 5; ++i) {
+        TDiscoveredServer server;
+        server.Text = QStringLiteral("http://10.0.0.%1:8099").arg(i);
+        server.Record.ID = server.Text + QStringLiteral("/BIN");
+        server.Record.Text = QStringLiteral("1.%1.0.0").arg(i);
+        servers << server;
+    }
+    {
+        TfSelectServer list;
+        list.SetServers(&servers, QString());
+        ASSERT_TRUE(XServer::ShowActive(&list));
+        WalkEveryGrid(X(), list, true, walks, done);
+        EXPECT_EQ(list.ChosenIndex(), list.lvServers()->currentIndex().row());
+    }
+
+    const QString reports = QStringLiteral(KESTROVA_SOURCE_DIR "/server/Reports/");
+    int choosers = 0;
+    for (const QString &category : {ReportCategory::Contacts, ReportCategory::Calendar, ReportCategory::SystemSettings,
+                                    ReportCategory::Families, ReportCategory::Groups, ReportCategory::Schedule}) {
+        SCOPED_TRACE(category.toStdString());
+        TfReports chooser([](int number) { return QString::number(number); },
+                          [](const QString &, const QString &fallback) { return fallback; });
+        chooser.LoadDefinitions(category, ReportDefinition::GenerateReportDefinition(reports, category), QString(), 0, false);
+        ASSERT_TRUE(XServer::ShowActive(&chooser));
+        // One chooser is left by the keys: the others are the same dialog.
+        WalkEveryGrid(X(), chooser, choosers++ == 0, walks, done);
+        const QTreeWidgetItem *current = chooser.tvReports()->currentItem();
+        ASSERT_NE(current, nullptr);
+        // A category node chooses nothing; a report node chooses itself.
+        const QString chosen = chooser.ChosenDefinition() ? chooser.ChosenDefinition()->ReportTitle : QString();
+        EXPECT_EQ(chosen, current->parent() ? current->text(0) : QString()) << current->text(0).toStdString();
+    }
+    EXPECT_TRUE(walks.Faults.isEmpty()) << walks.Faults.join(QLatin1Char('\n')).toStdString();
+    // The server list and the choosers of five categories; one has too few nodes to walk.
+    EXPECT_GE(walks.Walked.size(), 6) << walks.Walked.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(walks.Left.size(), 2) << walks.Left.join(QStringLiteral("; ")).toStdString();
 }

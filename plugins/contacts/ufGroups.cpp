@@ -45,8 +45,13 @@ TfGroups::TfGroups(TDAContacts &contacts, TRvContactsController &controller, QWi
     m_acHelp->setShortcut(QKeySequence(Qt::Key_F1));
     auto *bar = addToolBar(QStringLiteral("main"));
     bar->setMovable(false);
-    for (QAction *a : {m_acUse, m_acClose, m_acAdd, m_acRemove, m_acHelp})
+    // The tree is the dialog's only field: its buttons take the focus by Tab, so that the keys
+    // that leave a grid have somewhere to go and Use is reached without the mouse.
+    for (QAction *a : {m_acUse, m_acClose, m_acAdd, m_acRemove, m_acHelp}) {
         bar->addAction(a);
+        if (QWidget *button = bar->widgetForAction(a))
+            button->setFocusPolicy(Qt::TabFocus);
+    }
     connect(m_acHelp, &QAction::triggered, this, [this] { m_controller.ShowHelp(TGroupTree::HelpTopic); });
     connect(m_acUse, &QAction::triggered, this, [this] {
         if (TakeOpenCaption())

@@ -5,6 +5,7 @@
 #include "plugins/contacts/uDAContacts.h"
 #include "plugins/contacts/ufContactDialog.h"
 #include "plugins/contacts/ufFamilyDlg.h"
+#include "plugins/contacts/ufGroups.h"
 #include "plugins/contacts/ufImportWizard.h"
 
 #include "testsupport/StandInHost.h"
@@ -330,10 +331,11 @@ TEST_F(ContactsX, ATypedFileNameIsCheckedAndAFileThatFitsIsLoaded)
 }
 
 // Every grid of the module's dialogs, found in them on each of their pages and steps: the
-// contact dialog's, the family dialog's members and the import wizard's columns and fields. Each
-// is walked through the X server with every key that moves its current row where it has rows to
-// walk, its highlight, current row and table cursor agreeing after each; and Ctrl+Tab, F6 and the
-// other keys that leave a grid take the keyboard out of every one, as in the main window.
+// contact dialog's, the family dialog's members, the group and function pickers and the import
+// wizard's columns and fields. Each is walked through the X server with every key that moves its
+// current row where it has rows to walk, its highlight, current row and table cursor agreeing
+// after each; and Ctrl+Tab, F6 and the other keys that leave a grid take the keyboard out of
+// every one, as in the main window.
 TEST_F(ContactsX, EveryGridOfTheDialogsIsWalkedAndEveryKeyThatLeavesAGridLeavesIt)
 {
     // As the host does at its start.
@@ -347,6 +349,8 @@ TEST_F(ContactsX, EveryGridOfTheDialogsIsWalkedAndEveryKeyThatLeavesAGridLeavesI
         "  FROM generate_series(1, 4) n ON CONFLICT DO NOTHING;"
         "INSERT INTO tblMinistryFunctions (PK_MinistryFunctionID, MinistryFunctionName, SortIndex) SELECT "
         "  '{F0000000-0000-0000-0000-0000000000A' || n || '}', 'Walk function ' || n, 20 + n FROM generate_series(1, 4) n ON CONFLICT DO NOTHING;"
+        "INSERT INTO tblGroups (PK_GroupID, GroupName, F_ParentGroupID) SELECT '{6A000000-0000-0000-0000-0000000000A' || n || '}', "
+        "  'Walk group ' || n, '{00000000-0000-0000-0000-000000000000}' FROM generate_series(1, 4) n ON CONFLICT DO NOTHING;"
         "INSERT INTO tblLocations (PK_LocationID, LocationName, SortIndex) VALUES ('{10000000-0000-0000-0000-0000000000A1}', 'Walk chapel', 20) "
         "  ON CONFLICT DO NOTHING;"
         "INSERT INTO tblLiturgyTemplates (PK_LiturgyTemplateID, LiturgyTemplateName, F_LocationID, LiturgyIndex) SELECT "
@@ -379,6 +383,28 @@ TEST_F(ContactsX, EveryGridOfTheDialogsIsWalkedAndEveryKeyThatLeavesAGridLeavesI
     controller.Data().EditContact(QStringLiteral("{C0000000-0000-0000-0000-0000000000A1}"));
     controller.Data().EditFamily(QStringLiteral("{FA000000-0000-0000-0000-0000000000A1}"));
 
+    // The group picker on groups and on ministry functions: what Use takes is what is highlighted.
+    for (const bool functions : {false, true}) {
+        TfGroups picker(controller.Data(), controller);
+        picker.SetMode(functions);
+        picker.Prepare();
+        picker.Initialize();
+        ASSERT_TRUE(XServer::ShowActive(&picker));
+        WalkEveryGrid(X(), picker, true, walks, done);
+        QStringList highlighted;
+        for (const QTreeWidgetItem *item : picker.Tree()->selectedItems())
+            highlighted << item->data(0, Qt::UserRole).toString();
+        const QTreeWidgetItem *current = picker.Tree()->currentItem();
+        ASSERT_NE(current, nullptr);
+        EXPECT_TRUE(picker.SelectedIDs().contains(current->data(0, Qt::UserRole).toString()));
+        highlighted.sort();
+        QStringList taken = picker.SelectedIDs();
+        taken.sort();
+        EXPECT_EQ(taken, highlighted);
+        dialogs << QString::fromLatin1(picker.metaObject()->className());
+        Picture(&picker, functions ? QStringLiteral("function-picker-walked") : QStringLiteral("group-picker-walked"));
+    }
+
     // The wizard with a file of three columns, on its steps with grids.
     QTemporaryDir files;
     const QString people = QDir(files.path()).filePath(QStringLiteral("people.csv"));
@@ -400,10 +426,10 @@ TEST_F(ContactsX, EveryGridOfTheDialogsIsWalkedAndEveryKeyThatLeavesAGridLeavesI
     dialogs << QString::fromLatin1(wizard.metaObject()->className());
 
     EXPECT_TRUE(walks.Faults.isEmpty()) << walks.Faults.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(dialogs.size(), 3) << dialogs.join(QStringLiteral(", ")).toStdString();
-    // The contact dialog's lists and its schedule, the family's members, the wizard's two.
-    EXPECT_GE(walks.Left.size(), 6) << walks.Left.join(QStringLiteral("; ")).toStdString();
-    EXPECT_GE(walks.Walked.size(), 4) << walks.Walked.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(dialogs.size(), 5) << dialogs.join(QStringLiteral(", ")).toStdString();
+    // The contact dialog's lists and its schedule, the family's members, the pickers, the wizard's two.
+    EXPECT_GE(walks.Left.size(), 8) << walks.Left.join(QStringLiteral("; ")).toStdString();
+    EXPECT_GE(walks.Walked.size(), 6) << walks.Walked.join(QStringLiteral("; ")).toStdString();
 }
 
 } // namespace
