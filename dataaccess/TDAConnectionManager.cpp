@@ -124,7 +124,8 @@ class TDAConnectionPool : public std::enable_shared_from_this<TDAConnectionPool>
 public:
     TDAConnectionPool(const QString &name, const QString &connectionString, int maxSize, std::chrono::milliseconds timeout)
         : m_name(name), m_connectionString(connectionString), m_maxSize(maxSize), m_timeout(timeout),
-          m_shares(std::size_t(std::max(1, maxSize)), CallerShare(std::max(1, maxSize)))
+          m_shares(std::size_t(std::max(1, maxSize)), CallerShare(std::max(1, maxSize)),
+                   std::size_t(TDAConnectionManager::kCallerWaitingForPool))
     {
     }
 
@@ -326,8 +327,12 @@ std::unique_ptr<IDAConnection> TDAConnectionPool::Acquire(const std::shared_ptr<
                                           "and none came free within %2 s")
                                .arg(CallerShare(size))
                                .arg(double(patience.count()) / 1000.0));
-    case TCallerShares::TTake::TimedOut:
     case TCallerShares::TTake::NoRoom:
+        // Only a caller's own waiting requests are bounded: the pool's waiting line is not.
+        throw EDAException(QStringLiteral("%1 other requests of yours already wait for a database connection; try again "
+                                          "once they are answered")
+                               .arg(TDAConnectionManager::kCallerWaitingForPool));
+    case TCallerShares::TTake::TimedOut:
         throw AllInUseError(size, m_name, patience);
     }
     try {

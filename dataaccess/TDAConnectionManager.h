@@ -7,6 +7,7 @@
 
 #include "dataaccess/DataAccessExport.h"
 #include "dataaccess/IDAConnection.h"
+#include "remoting/RemotingLimits.h"
 
 #include <QList>
 #include <QString>
@@ -43,6 +44,11 @@ public:
     // a pool at once (a quarter; at least one connection), so that one who floods it leaves the
     // others theirs. Work outside a request has no caller and is bound by the pool's size alone.
     static constexpr int kCallerShareOfPool = 4;
+    // And at most this many more of his requests wait for a connection: a waiting request holds
+    // one of the server's request threads, so his share and his waiting requests together stay
+    // within a quarter of them. Beyond it a request is refused at once, in words.
+    static constexpr int kCallerWaitingForPool =
+        RemotingLimits::kDefaultPoolSize / kCallerShareOfPool - kDefaultMaxPoolSize / kCallerShareOfPool;
 
     TDAConnectionManager();
     ~TDAConnectionManager();

@@ -140,8 +140,9 @@ TEST_F(ConnectionPool, ABusyPoolMakesTheNextCallerWaitAndThenFailWithAClearError
 }
 
 // One caller's 64 reads at once, each held up by a lock, hold his share of the pool and no more;
-// meanwhile every other caller's small reads are answered at once, and his own excess waits for
-// his share instead of failing.
+// meanwhile every other caller's small reads are answered at once. Of his excess as many wait for
+// his share as one caller's requests may (each holds a request thread of the server while it
+// waits); the rest are refused at once, in words.
 TEST_F(ConnectionPool, OneCallersFloodHoldsHisShareAndTheOthersAreServedAtOnce)
 {
     const int share = TDAConnectionManager::kDefaultMaxPoolSize / TDAConnectionManager::kCallerShareOfPool;
@@ -165,7 +166,12 @@ TEST_F(ConnectionPool, OneCallersFloodHoldsHisShareAndTheOthersAreServedAtOnce)
                 failures.push_back(e.what());
             }
         });
-    for (int i = 0; i < 3000 && Waiting().toInt() < share; ++i)
+    const int waiting = TDAConnectionManager::kCallerWaitingForPool;
+    const auto refused = [&] {
+        std::lock_guard lock(failed);
+        return int(failures.size());
+    };
+    for (int i = 0; i < 3000 && (Waiting().toInt() < share || refused() < 64 - share - waiting); ++i)
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(Waiting(), QString::number(share));
 
@@ -190,8 +196,10 @@ TEST_F(ConnectionPool, OneCallersFloodHoldsHisShareAndTheOthersAreServedAtOnce)
     holder.RollbackTransaction();
     for (std::thread &reader : flood)
         reader.join();
-    EXPECT_EQ(read, 64);
-    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_EQ(read, share + waiting);
+    ASSERT_EQ(failures.size(), std::size_t(64 - share - waiting));
+    for (const std::string &failure : failures)
+        EXPECT_NE(failure.find("other requests of yours already wait for a database connection"), std::string::npos) << failure;
 }
 
 // A request that holds its caller's whole share still gets the second connection it asks for (a

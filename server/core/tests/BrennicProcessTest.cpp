@@ -457,8 +457,9 @@ TEST_F(BrennicUnderLoad, AColumnListNamesEachFieldOnceAndTheServerServesOn)
 
 // One caller's 64 reads at once, each held up by a lock on what it reads, take his share of the
 // connection pool and no more: meanwhile an administrator's small reads are answered within a
-// second, and the flood's own reads wait for their share instead of failing. A logged-on user is
-// one caller over all his sessions; before log-on an address is.
+// second. Of the flood's own reads as many wait for his share as one caller's may (a waiting read
+// holds a request thread of the server), and are served; the rest are refused at once, in words.
+// A logged-on user is one caller over all his sessions; before log-on an address is.
 TEST_F(BrennicUnderLoad, OneCallersSixtyFourHeavyReadsLeaveAnothersSmallReadsUnderASecond)
 {
     if (!Ready())
@@ -476,9 +477,12 @@ TEST_F(BrennicUnderLoad, OneCallersSixtyFourHeavyReadsLeaveAnothersSmallReadsUnd
         request.WriteAnsiString(QStringLiteral("AppID"), QStringLiteral("Quorva"));
         RawDownload client(Server().HttpPort(), request, "127.0.0.2");
         TROMessage reply = client.ReadReply(120s);
-        for (const RONamedValue &value : reply.Values())
+        for (const RONamedValue &value : reply.Values()) {
             if (value.Name == QLatin1String("Result"))
                 return value.Value.ToString().contains(QStringLiteral("loader")) ? QStringLiteral("served") : QStringLiteral("no users");
+            if (value.Name == TROMessage::ErrorMessageValue)
+                return QStringLiteral("refused: ") + value.Value.ToString();
+        }
         return QStringLiteral("no reply");
     };
     const struct
@@ -503,10 +507,17 @@ TEST_F(BrennicUnderLoad, OneCallersSixtyFourHeavyReadsLeaveAnothersSmallReadsUnd
         holder.BeginTransaction();
         holder.NewCommand(QStringLiteral("LOCK TABLE dbo.%1 IN ACCESS EXCLUSIVE MODE").arg(flood.lockedTable))->Execute();
         std::vector<QString> answers(kFlood);
+        std::atomic<int> answered{0};
         std::vector<std::thread> clients;
         for (int i = 0; i < kFlood; ++i)
-            clients.emplace_back([&flood, &answers, i] { answers[std::size_t(i)] = flood.read(i); });
-        const bool flooded = kestrova::test::WaitFor([&] { return WaitingForLocks() >= share; }, 60s);
+            clients.emplace_back([&flood, &answers, &answered, i] {
+                answers[std::size_t(i)] = flood.read(i);
+                ++answered;
+            });
+        // Every read of the flood arrived: the share waits on the lock, the rest wait or were refused.
+        const int waiting = TDAConnectionManager::kCallerWaitingForPool;
+        const bool flooded =
+            kestrova::test::WaitFor([&] { return WaitingForLocks() >= share && answered >= kFlood - share - waiting; }, 60s);
         EXPECT_TRUE(flooded);
         for (int i = 0; flooded && i < 5; ++i) {
             QElapsedTimer read;
@@ -519,8 +530,14 @@ TEST_F(BrennicUnderLoad, OneCallersSixtyFourHeavyReadsLeaveAnothersSmallReadsUnd
         holder.RollbackTransaction();
         for (std::thread &client : clients)
             client.join();
-        for (const QString &answer : answers)
-            EXPECT_EQ(answer, QStringLiteral("served"));
+        const auto served = std::count(answers.begin(), answers.end(), QStringLiteral("served"));
+        EXPECT_EQ(served, share + waiting);
+        for (const QString &answer : answers) {
+            if (answer != QLatin1String("served")) {
+                EXPECT_TRUE(answer.contains(QStringLiteral("other requests of yours already wait for a database connection")))
+                    << answer.toStdString();
+            }
+        }
     }
 }
 
