@@ -39,6 +39,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <latch>
+#include <semaphore>
 #include <csignal>
 #include <functional>
 #include <iostream>
@@ -613,14 +615,23 @@ TEST_F(BrennicUnderLoad, TheServerComesBackNearItsSizeAfterLargeRequests)
     ASSERT_TRUE(Server().Probe());
     const qint64 before = ResidentKB();
     ASSERT_GT(before, 0);
-    // Sixty clients read the whole calendar at once, each in one reply (a request names each
-    // dataset once: as much as twenty replies of three calendars each).
+    // Sixty planners read the whole calendar at once, each in one reply (a request names each
+    // dataset once: as much as twenty replies of three calendars each). Sixty requests of one
+    // user, or sixty log-ons from one address at once, would mostly be refused as more than one
+    // caller may have waiting, so each is a planner of his own and they log on a few at a time.
     constexpr int kRequests = 60;
     std::vector<std::thread> clients;
     std::atomic<int> served{0};
-    for (int i = 0; i < kRequests; ++i)
-        clients.emplace_back([&] {
-            const Session own = LogOn();
+    std::counting_semaphore<8> loggingOn(8);
+    std::latch loggedOn(kRequests);
+    for (int i = 0; i < kRequests; ++i) {
+        const QString name = QStringLiteral("reader%1").arg(i);
+        Server().AddUser(QStringLiteral("{B0000000-0000-0000-0000-0000000E%1}").arg(i, 4, 10, QLatin1Char('0')), name, kPassword, 1);
+        clients.emplace_back([&, name] {
+            loggingOn.acquire();
+            const Session own = LogOn(name);
+            loggingOn.release();
+            loggedOn.arrive_and_wait();
             try {
                 const QStringList tables{QStringLiteral("DACalenderData")};
                 const auto reply = CoResourceService::Create(own.Message, own.Channel)->GetData(tables, {});
@@ -630,6 +641,7 @@ TEST_F(BrennicUnderLoad, TheServerComesBackNearItsSizeAfterLargeRequests)
                 ADD_FAILURE() << e.what();
             }
         });
+    }
     for (std::thread &client : clients)
         client.join();
     EXPECT_EQ(served, kRequests);
