@@ -4,7 +4,6 @@
 // real program: each change is applied, refused with a plain message, or answered that its
 // dataset cannot be changed, and the server answers the next call.
 #include "Quorva_Data_Service_Intf.h"
-#include "contract/Catalogue.h"
 #include "dataaccess/DAException.h"
 #include "dataaccess/TDADataStreamer.h"
 #include "dataaccess/TDASchema.h"
@@ -13,6 +12,7 @@
 #include "remoting/ROHTTPChannel.h"
 #include "remoting/ROMessage.h"
 #include "server/core/uLogOnGate.h"
+#include "testsupport/CatalogueOperations.h"
 #include "testsupport/PlainMessage.h"
 #include "testsupport/RealBrennic.h"
 #include "testsupport/SchemaValues.h"
@@ -21,9 +21,7 @@
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
-#include <QSet>
 #include <QUuid>
-#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -62,27 +60,10 @@ private:
 // The services a client changes data through: every one built on the generic data service.
 QStringList DataServices()
 {
-    QMap<QString, QString> ancestors;
-    QSet<QString> abstract;
-    QXmlStreamReader xml(QuorvaCatalogue());
-    while (!xml.atEnd())
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Service")) {
-            const QXmlStreamAttributes attributes = xml.attributes();
-            const QString name = attributes.value(QStringLiteral("Name")).toString();
-            ancestors[name] = attributes.value(QStringLiteral("Ancestor")).toString();
-            if (attributes.value(QStringLiteral("Abstract")) == QLatin1String("1"))
-                abstract << name;
-        }
     QStringList services;
-    for (auto it = ancestors.cbegin(); it != ancestors.cend(); ++it) {
-        if (abstract.contains(it.key()))
-            continue;
-        for (QString from = it.value(); !from.isEmpty(); from = ancestors.value(from))
-            if (from == QLatin1String("DataAbstractService")) {
-                services << it.key();
-                break;
-            }
-    }
+    for (const kestrova::test::TCatalogueOperation &op : kestrova::test::CatalogueOperations())
+        if (op.Line.mid(1).contains(QLatin1String("DataAbstractService")) && !services.contains(op.Service))
+            services << op.Service;
     return services;
 }
 

@@ -4,7 +4,6 @@
 // past the statement time limit, each operation answers an error in words, or, where it needs no
 // table, what it answers otherwise. A NUL or an oversize text in any string parameter is refused
 // in words or changes nothing, and no text of the walk is stored cut short anywhere.
-#include "contract/Catalogue.h"
 #include "contract/DAWire.h"
 #include "contract/LogOnAnswers.h"
 #include "dataaccess/TDADataStreamer.h"
@@ -13,6 +12,7 @@
 #include "remoting/RORegistry.h"
 #include "server/services/ServiceParameters.h"
 #include "server/services/uReportService.h"
+#include "testsupport/CatalogueOperations.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/PlainMessage.h"
 #include "testsupport/QtPrinters.h"
@@ -23,7 +23,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
-#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -47,61 +46,8 @@ const QString kMarker = QStringLiteral("KWalk");
 // an operation that needs no table takes.
 constexpr std::chrono::milliseconds kHeldLimit{500};
 
-struct TParam
-{
-    QString Name;
-    QString Type;
-};
-
-struct TOperation
-{
-    QString Service;
-    QString Name;
-    QList<TParam> In;
-    QString Title() const { return Service + QLatin1Char('.') + Name; }
-};
-
-// The concrete services with their operations, an ancestor's first, in catalogue order.
-QList<TOperation> Operations()
-{
-    QMap<QString, QString> ancestors;
-    QMap<QString, QList<TOperation>> own;
-    QStringList concrete;
-    QXmlStreamReader xml(QuorvaCatalogue());
-    QString service;
-    TOperation *operation = nullptr;
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("Service"))
-            service.clear();
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        const QXmlStreamAttributes a = xml.attributes();
-        if (xml.name() == QLatin1String("Service")) {
-            service = a.value(QStringLiteral("Name")).toString();
-            ancestors[service] = a.value(QStringLiteral("Ancestor")).toString();
-            if (a.value(QStringLiteral("Abstract")) != QLatin1String("1"))
-                concrete << service;
-        } else if (xml.name() == QLatin1String("Operation") && !service.isEmpty()) {
-            own[service] << TOperation{service, a.value(QStringLiteral("Name")).toString(), {}};
-            operation = &own[service].last();
-        } else if (xml.name() == QLatin1String("Parameter") && operation && a.value(QStringLiteral("Flag")) == QLatin1String("In")) {
-            operation->In << TParam{a.value(QStringLiteral("Name")).toString(), a.value(QStringLiteral("DataType")).toString()};
-        }
-    }
-    QList<TOperation> operations;
-    for (const QString &name : concrete) {
-        QStringList line;
-        for (QString from = name; !from.isEmpty(); from = ancestors.value(from))
-            line.prepend(from);
-        for (const QString &from : line)
-            for (TOperation op : own.value(from)) {
-                op.Service = name;
-                operations << op;
-            }
-    }
-    return operations;
-}
+using TParam = TCatalogueParam;
+using TOperation = TCatalogueOperation;
 
 bool IsText(const TParam &param)
 {
@@ -191,7 +137,7 @@ qint32 IntegerOf(const TParam &param)
 // Writes the operation's parameters, text as given where a text is given for it.
 void Write(TROMessage &message, const TOperation &op, const QMap<QString, QString> &texts)
 {
-    for (const TParam &p : op.In) {
+    for (const TParam &p : op.In()) {
         const QString text = texts.contains(p.Name) ? texts[p.Name] : TextOf(op, p);
         if (p.Type == QLatin1String("String"))
             message.WriteAnsiString(p.Name, text);
@@ -339,7 +285,7 @@ protected:
 
 TEST_F(EveryOperationWalk, AFailureIsAnsweredInWordsAndNoTextIsStoredCutShort)
 {
-    const QList<TOperation> operations = Operations();
+    const QList<TOperation> operations = CatalogueOperations();
     // The catalogue as read: every service of the contract with its operations.
     ASSERT_GE(operations.size(), 100);
     ServiceClient administrator = shared->Administrator();
@@ -358,7 +304,7 @@ TEST_F(EveryOperationWalk, AFailureIsAnsweredInWordsAndNoTextIsStoredCutShort)
     // A NUL, and one character past the parameter's bound, in each text parameter.
     int texts = 0;
     for (const TOperation &op : operations)
-        for (const TParam &param : op.In) {
+        for (const TParam &param : op.In()) {
             if (!IsText(param))
                 continue;
             ++texts;

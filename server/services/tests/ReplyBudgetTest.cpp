@@ -3,18 +3,16 @@
 // budget the server's requests share: while other requests hold it, each is refused in the
 // budget's plain words and the server answers the next call; with the budget free, each is
 // answered. An operation the catalogue adds must be walked here or say why it carries no data.
+#include "testsupport/CatalogueOperations.h"
 #include "testsupport/GeneratedParish.h"
 #include "testsupport/ServiceHarness.h"
 #include "testsupport/Wait.h"
 
-#include "contract/Catalogue.h"
 #include "dataaccess/TDAWhere.h"
 #include "foundation/MemoryBudget.h"
 #include "remoting/ROErrors.h"
 
 #include <QMap>
-#include <QSet>
-#include <QXmlStreamReader>
 
 #include <functional>
 
@@ -26,43 +24,10 @@ using namespace kestrova::test;
 // call (abstract ones only through the services built on them).
 QStringList DataOperations()
 {
-    struct Service
-    {
-        QString Ancestor;
-        bool Abstract = false;
-        QStringList Operations;
-    };
-    QMap<QString, Service> services;
-    QXmlStreamReader xml(QuorvaCatalogue());
-    QString service;
-    QString operation;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement())
-            continue;
-        const auto attributes = xml.attributes();
-        if (xml.name() == QLatin1String("Service")) {
-            service = attributes.value(QStringLiteral("Name")).toString();
-            services[service].Ancestor = attributes.value(QStringLiteral("Ancestor")).toString();
-            services[service].Abstract = attributes.value(QStringLiteral("Abstract")) == QLatin1String("1");
-        } else if (xml.name() == QLatin1String("Operation")) {
-            operation = attributes.value(QStringLiteral("Name")).toString();
-        } else if (xml.name() == QLatin1String("Parameter") && !service.isEmpty() &&
-                   attributes.value(QStringLiteral("Flag")) == QLatin1String("Result") &&
-                   attributes.value(QStringLiteral("DataType")) == QLatin1String("Binary")) {
-            services[service].Operations << operation;
-        } else if (xml.name() == QLatin1String("Struct") || xml.name() == QLatin1String("EventSink")) {
-            service.clear();
-        }
-    }
     QStringList operations;
-    for (auto it = services.cbegin(); it != services.cend(); ++it) {
-        if (it->Abstract)
-            continue;
-        for (QString from = it.key(); !from.isEmpty(); from = services.value(from).Ancestor)
-            for (const QString &op : services.value(from).Operations)
-                operations << it.key() + QLatin1Char('.') + op;
-    }
+    for (const TCatalogueOperation &op : CatalogueOperations())
+        if (op.Returns(QStringLiteral("Binary")))
+            operations << op.Title();
     return operations;
 }
 
