@@ -297,7 +297,12 @@ TEST_F(DateForms, EveryReportTemplatePrintsItsDatesInTheOneFormOnPaperAndInEvery
     const QDateTime now = WallClock(QDate(2026, 12, 13), QTime(17, 5));
     ReportRenderOptions options;
     options.Now = now;
-    const QStringList named = {QString(), QStringLiteral("date"), QStringLiteral("time"), QStringLiteral("datetime"), QStringLiteral("longdate")};
+    // The forms a template may name, by their names.
+    const QMap<QString, QorDateForm::Kind> named = {{QString(), QorDateForm::Kind::Moment},
+                                                    {QStringLiteral("date"), QorDateForm::Kind::Date},
+                                                    {QStringLiteral("time"), QorDateForm::Kind::Time},
+                                                    {QStringLiteral("datetime"), QorDateForm::Kind::DateTime},
+                                                    {QStringLiteral("longdate"), QorDateForm::Kind::LongDate}};
 
     QStringList wrong;
     QStringList dated;
@@ -353,12 +358,8 @@ TEST_F(DateForms, EveryReportTemplatePrintsItsDatesInTheOneFormOnPaperAndInEvery
                         ++dates;
                         if (!named.contains(element.Format.toLower()))
                             wrong << QString::fromStdString(label) + QStringLiteral(": a date in the template's own format ") + element.Format;
-                        const auto kind = element.Format.isEmpty() ? QorDateForm::Kind::Moment
-                                          : element.Format.compare(QStringLiteral("date"), Qt::CaseInsensitive) == 0 ? QorDateForm::Kind::Date
-                                          : element.Format.compare(QStringLiteral("time"), Qt::CaseInsensitive) == 0 ? QorDateForm::Kind::Time
-                                          : element.Format.compare(QStringLiteral("longdate"), Qt::CaseInsensitive) == 0 ? QorDateForm::Kind::LongDate
-                                                                                                                          : QorDateForm::Kind::DateTime;
-                        const QString expected = QorDateForm::Text(element.Value, kind);
+                        const QString expected =
+                            QorDateForm::Text(element.Value, named.value(element.Format.toLower(), QorDateForm::Kind::DateTime));
                         printed << expected;
                         // A narrow item may break a long form over lines; it never cuts it.
                         if (element.Text.simplified() != expected.simplified())
@@ -417,21 +418,22 @@ TEST_F(DateForms, EveryReportTemplatePrintsItsDatesInTheOneFormOnPaperAndInEvery
         const QString &name = report.Name;
         const ReportDocument &document = report.Document;
         const QStringList &texts = report.Texts;
-        const QString pdf = plain(kestrova::test::PdfPages(ReportExport::ToBytes(document, ReportExportKind::Pdf)).join(QLatin1Char(' ')));
-        const QString text = plain(QString::fromUtf8(ReportExport::ToBytes(document, ReportExportKind::Text)));
-        const QString html = plain(QString::fromUtf8(ReportExport::ToBytes(document, ReportExportKind::Html)));
         QString rtf = QString::fromLatin1(ReportExport::ToBytes(document, ReportExportKind::Rtf));
         // The RTF's escapes of letters beyond its code page, read back.
         static const QRegularExpression escaped(QStringLiteral("\\\\u(-?\\d+)\\?"));
         for (QRegularExpressionMatch m = escaped.match(rtf); m.hasMatch(); m = escaped.match(rtf))
             rtf.replace(m.capturedStart(), m.capturedLength(), QChar(ushort(m.captured(1).toShort())));
-        rtf = plain(rtf);
-        for (const QString &shown : texts) {
-            EXPECT_TRUE(pdf.contains(plain(shown))) << name.toStdString() << ": the PDF lacks " << shown.toStdString();
-            EXPECT_TRUE(text.contains(plain(shown))) << name.toStdString() << ": the text lacks " << shown.toStdString();
-            EXPECT_TRUE(html.contains(plain(shown.toHtmlEscaped()))) << name.toStdString() << ": the HTML lacks " << shown.toStdString();
-            EXPECT_TRUE(rtf.contains(plain(shown))) << name.toStdString() << ": the RTF lacks " << shown.toStdString();
-        }
+        const std::pair<const char *, QString> exports[] = {
+            {"PDF", plain(kestrova::test::PdfPages(ReportExport::ToBytes(document, ReportExportKind::Pdf)).join(QLatin1Char(' ')))},
+            {"text", plain(QString::fromUtf8(ReportExport::ToBytes(document, ReportExportKind::Text)))},
+            {"HTML", plain(QString::fromUtf8(ReportExport::ToBytes(document, ReportExportKind::Html)))},
+            {"RTF", plain(rtf)},
+        };
+        for (const auto &[kind, exported] : exports)
+            for (const QString &shown : texts) {
+                const QString wanted = QLatin1String(kind) == QLatin1String("HTML") ? shown.toHtmlEscaped() : shown;
+                EXPECT_TRUE(exported.contains(plain(wanted))) << name.toStdString() << ": the " << kind << " lacks " << shown.toStdString();
+            }
         const QString xlsx = out.filePath(name + QStringLiteral(".xlsx"));
         ReportExport::Write(document, ReportExportKind::Xlsx, xlsx);
         int sheetDates = 0;
